@@ -1,0 +1,13 @@
+// Code page 437, the byte set used everywhere inside the program, and its UTF-8 glyphs.
+// Conversion happens only at the terminal: cells going out, typed characters coming in.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The Unicode glyph of a code page 437 byte, control range included (0x01 is U+263A).
+// 0x00 shows as a blank.
+char32_t cp437Glyph(uint8_t byte);
+// The code page 437 byte whose glyph is `codePoint`, or -1 when there is none.
+int cp437FromUnicode(char32_t codePoint);
+// Appends the UTF-8 form of the glyph of `byte` to `out`.
+void appendGlyphUtf8(std::string& out, uint8_t byte);
