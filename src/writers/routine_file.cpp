@@ -1,0 +1,235 @@
+// The door routine file: the template of 107 rows as data, written row by row and piece by piece,
+// so that a failing number leaves exactly the rows and pieces in front of it in the file.
+#include "writers/routine_file.h"
+
+#include <vector>
+
+#include "services/numeric_text.h"
+#include "services/output_files.h"
+
+namespace {
+
+// When a row is written.
+enum class When {
+  always,
+  menuWanted,
+  leafLayerGiven,
+  leafColourGiven,
+  leafColourEmpty,
+  arcLayerGiven,
+  arcColourGiven,
+  arcColourEmpty,
+  wallLayerGiven,
+  wallLayerEmpty,
+};
+
+enum class PieceKind { text, quote, answer, number };
+enum class Field { routineName, wallLayer, leafLayer, arcLayer, leafColour, arcColour, leafThickness, jambThickness };
+
+// One piece of a row: a literal text, one double quote, an answer's text, or an answer's number item.
+struct Piece {
+  PieceKind kind;
+  const char* text = "";
+  Field field = Field::routineName;
+  Piece(const char* literal) : kind(PieceKind::text), text(literal) {}  // NOLINT: rows read as the table does
+  Piece(PieceKind k, Field f) : kind(k), field(f) {}
+};
+
+struct Row {
+  int number;
+  When when;
+  std::vector<Piece> pieces;  // none: an empty line
+};
+
+const Piece Q(PieceKind::quote, Field::routineName);
+const Piece routineName(PieceKind::answer, Field::routineName);
+const Piece leafLayer(PieceKind::answer, Field::leafLayer);
+const Piece arcLayer(PieceKind::answer, Field::arcLayer);
+const Piece wallLayer(PieceKind::answer, Field::wallLayer);
+const Piece notice(makersNotice);
+Piece N(Field field) { return Piece(PieceKind::number, field); }
+constexpr Field jambThickness = Field::jambThickness;
+constexpr Field leafThickness = Field::leafThickness;
+constexpr Field leafColour = Field::leafColour;
+constexpr Field arcColour = Field::arcColour;
+
+// The template, row for row. Q is one double quote; N(field) the number item of an answer.
+const std::vector<Row> routineTemplate = {
+    {  1, When::always, {";----------------------------------------------------------------------------"}},
+    {  2, When::always, {";                           ", routineName, ".LSP"}},
+    {  3, When::always, {";                     Parametric Door Generation"}},
+    {  4, When::always, {";             ", notice}},
+    {  5, When::always, {";----------------------------------------------------------------------------"}},
+    {  6, When::always, {}},
+    {  7, When::always, {"        (defun c:", routineName, "()"}},
+    {  8, When::always, {}},
+    {  9, When::always, {";   SET VARIABLES AND SAVE ENVIRONMENT"}},
+    { 10, When::always, {}},
+    { 11, When::always, {"        (setvar ", Q, "cmdecho", Q, " 0)"}},
+    { 12, When::always, {"        (setvar ", Q, "highlight", Q, " 0)"}},
+    { 13, When::always, {"        (setq lay (getvar ", Q, "clayer", Q, "))"}},
+    { 14, When::always, {"        (setq c (getvar ", Q, "cecolor", Q, "))"}},
+    { 15, When::always, {"        (setq ss null)"}},
+    { 16, When::always, {}},
+    { 17, When::always, {";   SIGN ON AND GET USER PICK POINTS"}},
+    { 18, When::always, {}},
+    { 19, When::menuWanted, {"        (menucmd ", Q, "s=doorsize", Q, ")"}},
+    { 20, When::always, {"        (princ ", Q, "\\nHINGECUT.LSP - ", notice, Q, ")"}},
+    { 21, When::always, {"        (setq a (getdist ", Q, "\\nSelect width of door: ", Q, "))"}},
+    { 22, When::always, {"        (setq b (+ 100 a))"}},
+    { 23, When::always, {"        (command ", Q, "osnap", Q, " ", Q, "nea", Q, ")"}},
+    { 24, When::always, {"        (setq ent (entsel ", Q, "\\nSelect hinge point of door: ", Q, "))"}},
+    { 25, When::always, {}},
+    { 26, When::always, {"        (setq data (car ent))"}},
+    { 27, When::always, {"        (setq data (entget data))"}},
+    { 28, When::always, {"        (setq col (cdr (assoc 62 data)))"}},
+    { 29, When::always, {"        (setq p1 (car (cdr ent)))"}},
+    { 30, When::always, {"        (setvar ", Q, "lastpoint", Q, " p1)"}},
+    { 31, When::always, {}},
+    { 32, When::always, {"        (command ", Q, "osnap", Q, " ", Q, "per", Q, ")"}},
+    { 33, When::always, {"        (setq ent1 (entsel ", Q, "\\nPick opposite wall: ", Q, "))"}},
+    { 34, When::always, {"        (command ", Q, "osnap", Q, " ", Q, "none", Q, ")"}},
+    { 35, When::always, {"        (setq data (car ent1))"}},
+    { 36, When::always, {"        (setq p2 (car (cdr ent1)))"}},
+    { 37, When::always, {"        (setq p3 (osnap (getpoint p1 ", Q, "\\nPick direction for opening: ", Q, ")", Q, "nea", Q, "))"}},
+    { 38, When::always, {}},
+    { 39, When::always, {";   CALCUALTE ANGLES AND DISTANCES"}},
+    { 40, When::always, {}},
+    { 41, When::always, {"        (setvar ", Q, "blipmode", Q, " 0)"}},
+    { 42, When::always, {"        (setq a1 (angle p1 p3))"}},
+    { 43, When::always, {"        (setq p3 (polar p1 a1 b))"}},
+    { 44, When::always, {"        (setq a2 (angle p1 p2))"}},
+    { 45, When::always, {"        (setq p4 (polar p3 a2 (distance p1 p2)))"}},
+    { 46, When::always, {"        (setq a4 (angle p3 p1))"}},
+    { 47, When::always, {"        (setq p1a (polar p1 a1", N(jambThickness), "))"}},
+    { 48, When::always, {"        (setq p2a (polar p2 a1", N(jambThickness), "))"}},
+    { 49, When::always, {"        (setq p3a (polar p3 a4", N(jambThickness), "))"}},
+    { 50, When::always, {"        (setq p4a (polar p4 a4", N(jambThickness), "))"}},
+    { 51, When::always, {"        (setq p5 (polar p1a (+ pi a2) a))"}},
+    { 52, When::always, {"        (setq p6 (polar p5 a1", N(leafThickness), "))"}},
+    { 53, When::always, {"        (setq p7 (polar p1a a1", N(leafThickness), "))"}},
+    { 54, When::always, {}},
+    { 55, When::always, {";   EXECUTE AUTOCAD COMMANDS TO DRAW DOOR"}},
+    { 56, When::always, {}},
+    { 57, When::leafLayerGiven, {"        (command ", Q, "layer", Q, " ", Q, "m", Q, " ", Q, leafLayer, Q, " ", Q, Q, ")"}},
+    { 58, When::leafColourGiven, {"        (command ", Q, "color", Q, " ", N(leafColour), ")"}},
+    { 59, When::leafColourEmpty, {"        (command ", Q, "color", Q, " bylayer)"}},
+    { 60, When::always, {"        (setq ss (ssadd))"}},
+    { 61, When::always, {"        (command ", Q, "pline", Q, " p2 p2a p1a p5 p6 p7 p1a p1 ", Q, Q, ")"}},
+    { 62, When::always, {"        (ssadd (entlast) ss)"}},
+    { 63, When::always, {"        (command ", Q, "pline", Q, " p4 p4a p3a p3 ", Q, Q, ")"}},
+    { 64, When::always, {"        (ssadd (entlast) ss)"}},
+    { 65, When::arcLayerGiven, {"        (command ", Q, "layer", Q, " ", Q, "m", Q, " ", Q, arcLayer, Q, " ", Q, Q, ")"}},
+    { 66, When::arcColourGiven, {"        (command ", Q, "color", Q, " ", N(arcColour), ")"}},
+    { 67, When::arcColourEmpty, {"        (command ", Q, "color", Q, " bylayer)"}},
+    { 68, When::always, {"        (command ", Q, "arc", Q, " p3a ", Q, "e", Q, " p5 ", Q, "d", Q, " (polar p3a (+ pi a2) a))"}},
+    { 69, When::always, {"        (ssadd (entlast) ss)"}},
+    { 70, When::wallLayerGiven, {"        (command ", Q, "layer", Q, " ", Q, "m", Q, " ", Q, wallLayer, Q, " ", Q, Q, ")"}},
+    { 71, When::wallLayerGiven, {"        (command ", Q, "color", Q, " bylayer)"}},
+    { 72, When::wallLayerEmpty, {"        (command ", Q, "color", Q, " col)"}},
+    { 73, When::always, {"        (command ", Q, "line", Q, " p1 p2 ", Q, Q, ")"}},
+    { 74, When::always, {"        (ssadd (entlast) ss)"}},
+    { 75, When::always, {"        (command ", Q, "line", Q, " p3 p4 ", Q, Q, ")"}},
+    { 76, When::always, {"        (ssadd (entlast) ss)"}},
+    { 77, When::always, {}},
+    { 78, When::always, {"        (setq p2d (distance p1 p2))"}},
+    { 79, When::always, {"        (setq key (getstring ", Q, "\\nChange Basepoint:<N> ", Q, "))"}},
+    { 80, When::always, {"        (if (or (= key ", Q, Q, ") (= key (strcase ", Q, "N", Q, ")))"}},
+    { 81, When::always, {"        (progn"}},
+    { 82, When::always, {"           (command ", Q, "move", Q, " ss ", Q, Q, " p1 pause)"}},
+    { 83, When::always, {"           (setq p1b (getvar ", Q, "lastpoint", Q, "))"}},
+    { 84, When::always, {"           (setq p2b (polar p1b (angle p1 p2) p2d))"}},
+    { 85, When::always, {"           (setq p3b (polar p1b a1 b))"}},
+    { 86, When::always, {"           (setq p4b (polar p3b a2 (distance p1b p2b)))"}},
+    { 87, When::always, {"           (command ", Q, "break", Q, " ent ", Q, "f", Q, " p1b p3b)"}},
+    { 88, When::always, {"           (command ", Q, "break", Q, " ent1 ", Q, "f", Q, " p2b p4b))"}},
+    { 89, When::always, {"         (progn"}},
+    { 90, When::always, {"           (command ", Q, "move", Q, " ss ", Q, Q, " p3 pause)"}},
+    { 91, When::always, {"           (setq p1b (getvar ", Q, "lastpoint", Q, "))"}},
+    { 92, When::always, {"           (setq p2b (polar p1b (angle p1 p2) p2d))"}},
+    { 93, When::always, {"           (setq p3b (polar p1b a4 b))"}},
+    { 94, When::always, {"           (setq p4b (polar p3b a2 (distance p1b p2b)))"}},
+    { 95, When::always, {"           (command ", Q, "break", Q, " ent ", Q, "f", Q, " p1b p3b)"}},
+    { 96, When::always, {"           (command ", Q, "break", Q, " ent1 ", Q, "f", Q, " p2b p4b)))"}},
+    { 97, When::always, {}},
+    { 98, When::always, {";   REINSTATE SYSTEM VARIABLES AND ENVIRONMENT"}},
+    { 99, When::always, {}},
+    {100, When::always, {"        (command ", Q, "color", Q, " (substr c 1 1))"}},
+    {101, When::always, {"        (command ", Q, "layer", Q, " ", Q, "m", Q, " ", "lay", " ", Q, Q, ")"}},
+    {102, When::always, {"        (setvar ", Q, "highlight", Q, " 1)"}},
+    {103, When::always, {"        (setvar ", Q, "blipmode", Q, " 1)"}},
+    {104, When::menuWanted, {"        (menucmd ", Q, "s=*", Q, ")"}},
+    {105, When::always, {"        (setvar ", Q, "cmdecho", Q, " 1)"}},
+    {106, When::always, {"        (prin1)"}},
+    {107, When::always, {") ; End of ", routineName, ".LSP"}},
+};
+
+const std::string& answerText(const AnswerSet& answers, Field field) {
+  switch (field) {
+    case Field::routineName: return answers.routineName;
+    case Field::wallLayer: return answers.wallLayer;
+    case Field::leafLayer: return answers.leafLayer;
+    case Field::arcLayer: return answers.arcLayer;
+    case Field::leafColour: return answers.leafColour;
+    case Field::arcColour: return answers.arcColour;
+    case Field::leafThickness: return answers.leafThickness;
+    case Field::jambThickness: return answers.jambThickness;
+  }
+  return answers.routineName;
+}
+
+bool rowWanted(When when, const AnswerSet& answers) {
+  switch (when) {
+    case When::always: return true;
+    case When::menuWanted: return menuWanted(answers);
+    case When::leafLayerGiven: return !answers.leafLayer.empty();
+    case When::leafColourGiven: return !answers.leafColour.empty();
+    case When::leafColourEmpty: return answers.leafColour.empty();
+    case When::arcLayerGiven: return !answers.arcLayer.empty();
+    case When::arcColourGiven: return !answers.arcColour.empty();
+    case When::arcColourEmpty: return answers.arcColour.empty();
+    case When::wallLayerGiven: return !answers.wallLayer.empty();
+    case When::wallLayerEmpty: return answers.wallLayer.empty();
+  }
+  return true;
+}
+
+// Place of piece `piece` of row `row` (row 0: the open, row 108: the close); see errors.h.
+Place piecePlace(int row, int piece) { return Place{0x0002, static_cast<uint16_t>(row << 4 | piece)}; }
+
+std::string pieceText(const Piece& piece, const AnswerSet& answers) {
+  switch (piece.kind) {
+    case PieceKind::text: return piece.text;
+    case PieceKind::quote: return "\"";
+    case PieceKind::answer: return answerText(answers, piece.field);
+    case PieceKind::number: break;
+  }
+  return "";
+}
+
+// Writes one row: every piece but the last with writeChannelText (a number as its number item,
+// read now), the last with writeChannelLine.
+void writeRow(const Row& row, const AnswerSet& answers) {
+  int last = static_cast<int>(row.pieces.size()) - 1;
+  for (int i = 0; i < last; ++i) {
+    const Piece& piece = row.pieces[i];
+    Place at = piecePlace(row.number, i);
+    if (piece.kind == PieceKind::number)
+      writeNumberItem(1, answerText(answers, piece.field), at);
+    else
+      writeChannelText(1, pieceText(piece, answers), at);
+  }
+  if (last < 0)
+    writeChannelLine(1, "", piecePlace(row.number, 0));
+  else
+    writeChannelLine(1, pieceText(row.pieces[last], answers), piecePlace(row.number, last));
+}
+
+}  // namespace
+
+void writeRoutineFile(const AnswerSet& answers) {
+  openOutputFile(answers.routineFileName, 1, piecePlace(0, 0));
+  for (const Row& row : routineTemplate)
+    if (rowWanted(row.when, answers)) writeRow(row, answers);
+  closeChannel(1, piecePlace(108, 0));
+}
