@@ -27,8 +27,8 @@ struct ConsoleState {
   uint8_t textAttribute = 7;
   uint8_t blankAttribute = 7;
   bool labelsShown = false;
-  bool inputRedirected = false;
-  bool outputRedirected = false;
+  bool inputRedirected = true;    // until consoleStart finds a terminal, neither handle is the console
+  bool outputRedirected = true;
   int outputColumn = 1;           // column counter of a redirected standard output
   bool screenUsed = false;
   bool modeToSet = false;

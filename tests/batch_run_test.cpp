@@ -1,0 +1,236 @@
+// End-to-end runs of the real program with an answers file on standard input and standard output
+// redirected: the files it writes, byte for byte, the transcript and the exit status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+
+namespace {
+
+const std::vector<std::string> prompts = {
+    "Enter a Name for the LISP File: <HINGECUT>: ",
+    "Enter LAYER Name for Walls:                <CURRENT>: ",
+    "Enter LAYER Name for Door Leaf and Jambs:  <CURRENT>: ",
+    "Enter LAYER Name for Door Swing Arc:       <CURRENT>: ",
+    "Enter COLOUR Number for Door Leaf and Jambs: <BYLAYER>: ",
+    "Enter COLOUR Number for Door Swing Arc:      <BYLAYER>: ",
+    "Enter Thickness of Door Leaf: <40mm>: ",
+    "Enter Thickness of Door Jamb: <50mm>: ",
+    "Do you want a Screen Menu Created for Door Sizes: <Y/N>: ",
+};
+
+std::string answersFile(const std::vector<std::string>& answers, const std::string& lineEnd = "\n") {
+  std::string text;
+  for (const std::string& answer : answers) text += answer + lineEnd;
+  return text;
+}
+
+// What a run with both handles redirected prints for these nine answers: the title block, and each
+// prompt followed by its answer and CR LF, with the empty lines of the dialogue in between.
+std::string transcript(const std::vector<std::string>& answers) {
+  std::string out = "HINGECUT.LSP - Installation Program.\r\nDoor routine generator for AutoCAD\r\n";
+  out += std::string(79, '\xC4') + "\r\n\r\n";
+  for (size_t i = 0; i < prompts.size(); ++i) {
+    out += prompts[i] + answers[i] + "\r\n";
+    if (i == 0 || i == 3 || i == 5 || i == 7) out += "\r\n";
+  }
+  return out;
+}
+
+std::string golden(const std::string& name) { return readFile(std::string(HINGECUT_SOURCE_DIR) + "/tests/data/" + name); }
+
+std::vector<std::string> linesOf(const std::string& file) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = file.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(file.substr(start, end - start));
+  return lines;
+}
+
+const std::vector<std::string> allEnter(9, "");
+
+TEST(BatchRun, AllEnterWritesTheDefaultRoutineAndNothingElse) {
+  TempDir dir;
+  ProgramRun run = runProgram(dir.path(), answersFile(allEnter));
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.output, transcript(allEnter));
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"HINGECUT.LSP"});
+  std::string routine = readFile(dir.file("HINGECUT.LSP"));
+  EXPECT_EQ(routine, golden("all_enter.lsp"));
+  EXPECT_EQ(linesOf(routine).size(), 99u);
+}
+
+TEST(BatchRun, EverythingGivenWithTheMenuWritesBothFiles) {
+  TempDir dir;
+  std::vector<std::string> answers = {"door", "WALLS", "DOORS", "ARCS", "1", "3", "45", "60", "Y"};
+  ProgramRun run = runProgram(dir.path(), answersFile(answers));
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.output, transcript(answers));
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"DOOR.LSP", "DOORSIZE.MNU"}));
+  EXPECT_EQ(readFile(dir.file("DOORSIZE.MNU")), golden("doorsize.mnu"));
+  std::string routine = readFile(dir.file("DOOR.LSP"));
+  EXPECT_EQ(routine, golden("everything_given.lsp"));
+  EXPECT_EQ(linesOf(routine).size(), 104u);
+}
+
+TEST(BatchRun, AnswerFilesWithAnyLineEndGiveTheSameRun) {
+  std::vector<std::string> answers = {"door", "", "", "", "", "", "", "", "y"};
+  for (const char* lineEnd : {"\n", "\r\n", "\r"}) {
+    TempDir dir;
+    ProgramRun run = runProgram(dir.path(), answersFile(answers, lineEnd));
+    EXPECT_EQ(run.exitStatus, 0) << "line end " << testing::PrintToString(lineEnd);
+    EXPECT_EQ(run.output, transcript(answers));
+    EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"DOOR.LSP", "DOORSIZE.MNU"}));
+  }
+}
+
+// One answer changed from all-Enter, and the rows of the routine that must show it.
+struct AnswerCase {
+  int question;             // 1 to 9
+  std::string answer;
+  std::string fileName;     // the routine file on disk
+  std::vector<std::pair<int, std::string>> lines;  // 1-based line number in the file, its text
+  size_t lineCount;
+};
+
+class AnswerRows : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(AnswerRows, RoutineRowsCarryTheAnswer) {
+  const AnswerCase& c = GetParam();
+  std::vector<std::string> answers = allEnter;
+  answers[c.question - 1] = c.answer;
+  TempDir dir;
+  ProgramRun run = runProgram(dir.path(), answersFile(answers));
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_EQ(run.output, transcript(answers));
+  std::vector<std::string> lines = linesOf(readFile(dir.file(c.fileName)));
+  EXPECT_EQ(lines.size(), c.lineCount);
+  for (const auto& [number, text] : c.lines) {
+    ASSERT_LE(static_cast<size_t>(number), lines.size());
+    EXPECT_EQ(lines[number - 1], text) << "line " << number;
+  }
+}
+
+// In an all-Enter file, template row r is line r - 1 for 20 <= r <= 57 (row 19 is missing), and
+// row 58 takes the place of row 59 when a leaf colour is given.
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AnswerRows,
+    testing::Values(
+        AnswerCase{1, "door", "DOOR.LSP",
+                   {{2, ";                           door.LSP"}, {7, "        (defun c:door()"},
+                    {19, "        (princ \"\\nHINGECUT.LSP - Door routine generator for AutoCAD\")"},
+                    {99, ") ; End of door.LSP"}},
+                   99},
+        AnswerCase{2, " ", "HINGECUT.LSP",
+                   {{67, "        (command \"layer\" \"m\" \" \" \"\")"}, {68, "        (command \"color\" bylayer)"},
+                    {69, "        (command \"line\" p1 p2 \"\")"}},
+                   100},
+        AnswerCase{5, "1", "HINGECUT.LSP", {{56, "        (command \"color\"  1 )"}}, 99},
+        AnswerCase{5, "red", "HINGECUT.LSP", {{56, "        (command \"color\"  0 )"}}, 99},
+        AnswerCase{8, "-5", "HINGECUT.LSP",
+                   {{46, "        (setq p1a (polar p1 a1-5 ))"}, {49, "        (setq p4a (polar p4 a4-5 ))"}}, 99},
+        AnswerCase{8, "40mm", "HINGECUT.LSP", {{46, "        (setq p1a (polar p1 a1 40 ))"}}, 99},
+        AnswerCase{7, "12.5", "HINGECUT.LSP",
+                   {{51, "        (setq p6 (polar p5 a1 12.5 ))"}, {52, "        (setq p7 (polar p1a a1 12.5 ))"}}, 99},
+        AnswerCase{7, "0.5", "HINGECUT.LSP", {{51, "        (setq p6 (polar p5 a1 .5 ))"}}, 99},
+        AnswerCase{7, "   ", "HINGECUT.LSP", {{51, "        (setq p6 (polar p5 a1 0 ))"}}, 99},
+        AnswerCase{8, "0", "HINGECUT.LSP", {{46, "        (setq p1a (polar p1 a1 0 ))"}}, 99},
+        AnswerCase{9, "yes", "HINGECUT.LSP", {{19, "        (princ \"\\nHINGECUT.LSP - Door routine generator for AutoCAD\")"}}, 99},
+        AnswerCase{3, "A \"B\"", "HINGECUT.LSP", {{55, "        (command \"layer\" \"m\" \"A \"B\"\" \"\")"}}, 100}));
+
+TEST(BatchRun, MenuOnlyForAWholeYOrCapitalY) {
+  for (const char* answer : {"yes", "Yes", "n", "N", " y", "y ", ""}) {
+    TempDir dir;
+    std::vector<std::string> answers = allEnter;
+    answers[8] = answer;
+    ProgramRun run = runProgram(dir.path(), answersFile(answers));
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"HINGECUT.LSP"}) << "answer '" << answer << "'";
+  }
+}
+
+// The report as it lands in a redirected standard output.
+std::string report(const std::string& text, const std::string& place) {
+  return "\r\n" + text + " in module HINGECUT at address " + place + "\r\n";
+}
+
+TEST(BatchRun, OverflowInAThicknessLeavesTheRowsBeforeItAndTheTextInFront) {
+  TempDir dir;
+  std::vector<std::string> answers = allEnter;
+  answers[6] = "1E400";
+  ProgramRun run = runProgram(dir.path(), answersFile(answers));
+  EXPECT_EQ(run.exitStatus, 1);
+  // Row 52 (hex 34), piece 1 is the first number item of the leaf thickness.
+  EXPECT_EQ(run.output, transcript(answers) + report("Overflow", "0002:0341"));
+  std::string expected = golden("all_enter.lsp");
+  expected = expected.substr(0, expected.find("        (setq p6")) + "        (setq p6 (polar p5 a1";
+  EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), expected);
+}
+
+TEST(BatchRun, TypeMismatchInAJambThicknessEndsAtRow47) {
+  TempDir dir;
+  std::vector<std::string> answers = allEnter;
+  answers[7] = "40.5%";
+  ProgramRun run = runProgram(dir.path(), answersFile(answers));
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.output, transcript(answers) + report("Type mismatch", "0002:02F1"));
+}
+
+TEST(BatchRun, ShortAnswersFileEndsWithInputPastEndOfFile) {
+  TempDir dir;
+  // Three answers: question 4 (step 10, hex A) meets the end of the input.
+  ProgramRun run = runProgram(dir.path(), answersFile({"door", "", ""}));
+  EXPECT_EQ(run.exitStatus, 1);
+  std::string expected = transcript({"door", "", "", "", "", "", "", "", ""});
+  expected = expected.substr(0, expected.find(prompts[3]) + prompts[3].size());
+  EXPECT_EQ(run.output, expected + report("Input past end of file", "0001:00A0"));
+  EXPECT_TRUE(listDirectory(dir.path()).empty());
+}
+
+TEST(BatchRun, LastLineWithoutLineEndIsLost) {
+  TempDir dir;
+  ProgramRun run = runProgram(dir.path(), answersFile(std::vector<std::string>(8, "")) + "y");
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.output.find(report("Input past end of file", "0001:0120")), std::string::npos) << run.output;
+  EXPECT_TRUE(listDirectory(dir.path()).empty());
+}
+
+TEST(BatchRun, BreakByteEndsTheRunWithoutFiles) {
+  TempDir dir;
+  ProgramRun run = runProgram(dir.path(), "door\n\nab\x03" "cd\n");
+  EXPECT_EQ(run.exitStatus, 130);
+  std::string expected = transcript({"door", "", "", "", "", "", "", "", ""});
+  expected = expected.substr(0, expected.find(prompts[2]) + prompts[2].size());
+  EXPECT_EQ(run.output, expected + "*Break*");
+  EXPECT_TRUE(listDirectory(dir.path()).empty());
+}
+
+TEST(BatchRun, NonEmptyNo87IsEchoedFirst) {
+  struct Case {
+    std::string value;
+    std::string prefix;
+  };
+  for (const Case& c : {Case{"NO87=  Coprocessor off", "Coprocessor off\r\n"}, Case{"NO87=   ", ""}, Case{"NO87=", ""}}) {
+    TempDir dir;
+    ProgramRun run = runProgram(dir.path(), answersFile(allEnter), RunOptions{"", {c.value}, -1});
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.output, c.prefix + transcript(allEnter)) << c.value;
+    EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), golden("all_enter.lsp"));
+  }
+}
+
+TEST(BatchRun, RoutineOnlyFailureKeepsTheMenuFileComplete) {
+  TempDir dir;
+  std::vector<std::string> answers = allEnter;
+  answers[0] = "DOORWIDTH";
+  answers[8] = "Y";
+  ProgramRun run = runProgram(dir.path(), answersFile(answers));
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.output, transcript(answers) + report("Bad file name", "0002:0000"));
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"DOORSIZE.MNU"});
+  EXPECT_EQ(readFile(dir.file("DOORSIZE.MNU")), golden("doorsize.mnu"));
+}
+
+}  // namespace
