@@ -95,6 +95,10 @@ struct AnswerCase {
   size_t lineCount;
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* os) {
+  *os << "question " << c.question << " answered " << testing::PrintToString(c.answer);
+}
+
 class AnswerRows : public testing::TestWithParam<AnswerCase> {};
 
 TEST_P(AnswerRows, RoutineRowsCarryTheAnswer) {
@@ -113,8 +117,8 @@ TEST_P(AnswerRows, RoutineRowsCarryTheAnswer) {
   }
 }
 
-// In an all-Enter file, template row r is line r - 1 for 20 <= r <= 57 (row 19 is missing), and
-// row 58 takes the place of row 59 when a leaf colour is given.
+// In an all-Enter file, template row r is line r - 1 for 20 <= r <= 56 (row 19 is missing); the
+// line after them is row 57, 58 or 59, whichever is written first, and row 70 would be line 65.
 INSTANTIATE_TEST_SUITE_P(
     Answers, AnswerRows,
     testing::Values(
@@ -124,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {99, ") ; End of door.LSP"}},
                    99},
         AnswerCase{2, " ", "HINGECUT.LSP",
-                   {{67, "        (command \"layer\" \"m\" \" \" \"\")"}, {68, "        (command \"color\" bylayer)"},
-                    {69, "        (command \"line\" p1 p2 \"\")"}},
+                   {{65, "        (command \"layer\" \"m\" \" \" \"\")"}, {66, "        (command \"color\" bylayer)"},
+                    {67, "        (command \"line\" p1 p2 \"\")"}},
                    100},
         AnswerCase{5, "1", "HINGECUT.LSP", {{56, "        (command \"color\"  1 )"}}, 99},
         AnswerCase{5, "red", "HINGECUT.LSP", {{56, "        (command \"color\"  0 )"}}, 99},
@@ -138,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{7, "   ", "HINGECUT.LSP", {{51, "        (setq p6 (polar p5 a1 0 ))"}}, 99},
         AnswerCase{8, "0", "HINGECUT.LSP", {{46, "        (setq p1a (polar p1 a1 0 ))"}}, 99},
         AnswerCase{9, "yes", "HINGECUT.LSP", {{19, "        (princ \"\\nHINGECUT.LSP - Door routine generator for AutoCAD\")"}}, 99},
-        AnswerCase{3, "A \"B\"", "HINGECUT.LSP", {{55, "        (command \"layer\" \"m\" \"A \"B\"\" \"\")"}}, 100}));
+        AnswerCase{3, "A \"B\"", "HINGECUT.LSP", {{56, "        (command \"layer\" \"m\" \"A \"B\"\" \"\")"}, {57, "        (command \"color\" bylayer)"}}, 100}));
 
 TEST(BatchRun, MenuOnlyForAWholeYOrCapitalY) {
   for (const char* answer : {"yes", "Yes", "n", "N", " y", "y ", ""}) {

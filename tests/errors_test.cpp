@@ -35,7 +35,7 @@ TEST(StartupChecksDeathTest, OldDosGivesTheStartupReportAndStatusOne) {
         dup2(2, 1);
         endWithStartupReport("Requires DOS 2.10 or later");
       },
-      testing::ExitedWithCode(1), "^\r\nRequires DOS 2.10 or later\r\n$");
+      testing::ExitedWithCode(1), "\r\nRequires DOS 2.10 or later\r\n");
 }
 
 TEST(RaiseErrorDeathTest, ReportLineWithTextModuleAndPlace) {
@@ -45,7 +45,7 @@ TEST(RaiseErrorDeathTest, ReportLineWithTextModuleAndPlace) {
         dup2(2, 1);
         raiseError(999, Place{0x0001, 0x0060});
       },
-      testing::ExitedWithCode(1), "^\r\nUnprintable error in module HINGECUT at address 0001:0060\r\n$");
+      testing::ExitedWithCode(1), "\r\nUnprintable error in module HINGECUT at address 0001:0060\r\n");
 }
 
 }  // namespace

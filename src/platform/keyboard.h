@@ -9,7 +9,11 @@
 struct KeyWord {
   uint8_t character = 0;
   uint8_t scanCode = 0;
+  bool operator==(const KeyWord&) const = default;
 };
+
+// Scan code given to a typed character that has no code page 437 byte: refused, like Ctrl+PrtSc.
+constexpr uint8_t unmappedCharacterScan = 0x72;
 
 struct KeyboardRecord {
   int fd = 0;                                 // the terminal the keys come from (standard input)
@@ -19,7 +23,27 @@ struct KeyboardRecord {
   volatile sig_atomic_t breakPending = 0;     // SIGINT arrived during a line entry
   volatile sig_atomic_t signalPending = 0;    // a terminating signal's number, 0 if none
   volatile sig_atomic_t repaintPending = 0;   // SIGWINCH or SIGCONT: the screen must be sent again
+  bool lastInputWasCr = false;                // redirected input: a LF next completes that CR's line end
 };
+
+// What decodeKey found at the front of a byte buffer.
+enum class DecodeResult : uint8_t {
+  key,        // `key` holds a key word; `used` bytes make it up
+  dropped,    // `used` bytes form a sequence or malformed text that is no key: thrown away
+  needMore,   // the bytes so far start a key that is not complete yet
+};
+
+struct KeyDecode {
+  DecodeResult result = DecodeResult::needMore;
+  size_t used = 0;
+  KeyWord key;
+};
+
+// Decodes the first key of terminal input: UTF-8 characters as code page 437 bytes, control bytes,
+// escape sequences of cursor, editing and function keys (xterm modifiers included) as PC key words.
+// `noMoreSoon`: no further byte is on its way (a lone Esc is then the Esc key, not a prefix).
+//   KeyDecode d = decodeKey(bytes, count, false);  // "\x1b[1;5D" -> key {0x00, 0x73} (Ctrl+Left)
+KeyDecode decodeKey(const uint8_t* bytes, size_t count, bool noMoreSoon);
 
 // Waits for one whole key. Returns false when a signal interrupted the wait and one of
 // signalPending / repaintPending is set; a pending break gives the key word 0000h.

@@ -1,7 +1,92 @@
 // The user's terminal as the PC display: raw mode, geometry, and a renderer that sends only
 // the cells that differ from what the terminal shows.
 #pragma once
+#include <termios.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One screen cell: a code page 437 byte and its attribute (7: light grey on black).
+struct ScreenCell {
+  uint8_t character = ' ';
+  uint8_t attribute = 7;
+};
+
+enum class CursorLook { hidden, underline, block, terminalDefault };
+
+// Where the cursor is to be shown and how; column W + 1 (the pending wrap) shows in column W.
+struct CursorRequest {
+  int row = 1;
+  int column = 1;
+  CursorLook look = CursorLook::hidden;
+};
 
 struct TerminalDisplay {
-  int fd = -1;  // the display terminal; -1 when there is none
+  int fd = -1;                      // the display terminal; -1 when there is none
+  bool ownsFd = false;              // fd was opened here (the terminal of standard input)
+  int columns = 0;                  // the terminal's size at start
+  int rows = 0;
+  bool rawMode = false;             // savedSettings must be put back
+  termios savedSettings{};
+  // What the terminal shows in the screen's area, row-major; meaningful once shownKnown.
+  std::vector<ScreenCell> shown;
+  int shownWidth = 0;
+  bool shownKnown = false;          // false: the terminal's content is unknown, send every cell
+  bool clearPending = false;        // the next present starts by clearing the whole terminal
+  bool outsideBlank = false;        // the terminal beyond the screen's columns is known blank
+  int scrollTop = 0;                // window scrolls made in the model since the last present
+  int scrollBottom = 0;
+  int scrollCount = 0;
+  int cursorRow = 0;                // where the terminal's cursor is; 0 when unknown
+  int cursorColumn = 0;
+  int placedRow = 1;                // where the last present left the cursor shown
+  int placedColumn = 1;
+  int lookShown = -1;               // CursorLook the terminal shows; -1 unknown
+  bool started = false;             // SGR 0 has been sent
+  std::string pending;              // bytes for the next write (the bell)
+  std::string out;                  // the buffer each present is built in
 };
+
+struct ScreenSize {
+  int width;
+  int rows;
+};
+
+// Picks the display: standard output if it is a terminal, else the terminal on standard input,
+// else none (fd -1). Reads the terminal's size. Writes nothing.
+void openTerminalDisplay(TerminalDisplay& display, bool inputIsTerminal, bool outputIsTerminal);
+// The console's screen for a terminal of `columns` x `rows`: W = 80 from 80 columns on, else 40;
+// H = 50, 43 or 25 rows when there are that many, else the terminal's rows (at least 2).
+ScreenSize screenSizeFor(int columns, int rows);
+
+// Saves the terminal settings and switches to raw mode: no echo, no line editing, no signals
+// from keys, no flow control, no CR/NL translation, 8-bit bytes one at a time.
+void enterRawMode(TerminalDisplay& display);
+// Puts back exactly the settings saved by enterRawMode.
+void leaveRawMode(TerminalDisplay& display);
+// Closes the display (leaves raw mode first).
+void closeTerminalDisplay(TerminalDisplay& display);
+
+// The next present clears the whole terminal first (the screen was cleared).
+void requestTerminalClear(TerminalDisplay& display);
+// The terminal's content is no longer known (after a stop or a resize): clear and send every cell.
+void requestFullRepaint(TerminalDisplay& display);
+// The model scrolled rows top..bottom up by one; the next present scrolls the terminal the same
+// way before sending the differences, so a scroll does not resend the whole window.
+void noteWindowScroll(TerminalDisplay& display, int top, int bottom);
+// The bell goes out with the next present (or at once by flushTerminal).
+void queueBell(TerminalDisplay& display);
+// Sends queued bytes (the bell) without touching the cells.
+void flushTerminal(TerminalDisplay& display);
+
+// Brings the terminal up to date with `cells` (width x rows) and the cursor, in one write.
+// Sends only cursor moves and cells that differ from what the terminal shows.
+void presentTerminal(TerminalDisplay& display, const ScreenCell* cells, int width, int rows,
+                     const CursorRequest& cursor);
+
+// For signal handlers: async-signal-safe. Resets the scroll region and attributes, shows the
+// cursor in the terminal's own shape at its last place, and puts back the saved settings.
+void restoreTerminalFromSignal(const TerminalDisplay& display);
+// For signal handlers (after a stop): raw mode again, with the settings saved at start kept.
+void reenterRawModeFromSignal(const TerminalDisplay& display);

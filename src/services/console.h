@@ -1,6 +1,8 @@
 // The console screen: a model of the PC text screen (cells, cursor, text window, label row),
 // shown on the terminal by the platform's renderer, and standard output when it is redirected.
 #pragma once
+#include <signal.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,11 +11,11 @@
 #include "platform/terminal.h"
 #include "services/errors.h"
 
-// One screen cell: a code page 437 byte and its attribute.
-struct Cell {
-  uint8_t character = ' ';
-  uint8_t attribute = 7;
-};
+// One screen cell: a code page 437 byte and its attribute (the renderer's cell record).
+using Cell = ScreenCell;
+
+// The signals the console handles for the run; their previous actions are kept to put back.
+constexpr int consoleSignalCount = 12;
 
 // The one record of the console for the run.
 struct ConsoleState {
@@ -33,7 +35,13 @@ struct ConsoleState {
   bool screenUsed = false;
   bool modeToSet = false;
   bool scrollAtFirstUse = false;
-  int savedCursorShape = 0;
+  int savedCursorShape = 0;       // 0: the terminal's own shape (DECSCUSR 0)
+  bool cursorShown = false;       // the line entry waits: the cursor is visible
+  bool insertShape = false;       // visible cursor is the insert-mode block
+  volatile sig_atomic_t keyWaitActive = 0;  // waitForKey is blocked in takeKey
+  volatile sig_atomic_t ending = 0;         // consoleEnd has begun
+  struct sigaction savedSignalActions[consoleSignalCount] = {};
+  bool signalsInstalled = false;
   std::vector<Cell> cells;        // rows x width, row-major; row 1 first
   TerminalDisplay display;        // the terminal that shows the screen, if any
   KeyboardRecord keyboard;        // keys from the terminal
@@ -44,6 +52,9 @@ extern ConsoleState console;
 
 // Once, before the dialogue: reads the display and the standard handles. Writes nothing.
 void consoleStart();
+// The cursor found at start (row, column): one on the label row moves up into the window, and
+// the window then scrolls at first use.
+void placeStartCursor(int row, int column);
 // Part of every end of the run: labels removed, cursor shown with its saved shape, terminal restored.
 void consoleEnd();
 

@@ -2,13 +2,15 @@
 // Every failure ends the run through raiseError.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
+#include "platform/dos_files.h"
 #include "services/errors.h"
 
 // One open output channel, kept in the channel table from openOutputFile to closeChannel.
 struct ChannelRecord {
   uint8_t mode = 0;          // 2: opened for output
-  int osHandle = -1;         // the platform file handle; -1 for the service's own devices
+  DosFileHandle osHandle;    // the DOS file handle; not used by the service's own devices
   int8_t deviceKind = 0;     // 0: reached through the file system; negative: own device (-1 KYBD ... -9 PIPE)
   uint8_t width = 255;       // longest line before an item moves to a new line; 255: no limit
   bool isCharDevice = false;
@@ -35,7 +37,13 @@ int channelColumn(int channel, Place at);
 
 // Builds the DOS full path of a file name; pure, no file system access. Returns 0 and sets
 // fullPath, or returns the error number (64, 68). currentDirectory is that of currentDrive as
-// function 47h gives it (no drive letter, no leading backslash, upper case).
+// function 47h gives it (no drive letter, no leading backslash), or none when it cannot be read.
+// A relative name on any other drive has no directory to go on: 68, as on Linux, where no other
+// drive exists.
 //   buildFullPath("..\\door.lsp", 'C', "WORK", p) == 0, p == "C:\\DOOR.LSP"
-int buildFullPath(const std::string& name, char currentDrive, const std::string& currentDirectory,
+int buildFullPath(const std::string& name, char currentDrive, const std::optional<std::string>& currentDirectory,
                   std::string& fullPath);
+
+// The error raised for a critical-error report: the condition code, the extended error of the
+// failed call (20h/21h: sharing or lock violation) and whether a character device reported it.
+int criticalErrorNumber(int condition, int extendedError, bool onCharDevice);

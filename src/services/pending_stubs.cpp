@@ -8,7 +8,6 @@
 #include "services/output_files.h"
 
 #define WEAK __attribute__((weak))
-WEAK ConsoleState console;
 WEAK void consoleStart() {}
 WEAK void consoleEnd() {}
 WEAK void clearScreen() {}

@@ -1,0 +1,103 @@
+// Arbitrary terminal bytes through the key decoder and the line editor, and arbitrary redirected
+// input bytes straight into the editor: no crash, the line stays within 255 bytes and holds no zero,
+// the cursor index stays within the line, the typed-ahead group within 16.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/keyboard.h"
+#include "services/console.h"
+#include "services/line_entry.h"
+
+namespace {
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void checkEditor(const LineEditor& editor) {
+  check(editor.line.size() <= 255);
+  check(editor.cursor <= editor.line.size());
+  check(editor.group.size() <= 16);
+  check(editor.line.find('\0') == std::string::npos);
+}
+
+// A headless console model: an 80 x 25 screen with the cursor at the given cell, nothing redirected.
+void resetConsole(int row, int column) {
+  console.width = 80;
+  console.rows = 25;
+  console.windowTop = 1;
+  console.windowBottom = 24;
+  console.labelRow = 25;
+  console.cursorRow = row;
+  console.cursorColumn = column;
+  console.cells.assign(static_cast<size_t>(console.width) * console.rows, Cell{});
+  console.display.fd = -1;
+}
+
+void feed(LineEditor& editor, KeyWord key, bool typedAhead) {
+  EntryStep step = enterKey(editor, key);
+  checkEditor(editor);
+  if (step != EntryStep::goOn) {
+    startLineEntry(editor, editor.shown);
+  } else if (!typedAhead) {
+    putTypedAhead(editor);
+  }
+  checkEditor(editor);
+  check(console.cursorRow >= 1 && console.cursorRow <= console.rows);
+  check(console.cursorColumn >= 1 && console.cursorColumn <= console.width + 1);
+}
+
+// Decodes the keys at the front of `buffer` into the editor, as the key wait does.
+void decodeBuffered(LineEditor& editor, std::string& buffer, bool noMoreSoon, bool typedAhead) {
+  while (!buffer.empty()) {
+    KeyDecode decoded = decodeKey(reinterpret_cast<const uint8_t*>(buffer.data()), buffer.size(), noMoreSoon);
+    if (decoded.result == DecodeResult::needMore) {
+      check(!noMoreSoon);
+      return;
+    }
+    check(decoded.used >= 1 && decoded.used <= buffer.size());
+    buffer.erase(0, decoded.used);
+    if (decoded.result == DecodeResult::key) feed(editor, decoded.key, typedAhead);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  int devNull = open("/dev/null", O_WRONLY);  // beeps go to standard output
+  if (devNull >= 0) dup2(devNull, STDOUT_FILENO);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  uint8_t mode = data[0];
+  resetConsole(1 + data[1] % 24, 1 + data[1] % 81);
+  data += 2;
+  size -= 2;
+  LineEditor editor;
+  startLineEntry(editor, (mode & 1) != 0);
+  checkEditor(editor);
+  bool typedAhead = (mode & 2) != 0;  // keys arrive faster than the editor looks
+
+  if (mode & 4) {  // redirected input: every byte a key with that character byte
+    for (size_t i = 0; i < size; ++i) feed(editor, KeyWord{data[i] == 0 ? uint8_t(0xFE) : data[i], 0}, true);
+    return 0;
+  }
+  // Terminal input arriving in reads of 1 to 16 bytes: what is whole after each read is decoded,
+  // the rest once nothing more comes.
+  size_t readSize = 1 + (mode >> 4);
+  std::string buffer;
+  for (size_t at = 0; at < size; at += readSize) {
+    buffer.append(reinterpret_cast<const char*>(data) + at, std::min(readSize, size - at));
+    decodeBuffered(editor, buffer, false, typedAhead);
+  }
+  decodeBuffered(editor, buffer, true, typedAhead);
+  check(buffer.empty());
+  return 0;
+}

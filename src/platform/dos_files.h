@@ -1,0 +1,115 @@
+// The DOS file functions of interrupt 21h that the output channels use, emulated on Linux:
+// drive and directory, open, create, write, close, device information; results as DOS error codes.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Drives on Linux:
+//   C: is the host root "/" and the only drive; it is always the current drive.
+//   The current directory of C: is the host's working directory, in the host's own spelling
+//   (only "/" becomes "\"), so that it maps back to the same host directory exactly.
+//   No other drive exists: its current directory cannot be read (a relative name on it is
+//   "Device unavailable" for the caller), and any path on it is not found (error code 3).
+//
+// A DOS full path is mapped to a host path part by part, from the root. Each part is looked up
+// in its host directory: an entry spelled exactly like the part first, else one that equals it
+// with host letters a-z taken as A-Z; of several such entries the one first in byte order wins.
+// An empty part, or a directory part that is missing or not a directory, gives error code 3.
+//
+// A last part whose base name (before any dot) is CON, PRN, AUX, NUL, COM1-COM4 or LPT1-LPT3 is
+// that device, whatever directory precedes it: NUL discards the text; CON writes to standard
+// output (converted to UTF-8 when standard output is a terminal); PRN, AUX, COMn and LPTn have
+// no hardware and report "not ready" (a critical error on a character device) on every write.
+
+// DOS error codes (function 59h numbering) used here.
+enum DosErrorCode : int {
+  dosOk = 0,
+  dosFileNotFound = 2,
+  dosPathNotFound = 3,
+  dosTooManyOpenFiles = 4,
+  dosAccessDenied = 5,
+  dosInvalidFunction = 1,
+  dosGeneralFailure = 0x1F,
+  dosSharingViolation = 0x20,
+  dosLockViolation = 0x21,
+  dosDirectoryFull = 0x52,
+};
+
+// Critical-error conditions (the code the critical-error handler is given).
+enum DosCriticalCondition : int {
+  noCriticalError = -1,
+  criticalWriteProtected = 0,
+  criticalUnknownUnit = 1,
+  criticalNotReady = 2,
+  criticalUnknownMedium = 7,
+  criticalOutOfPaper = 9,
+  criticalWriteFault = 0x0A,
+  criticalGeneralFailure = 0x0C,
+};
+
+// Device information word (function 44h, subfunction 0).
+enum DosDeviceBits : uint16_t {
+  deviceConsoleInput = 0x01,
+  deviceConsoleOutput = 0x02,
+  deviceNull = 0x04,
+  deviceRawMode = 0x20,
+  deviceIsChar = 0x80,
+  diskDriveC = 0x02,  // a disk file: the drive number in bits 0-5
+};
+
+enum class DosDevice : uint8_t { diskFile, hostCharDevice, nul, con, noHardware };
+
+// What DOS keeps about an open handle: the host descriptor and what the handle is.
+struct DosFileHandle {
+  int fd = -1;
+  DosDevice device = DosDevice::diskFile;
+  uint16_t deviceInfo = 0;
+};
+
+// The outcome of one call. A failed call has errorCode set, and extendedError as function 59h
+// would give it right after. A call ended by a critical-error report has criticalCondition set
+// (and criticalOnCharDevice when the report names a character device).
+struct DosResult {
+  int value = 0;  // bytes written, or the device information word
+  int errorCode = dosOk;
+  int extendedError = dosOk;
+  int criticalCondition = noCriticalError;
+  bool criticalOnCharDevice = false;
+  bool ok() const { return errorCode == dosOk && criticalCondition == noCriticalError; }
+};
+
+// The one table from host errno values to DOS outcomes. inDirectoryPart: the failure concerns a
+// directory of the path (ENOENT then means path, not file, not found). ENOSPC and EFBIG give
+// success here: during a write they mean a short write, which the caller counts.
+//   dosResultFromErrno(EROFS, false).criticalCondition == criticalWriteProtected
+DosResult dosResultFromErrno(int hostErrno, bool inDirectoryPart);
+
+// Function 19h: the current drive, 0 for A. Always 2 (C:).
+int dosCurrentDrive();
+// Function 47h for drive 1 = A, 2 = B, ...: false when the drive is invalid or the host working
+// directory cannot be read. `directory` has no drive and no leading backslash.
+bool dosCurrentDirectory(int drive, std::string& directory);
+// The host path of a DOS full path and whether its last part exists there; 0 or a DOS code.
+int dosHostPath(const std::string& dosFullPath, std::string& hostPath, bool& lastPartExists);
+// The device a DOS full path names by its last part, or DosDevice::diskFile.
+DosDevice dosDeviceOfPath(const std::string& dosFullPath);
+
+// Function 3Dh with access code 1 (write only), compatibility sharing: takes an exclusive,
+// non-blocking write lock on the file (a conflict is code 5 with extended error 20h). A file
+// with no write permission bit at all counts as read-only (code 5), for root too.
+DosResult dosOpenForWrite(const std::string& dosFullPath, DosFileHandle& handle);
+// Function 3Ch with attribute 0: creates the file or cuts an existing one to length 0.
+DosResult dosCreate(const std::string& dosFullPath, DosFileHandle& handle);
+// Function 40h: count 0 cuts a disk file off at the current position. A write the disk cannot
+// take completely returns the count that fitted, without an error.
+DosResult dosWrite(DosFileHandle& handle, const uint8_t* bytes, size_t count);
+// Function 3Eh.
+DosResult dosClose(DosFileHandle& handle);
+// Function 44h, subfunction 0: the device information word in value.
+DosResult dosDeviceInformation(const DosFileHandle& handle);
+// Function 44h, subfunction 1: only the low byte is taken (the raw-mode bit for a device);
+// code 1 for a disk file.
+DosResult dosSetDeviceInformation(DosFileHandle& handle, uint16_t information);
+// Function 0Dh: writes out everything the host still holds.
+void dosDiskReset();

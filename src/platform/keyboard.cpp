@@ -1,0 +1,356 @@
+// The keyboard: terminal bytes decoded into PC key words, and the blocking key wait.
+// Sequences understood (ESC = 0x1B, CSI = ESC [, SS3 = ESC O, m = xterm modifier 2..8):
+//   CR Enter; 0x7F and 0x08 Backspace; 0x09 Tab; other control bytes as Ctrl+letters; NUL Ctrl+2;
+//   a lone ESC (nothing more within 25 ms) Esc; ESC letter / digit / - / = the Alt keys;
+//   CSI or SS3 A B C D H F (also CSI 1;m X), CSI n~ and CSI n;m~ (1 7 Home, 2 Ins, 3 Del, 4 8 End,
+//   5 PgUp, 6 PgDn, 11-15 17-21 23 24 F1-F12), SS3 P-S and CSI 1;m P-S F1-F4, CSI [ A-E F1-F5,
+//   CSI Z Shift+Tab. Every other complete escape sequence is dropped; malformed UTF-8 too.
+#include "platform/keyboard.h"
+
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr uint8_t escape = 0x1B;
+constexpr int loneEscapeMilliseconds = 25;
+constexpr size_t longestSequence = 32;  // a control sequence still open after this is dropped
+
+// The PC keys that arrive as escape sequences, and their scan codes plain, with Shift, Ctrl, Alt.
+enum NamedKey {
+  keyUp, keyDown, keyLeft, keyRight, keyHome, keyEnd, keyPageUp, keyPageDown, keyInsert, keyDelete,
+  keyF1, keyF2, keyF3, keyF4, keyF5, keyF6, keyF7, keyF8, keyF9, keyF10, keyF11, keyF12,
+  keyShiftTab, keyNone
+};
+
+struct ScanCodes {
+  uint8_t plain, shift, ctrl, alt;
+};
+
+const ScanCodes scanCodes[] = {
+    {0x48, 0x48, 0x8D, 0x98},  // Up
+    {0x50, 0x50, 0x91, 0xA0},  // Down
+    {0x4B, 0x4B, 0x73, 0x9B},  // Left
+    {0x4D, 0x4D, 0x74, 0x9D},  // Right
+    {0x47, 0x47, 0x77, 0x97},  // Home
+    {0x4F, 0x4F, 0x75, 0x9F},  // End
+    {0x49, 0x49, 0x84, 0x99},  // PgUp
+    {0x51, 0x51, 0x76, 0xA1},  // PgDn
+    {0x52, 0x52, 0x92, 0xA2},  // Ins
+    {0x53, 0x53, 0x93, 0xA3},  // Del
+    {0x3B, 0x54, 0x5E, 0x68},  // F1
+    {0x3C, 0x55, 0x5F, 0x69},  // F2
+    {0x3D, 0x56, 0x60, 0x6A},  // F3
+    {0x3E, 0x57, 0x61, 0x6B},  // F4
+    {0x3F, 0x58, 0x62, 0x6C},  // F5
+    {0x40, 0x59, 0x63, 0x6D},  // F6
+    {0x41, 0x5A, 0x64, 0x6E},  // F7
+    {0x42, 0x5B, 0x65, 0x6F},  // F8
+    {0x43, 0x5C, 0x66, 0x70},  // F9
+    {0x44, 0x5D, 0x67, 0x71},  // F10
+    {0x85, 0x87, 0x89, 0x8B},  // F11
+    {0x86, 0x88, 0x8A, 0x8C},  // F12
+    {0x0F, 0x0F, 0x0F, 0x0F},  // Shift+Tab
+};
+
+KeyDecode keyOf(size_t used, KeyWord key) { return KeyDecode{DecodeResult::key, used, key}; }
+KeyDecode droppedBytes(size_t used) { return KeyDecode{DecodeResult::dropped, used, {}}; }
+KeyDecode moreNeeded() { return KeyDecode{DecodeResult::needMore, 0, {}}; }
+
+// An incomplete sequence: wait for the rest, or drop it when nothing more is coming.
+KeyDecode incomplete(size_t have, bool noMoreSoon) { return noMoreSoon ? droppedBytes(have) : moreNeeded(); }
+
+// xterm modifier parameter m (1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8) to the PC's choice of code:
+// the BIOS gives Alt codes before Ctrl codes before Shift codes.
+uint8_t scanCodeWith(NamedKey key, int modifier) {
+  const ScanCodes& codes = scanCodes[key];
+  int held = (modifier - 1) & 7;
+  if (held & 2) return codes.alt;
+  if (held & 4) return codes.ctrl;
+  if (held & 1) return codes.shift;
+  return codes.plain;
+}
+
+KeyWord scanKey(uint8_t scanCode) { return KeyWord{0, scanCode}; }
+
+// Alt with a letter, digit, '-' or '='; keyNone-like 0 when the byte has no Alt key.
+uint8_t altScanCode(uint8_t byte) {
+  static const char rows[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
+  if (byte >= 'A' && byte <= 'Z') byte = static_cast<uint8_t>(byte - 'A' + 'a');
+  for (size_t i = 0; i < sizeof rows - 1; ++i)
+    if (rows[i] != '\0' && static_cast<uint8_t>(rows[i]) == byte) return static_cast<uint8_t>(0x10 + i);
+  if (byte >= '1' && byte <= '9') return static_cast<uint8_t>(0x78 + byte - '1');
+  if (byte == '0') return 0x81;
+  if (byte == '-') return 0x82;
+  if (byte == '=') return 0x83;
+  return 0;
+}
+
+NamedKey keyOfFinalLetter(uint8_t final) {
+  switch (final) {
+    case 'A': return keyUp;
+    case 'B': return keyDown;
+    case 'C': return keyRight;
+    case 'D': return keyLeft;
+    case 'H': return keyHome;
+    case 'F': return keyEnd;
+    case 'P': return keyF1;
+    case 'Q': return keyF2;
+    case 'R': return keyF3;
+    case 'S': return keyF4;
+    default: return keyNone;
+  }
+}
+
+NamedKey keyOfTildeNumber(int number) {
+  switch (number) {
+    case 1: case 7: return keyHome;
+    case 2: return keyInsert;
+    case 3: return keyDelete;
+    case 4: case 8: return keyEnd;
+    case 5: return keyPageUp;
+    case 6: return keyPageDown;
+    case 11: case 12: case 13: case 14: case 15: return static_cast<NamedKey>(keyF1 + number - 11);
+    case 17: case 18: case 19: case 20: case 21: return static_cast<NamedKey>(keyF6 + number - 17);
+    case 23: return keyF11;
+    case 24: return keyF12;
+    default: return keyNone;
+  }
+}
+
+// Parameters "", "n" or "n;m" of a control sequence; false for anything else (private forms too).
+bool readParameters(const uint8_t* bytes, size_t count, int& first, int& second) {
+  first = -1;
+  second = -1;
+  int* target = &first;
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t byte = bytes[i];
+    if (byte == ';') {
+      if (target == &second) return false;
+      target = &second;
+    } else if (byte >= '0' && byte <= '9') {
+      if (*target < 0) *target = 0;
+      if (*target > 999) return false;
+      *target = *target * 10 + (byte - '0');
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The meaning of a complete CSI or SS3 sequence with its parameter bytes and final byte.
+KeyDecode keyOfSequence(size_t used, const uint8_t* parameters, size_t parameterCount, uint8_t final,
+                        bool intermediates) {
+  int first, second;
+  if (intermediates || !readParameters(parameters, parameterCount, first, second)) return droppedBytes(used);
+  int modifier = second < 0 ? 1 : second;
+  if (modifier < 1 || modifier > 16) return droppedBytes(used);
+  NamedKey key = keyNone;
+  if (final == '~') {
+    key = keyOfTildeNumber(first);
+  } else if (first <= 1) {
+    key = final == 'Z' ? keyShiftTab : keyOfFinalLetter(final);
+  }
+  if (key == keyNone) return droppedBytes(used);
+  return keyOf(used, scanKey(scanCodeWith(key, modifier)));
+}
+
+// ESC [ or ESC O, then parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, one final byte.
+KeyDecode decodeControlSequence(const uint8_t* bytes, size_t count, bool noMoreSoon) {
+  size_t at = 2;
+  if (bytes[1] == '[' && count > 2 && bytes[2] == '[') {  // Linux console F1-F5: ESC [ [ A-E
+    if (count < 4) return incomplete(count, noMoreSoon);
+    uint8_t final = bytes[3];
+    if (final >= 'A' && final <= 'E') return keyOf(4, scanKey(scanCodes[keyF1 + (final - 'A')].plain));
+    return droppedBytes(4);
+  }
+  size_t parametersEnd;
+  while (at < count && bytes[at] >= 0x30 && bytes[at] <= 0x3F) ++at;
+  parametersEnd = at;
+  while (at < count && bytes[at] >= 0x20 && bytes[at] <= 0x2F) ++at;
+  if (at >= longestSequence) return droppedBytes(at);
+  if (at == count) {
+    // ESC O alone, once nothing more follows, is Alt+Shift+O.
+    if (noMoreSoon && count == 2 && bytes[1] == 'O') return keyOf(2, scanKey(altScanCode('O')));
+    return incomplete(count, noMoreSoon);
+  }
+  uint8_t final = bytes[at];
+  if (final < 0x40 || final > 0x7E) return droppedBytes(at);  // broken off by another byte
+  return keyOfSequence(at + 1, bytes + 2, parametersEnd - 2, final, parametersEnd != at);
+}
+
+KeyDecode decodeEscape(const uint8_t* bytes, size_t count, bool noMoreSoon) {
+  if (count == 1) return noMoreSoon ? keyOf(1, KeyWord{escape, 0x01}) : moreNeeded();
+  uint8_t next = bytes[1];
+  if (next == '[' || next == 'O') return decodeControlSequence(bytes, count, noMoreSoon);
+  if (uint8_t alt = altScanCode(next)) return keyOf(2, scanKey(alt));
+  if (next == 0x7F) return droppedBytes(2);  // Alt+Backspace
+  if (next >= 0x20 && next <= 0x7E) {        // ESC, intermediates, one final byte: some other sequence
+    size_t at = 1;
+    while (at < count && bytes[at] >= 0x20 && bytes[at] <= 0x2F) ++at;
+    if (at >= longestSequence) return droppedBytes(at);
+    if (at == count) return incomplete(count, noMoreSoon);
+    if (bytes[at] >= 0x30 && bytes[at] <= 0x7E) return droppedBytes(at + 1);
+    return droppedBytes(at);
+  }
+  return keyOf(1, KeyWord{escape, 0x01});  // Esc followed by a key of its own
+}
+
+// One UTF-8 character as its code page 437 byte; shortest forms only, no surrogates.
+KeyDecode decodeUtf8(const uint8_t* bytes, size_t count, bool noMoreSoon) {
+  uint8_t lead = bytes[0];
+  size_t length;
+  char32_t codePoint;
+  uint8_t low = 0x80, high = 0xBF;  // allowed range of the first continuation byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    codePoint = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    codePoint = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    codePoint = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return droppedBytes(1);
+  }
+  for (size_t i = 1; i < length; ++i) {
+    if (i == count) return incomplete(count, noMoreSoon);
+    uint8_t byte = bytes[i];
+    if (byte < low || byte > high) return droppedBytes(i);
+    low = 0x80;
+    high = 0xBF;
+    codePoint = (codePoint << 6) | (byte & 0x3F);
+  }
+  int cp437 = cp437FromUnicode(codePoint);
+  if (cp437 < 0) return keyOf(length, scanKey(unmappedCharacterScan));
+  return keyOf(length, KeyWord{static_cast<uint8_t>(cp437), 0});
+}
+
+// A single byte below 0x80 other than ESC.
+KeyWord keyOfByte(uint8_t byte) {
+  if (byte == 0x00) return scanKey(0x03);          // Ctrl+2 (Ctrl+Space)
+  if (byte == 0x7F) return KeyWord{0x08, 0};       // the terminal's Backspace
+  return KeyWord{byte, 0};
+}
+
+void dropFront(KeyboardRecord& keyboard, size_t used) {
+  std::memmove(keyboard.bytes, keyboard.bytes + used, keyboard.count - used);
+  keyboard.count -= used;
+}
+
+// Decodes from the front of the buffer, throwing dropped bytes away; true with a whole key.
+bool takeBufferedKey(KeyboardRecord& keyboard, KeyWord& key, bool noMoreSoon) {
+  while (keyboard.count > 0) {
+    KeyDecode decoded = decodeKey(keyboard.bytes, keyboard.count, noMoreSoon);
+    if (decoded.result == DecodeResult::needMore) return false;
+    dropFront(keyboard, decoded.used);
+    if (decoded.result == DecodeResult::key) {
+      key = decoded.key;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Like takeBufferedKey, but leaves a whole key in the buffer.
+bool bufferedKeyWaiting(KeyboardRecord& keyboard) {
+  while (keyboard.count > 0) {
+    KeyDecode decoded = decodeKey(keyboard.bytes, keyboard.count, false);
+    if (decoded.result == DecodeResult::key) return true;
+    if (decoded.result == DecodeResult::needMore) return false;
+    dropFront(keyboard, decoded.used);
+  }
+  return false;
+}
+
+enum class Arrival { bytes, timeout, interrupted, gone };
+
+// Waits up to `milliseconds` (-1: for ever) for input and reads what is there. Signals are held back
+// from the flag test to the wait itself, so one that arrives in between still interrupts the wait.
+Arrival readArrival(KeyboardRecord& keyboard, int milliseconds) {
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  if (keyboard.breakPending || keyboard.signalPending || keyboard.repaintPending) {
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return Arrival::interrupted;
+  }
+  pollfd wanted{keyboard.fd, POLLIN, 0};
+  timespec limit{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+  int ready = ppoll(&wanted, 1, milliseconds < 0 ? nullptr : &limit, &previous);
+  int pollError = errno;
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  if (ready < 0) return pollError == EINTR ? Arrival::interrupted : Arrival::gone;
+  if (ready == 0) return Arrival::timeout;
+  if (keyboard.count == sizeof keyboard.bytes) return Arrival::bytes;  // cannot happen: sequences are short
+  ssize_t got = read(keyboard.fd, keyboard.bytes + keyboard.count, sizeof keyboard.bytes - keyboard.count);
+  if (got > 0) {
+    keyboard.count += static_cast<size_t>(got);
+    return Arrival::bytes;
+  }
+  if (got < 0 && (errno == EINTR)) return Arrival::interrupted;
+  if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Arrival::timeout;
+  return Arrival::gone;
+}
+
+}  // namespace
+
+KeyDecode decodeKey(const uint8_t* bytes, size_t count, bool noMoreSoon) {
+  if (count == 0) return moreNeeded();
+  uint8_t first = bytes[0];
+  if (first == escape) return decodeEscape(bytes, count, noMoreSoon);
+  if (first < 0x80) return keyOf(1, keyOfByte(first));
+  return decodeUtf8(bytes, count, noMoreSoon);
+}
+
+bool takeKey(KeyboardRecord& keyboard, KeyWord& key) {
+  for (;;) {
+    if (keyboard.breakPending) {
+      keyboard.breakPending = 0;
+      key = KeyWord{0, 0};
+      return true;
+    }
+    if (keyboard.signalPending || keyboard.repaintPending) return false;
+    if (takeBufferedKey(keyboard, key, false)) return true;
+    // A sequence begun but not finished waits briefly for its rest; then it stands as it is.
+    int wait = keyboard.count > 0 ? loneEscapeMilliseconds : -1;
+    switch (readArrival(keyboard, wait)) {
+      case Arrival::bytes:
+      case Arrival::interrupted:
+        break;
+      case Arrival::timeout:
+        if (takeBufferedKey(keyboard, key, true)) return true;
+        break;
+      case Arrival::gone:  // the terminal hung up: end the run as a hangup would
+        keyboard.count = 0;
+        if (!keyboard.signalPending) keyboard.signalPending = SIGHUP;
+        return false;
+    }
+  }
+}
+
+bool keyWaiting(KeyboardRecord& keyboard) {
+  if (bufferedKeyWaiting(keyboard)) return true;
+  while (!keyboard.breakPending && readArrival(keyboard, 0) == Arrival::bytes)
+    if (bufferedKeyWaiting(keyboard)) return true;
+  return keyboard.breakPending != 0;
+}
+
+void flushKeyboard(KeyboardRecord& keyboard) {
+  keyboard.breakPending = 0;  // the break key word is thrown away with the rest
+  tcflush(keyboard.fd, TCIFLUSH);
+  keyboard.count = 0;
+  while (readArrival(keyboard, 0) == Arrival::bytes) keyboard.count = 0;
+}

@@ -1,0 +1,516 @@
+// Output channels 1-255: names sorted into the service's own devices and DOS full paths, disk files
+// opened through the DOS file functions with 512-byte buffers, and every failure as its error.
+#include "services/output_files.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/dos_system.h"
+#include "services/console.h"
+
+namespace {
+
+enum ErrorNumber {
+  outOfMemory = 7,
+  deviceTimeout = 24,
+  deviceFault = 25,
+  outOfPaper = 27,
+  badFileNameOrNumber = 52,
+  fileNotFound = 53,
+  badFileMode = 54,
+  fileAlreadyOpen = 55,
+  deviceIoError = 57,
+  diskFull = 61,
+  badFileName = 64,
+  tooManyFiles = 67,
+  deviceUnavailable = 68,
+  permissionDenied = 70,
+  diskNotReady = 71,
+  diskMediaError = 72,
+  pathFileAccessError = 75,
+  pathNotFound = 76,
+};
+
+constexpr int channelCount = 255;
+constexpr uint8_t modeOutput = 2;
+constexpr uint8_t noWidthLimit = 255;
+constexpr uint16_t diskBufferSize = 512;
+constexpr size_t maxFullPath = 129;
+
+enum OwnDeviceKind : int8_t {
+  throughFileSystem = 0,
+  kybdDevice = -1,
+  scrnDevice = -2,
+  consDevice = -3,
+  com1Device = -4,
+  com2Device = -5,
+  lpt1Device = -6,
+  lpt2Device = -7,
+  lpt3Device = -8,
+  pipeDevice = -9,
+};
+
+struct OwnDevice {
+  const char* name;
+  OwnDeviceKind kind;
+};
+
+const OwnDevice ownDevices[] = {
+    {"KYBD", kybdDevice}, {"SCRN", scrnDevice}, {"CONS", consDevice},
+    {"COM1", com1Device}, {"COM2", com2Device}, {"LPT1", lpt1Device},
+    {"LPT2", lpt2Device}, {"LPT3", lpt3Device}, {"PIPE", pipeDevice},
+};
+
+// The channel table: channel n is entry n - 1; nullptr when the channel is free.
+ChannelRecord* channelTable[channelCount] = {};
+
+char upperAscii(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
+
+std::string upperText(std::string text) {
+  for (char& byte : text) byte = upperAscii(byte);
+  return text;
+}
+
+std::string trimBlanks(const std::string& text) {
+  size_t first = text.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// ---- Building the full path ----
+
+bool isSeparator(char byte) { return byte == '\\' || byte == '/'; }
+
+bool isRefusedByte(uint8_t byte) { return byte < 0x20 || (byte != 0 && std::strchr("\"+,:;<=>[]|", byte) != nullptr); }
+
+// The scan state of the part being built.
+struct PartScan {
+  size_t start = 0;   // where the part begins in the path
+  int count = 0;      // characters of the base name, or of the extension with its dot
+  int dots = 0;       // 1: the part is ".", 2: ".."
+  bool hasDot = false;
+  bool hasWildcard = false;
+};
+
+bool appendToPath(std::string& path, char byte) {
+  path += byte;
+  return path.size() <= maxFullPath;
+}
+
+// Ends a part. A "." part goes with its separator, a ".." part with the part before it and both
+// separators. Returns 0, or 64 when ".." would climb above the root; `removed` tells whether the
+// separator that ended the part is to be dropped.
+int endPart(std::string& path, const PartScan& part, bool& removed) {
+  removed = part.dots > 0;
+  if (part.dots == 1) path.resize(part.start);
+  if (part.dots == 2) {
+    size_t separatorBefore = part.start - 1;
+    if (separatorBefore <= 2) return badFileName;  // index 2 is the root's separator
+    path.resize(path.find_last_of("\\/", separatorBefore - 1) + 1);
+  }
+  return 0;
+}
+
+// A dot in a part: ".", "..", the start of the extension, or a refused second dot.
+int scanDot(PartScan& part) {
+  if (part.dots == 2 || (part.dots == 0 && part.hasDot)) return badFileName;
+  if (part.dots == 1)
+    part.dots = 2;
+  else if (part.count == 0)
+    part.dots = 1;
+  else {
+    part.hasDot = true;
+    part.count = 1;
+  }
+  return 0;
+}
+
+// An ordinary character: 8 of the base name, a dot put in front of the ninth, 3 of the extension.
+int scanCharacter(std::string& path, PartScan& part, char byte) {
+  if (part.dots > 0 || isRefusedByte(static_cast<uint8_t>(byte))) return badFileName;
+  if (byte == '*' || byte == '?') part.hasWildcard = true;
+  if (part.hasDot) {
+    if (part.count >= 4) return 0;
+    part.count += 1;
+  } else if (part.count < 8) {
+    part.count += 1;
+  } else {
+    if (!appendToPath(path, '.')) return badFileName;
+    part.hasDot = true;
+    part.count = 2;
+  }
+  return appendToPath(path, upperAscii(byte)) ? 0 : badFileName;
+}
+
+// ---- The channel table ----
+
+ChannelRecord* openChannelOrFail(int channel, Place at) {
+  if (channel < 1 || channel > channelCount || channelTable[channel - 1] == nullptr)
+    raiseError(badFileNameOrNumber, at);
+  return channelTable[channel - 1];
+}
+
+// Closes the handle (a failure there is not looked at) and gives the record back.
+void freeChannel(int channel) {
+  ChannelRecord* record = channelTable[channel - 1];
+  channelTable[channel - 1] = nullptr;
+  if (record == nullptr) return;
+  if (record->deviceKind == throughFileSystem) dosClose(record->osHandle);
+  delete[] record->buffer;
+  delete record;
+}
+
+ChannelRecord* newRecord(int bufferBytes) {
+  ChannelRecord* record = new (std::nothrow) ChannelRecord;
+  if (record == nullptr) return nullptr;
+  if (bufferBytes > 0) {
+    record->buffer = new (std::nothrow) uint8_t[bufferBytes];
+    if (record->buffer == nullptr) {
+      delete record;
+      return nullptr;
+    }
+  }
+  record->mode = modeOutput;
+  return record;
+}
+
+bool extendedErrorKnown() { return dosVersion().major >= 3; }
+
+bool isSharingViolation(const DosResult& result) {
+  return extendedErrorKnown() &&
+         (result.extendedError == dosSharingViolation || result.extendedError == dosLockViolation);
+}
+
+// A critical-error report ends the call: disk reset for write protection, the channel that was
+// being closed freed, then the error.
+[[noreturn]] void raiseCriticalError(const DosResult& result, int closingChannel, Place at) {
+  if (result.criticalCondition == criticalWriteProtected && !result.criticalOnCharDevice) dosDiskReset();
+  if (closingChannel != 0) freeChannel(closingChannel);
+  raiseError(criticalErrorNumber(result.criticalCondition, result.extendedError, result.criticalOnCharDevice), at);
+}
+
+// ---- Opening ----
+
+int8_t ownDeviceKind(const std::string& name) {
+  if (name.size() < 5 || name[4] != ':') return throughFileSystem;
+  std::string device = upperText(name.substr(0, 4));
+  for (const OwnDevice& own : ownDevices)
+    if (device == own.name) return own.kind;
+  return throughFileSystem;
+}
+
+bool isDigits(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Communication settings: speed, parity, data bits, stop bits, then RS, CSn, DSn, CDn, LF, PE,
+// BIN or ASC; any field may be left empty.
+bool validComOptions(const std::string& options) {
+  static const char* const speeds[] = {"75", "110", "150", "300", "600", "1200", "1800", "2400", "4800", "9600"};
+  std::string text = upperText(options);
+  size_t field = 0;
+  size_t start = 0;
+  while (true) {
+    size_t comma = text.find(',', start);
+    std::string item = trimBlanks(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    bool valid = item.empty();
+    if (field == 0)
+      for (const char* speed : speeds) valid = valid || item == speed;
+    else if (field == 1)
+      valid = valid || (item.size() == 1 && std::strchr("NEOSM", item[0]) != nullptr);
+    else if (field == 2)
+      valid = valid || (item.size() == 1 && item[0] >= '4' && item[0] <= '8');
+    else if (field == 3)
+      valid = valid || item == "1" || item == "1.5" || item == "2";
+    else
+      valid = item == "RS" || item == "LF" || item == "PE" || item == "BIN" || item == "ASC" ||
+              ((item.rfind("CS", 0) == 0 || item.rfind("DS", 0) == 0 || item.rfind("CD", 0) == 0) &&
+               (item.size() == 2 || isDigits(item.substr(2))));
+    if (!valid) return false;
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+    field += 1;
+  }
+}
+
+bool validPrinterOptions(const std::string& options) {
+  std::string text = upperText(trimBlanks(options));
+  return text.empty() || text == "BIN";
+}
+
+void openOwnDevice(const std::string& name, int8_t kind, int channel, Place at) {
+  std::string options = name.substr(5);
+  switch (kind) {
+    case kybdDevice: raiseError(badFileMode, at);
+    case pipeDevice: raiseError(deviceUnavailable, at);
+    case com1Device:
+    case com2Device:
+      // No communication hardware here: valid settings still find no device.
+      raiseError(validComOptions(options) ? deviceUnavailable : badFileName, at);
+    case lpt1Device:
+    case lpt2Device:
+    case lpt3Device: raiseError(validPrinterOptions(options) ? deviceUnavailable : badFileName, at);
+    default: break;
+  }
+  ChannelRecord* record = newRecord(0);
+  if (record == nullptr) raiseError(outOfMemory, at);
+  record->deviceKind = kind;
+  record->width = kind == scrnDevice ? static_cast<uint8_t>(console.width) : noWidthLimit;
+  channelTable[channel - 1] = record;
+}
+
+// Error numbers for a failed open (3Dh) and a failed create (3Ch) of a disk file.
+int openErrorNumber(const DosResult& result, bool secondOpen) {
+  switch (result.errorCode) {
+    case dosPathNotFound: return secondOpen ? tooManyFiles : pathNotFound;
+    case dosFileNotFound: return fileNotFound;
+    case dosAccessDenied: return isSharingViolation(result) ? permissionDenied : pathFileAccessError;
+    default: return tooManyFiles;
+  }
+}
+
+int createErrorNumber(const DosResult& result) {
+  if (result.errorCode == dosAccessDenied)
+    return !extendedErrorKnown() || result.extendedError == dosDirectoryFull ? tooManyFiles : pathFileAccessError;
+  return result.errorCode == dosFileNotFound ? fileNotFound : tooManyFiles;
+}
+
+// Opens an existing file, or creates a missing one and opens it again. Old contents stay until
+// the first buffer is written.
+DosFileHandle openOrCreate(const std::string& fullPath, Place at) {
+  DosFileHandle handle;
+  DosResult opened = dosOpenForWrite(fullPath, handle);
+  if (opened.criticalCondition != noCriticalError) raiseCriticalError(opened, 0, at);
+  if (opened.ok()) return handle;
+  if (opened.errorCode != dosFileNotFound) raiseError(openErrorNumber(opened, false), at);
+  DosFileHandle created;
+  DosResult creation = dosCreate(fullPath, created);
+  if (creation.criticalCondition != noCriticalError) raiseCriticalError(creation, 0, at);
+  if (!creation.ok()) raiseError(createErrorNumber(creation), at);
+  dosClose(created);
+  opened = dosOpenForWrite(fullPath, handle);
+  if (opened.criticalCondition != noCriticalError) raiseCriticalError(opened, 0, at);
+  if (!opened.ok()) raiseError(openErrorNumber(opened, true), at);
+  return handle;
+}
+
+void openDiskFile(const std::string& fullPath, int channel, Place at) {
+  for (ChannelRecord* other : channelTable)
+    if (other != nullptr && other->deviceKind == throughFileSystem && other->fullPath == fullPath)
+      raiseError(fileAlreadyOpen, at);
+  DosFileHandle handle = openOrCreate(fullPath, at);
+  ChannelRecord* record = newRecord(diskBufferSize);
+  if (record == nullptr) {
+    dosClose(handle);
+    raiseError(outOfMemory, at);
+  }
+  record->osHandle = handle;
+  record->fullPath = fullPath;
+  record->width = noWidthLimit;
+  channelTable[channel - 1] = record;
+  uint16_t information = static_cast<uint16_t>(dosDeviceInformation(handle).value);
+  if ((information & deviceIsChar) == 0) {
+    record->bufferSize = diskBufferSize;
+    record->truncatePending = true;
+    return;
+  }
+  record->isCharDevice = true;
+  record->isConsoleInput = (information & deviceConsoleInput) != 0;
+  record->isConsoleOutput = (information & deviceConsoleOutput) != 0;
+  record->bufferSize = 1;
+  DosResult raw = dosSetDeviceInformation(record->osHandle, static_cast<uint16_t>((information & 0xFF) | deviceRawMode));
+  if (!raw.ok()) {
+    freeChannel(channel);
+    raiseError(deviceIoError, at);
+  }
+}
+
+// ---- Writing ----
+
+// A refused write: 57 on a device, 70 or 75 on a disk file; the channel is freed first only while
+// it is being closed.
+[[noreturn]] void raiseWriteRefusal(int channel, const DosResult& result, bool closing, Place at) {
+  ChannelRecord* record = channelTable[channel - 1];
+  if (result.criticalCondition != noCriticalError) raiseCriticalError(result, closing ? channel : 0, at);
+  int errorNumber = record->isCharDevice        ? deviceIoError
+                    : isSharingViolation(result) ? permissionDenied
+                                                 : pathFileAccessError;
+  if (closing) freeChannel(channel);
+  raiseError(errorNumber, at);
+}
+
+// Hands the buffer to the operating system; the first time on a replaced file, the old contents
+// are cut off first by a write of zero bytes.
+void writeOutBuffer(int channel, bool closing, Place at) {
+  ChannelRecord* record = channelTable[channel - 1];
+  uint16_t count = record->fillCount;
+  record->fillCount = 0;
+  if (record->truncatePending) {
+    record->truncatePending = false;
+    DosResult cut = dosWrite(record->osHandle, record->buffer, 0);
+    if (!cut.ok()) raiseWriteRefusal(channel, cut, closing, at);
+  }
+  if (count == 0) return;
+  DosResult written = dosWrite(record->osHandle, record->buffer, count);
+  if (!written.ok()) raiseWriteRefusal(channel, written, closing, at);
+  if (written.value >= count) return;
+  if (record->isCharDevice && record->isConsoleOutput && written.value == count - 1) return;
+  int errorNumber = record->isCharDevice ? deviceIoError : diskFull;
+  freeChannel(channel);
+  raiseError(errorNumber, at);
+}
+
+void countColumn(ChannelRecord* record, uint8_t byte) {
+  if (byte == '\r')
+    record->column = 0;
+  else if (byte >= 0x20)
+    record->column = static_cast<uint8_t>(record->column + 1);
+}
+
+void putByte(int channel, uint8_t byte, Place at) {
+  ChannelRecord* record = channelTable[channel - 1];
+  if (record->deviceKind == scrnDevice) {
+    writeChar(byte);
+  } else if (record->deviceKind == consDevice) {
+    if (byte == 0xFF) return;
+    writeDirectConsole(byte);
+  } else {
+    if (record->isCharDevice && byte == 0x1A) return;
+    if (record->fillCount == record->bufferSize) writeOutBuffer(channel, false, at);
+    record->buffer[record->fillCount++] = byte;
+  }
+  countColumn(record, byte);
+}
+
+void putLineEnd(int channel, Place at) {
+  putByte(channel, '\r', at);
+  if (channelTable[channel - 1]->deviceKind != scrnDevice) putByte(channel, '\n', at);
+}
+
+// On a channel with a line width, an item that does not fit in the rest of a started line goes
+// to a new line first.
+void fitItem(int channel, size_t length, Place at) {
+  ChannelRecord* record = channelTable[channel - 1];
+  if (record->width == noWidthLimit || record->column == 0) return;
+  if (static_cast<int>(length) > record->width - record->column) putLineEnd(channel, at);
+}
+
+ChannelRecord* outputChannelOrFail(int channel, Place at) {
+  ChannelRecord* record = openChannelOrFail(channel, at);
+  if (record->mode != modeOutput) raiseError(badFileMode, at);
+  return record;
+}
+
+void putText(int channel, const std::string& text, Place at) {
+  fitItem(channel, text.size(), at);
+  for (char byte : text) putByte(channel, static_cast<uint8_t>(byte), at);
+}
+
+}  // namespace
+
+int buildFullPath(const std::string& name, char currentDrive, const std::optional<std::string>& currentDirectory,
+                  std::string& fullPath) {
+  size_t next = 0;
+  char drive = upperAscii(currentDrive);
+  if (name.size() >= 2 && name[1] == ':') {
+    drive = upperAscii(name[0]);
+    next = 2;
+  }
+  std::string path{drive, ':'};
+  if (next == name.size() || !isSeparator(name[next])) {
+    if (drive != upperAscii(currentDrive) || !currentDirectory) return deviceUnavailable;
+    path += '\\';
+    path += *currentDirectory;
+    if (path.back() != '\\') path += '\\';
+    if (path.size() > maxFullPath) return badFileName;
+  }
+  PartScan part;
+  part.start = path.size();
+  bool removed = false;
+  for (; next < name.size() && name[next] != '\0'; ++next) {
+    char byte = name[next];
+    int error = 0;
+    if (isSeparator(byte)) {
+      error = endPart(path, part, removed);
+      if (error == 0 && !removed && !appendToPath(path, byte)) error = badFileName;
+      part = PartScan{};
+      part.start = path.size();
+    } else if (byte == '.') {
+      error = scanDot(part);
+      if (error == 0 && !appendToPath(path, '.')) error = badFileName;
+    } else {
+      error = scanCharacter(path, part, byte);
+    }
+    if (error != 0) return error;
+  }
+  if (int error = endPart(path, part, removed)) return error;
+  if (part.hasWildcard && !removed) return badFileName;
+  fullPath = path;
+  return 0;
+}
+
+int criticalErrorNumber(int condition, int extendedError, bool onCharDevice) {
+  if (extendedError == dosSharingViolation || extendedError == dosLockViolation) return permissionDenied;
+  switch (condition) {
+    case criticalWriteProtected: return permissionDenied;
+    case criticalUnknownUnit: return deviceUnavailable;
+    case criticalOutOfPaper: return outOfPaper;
+    case criticalWriteFault: return deviceFault;
+    default: break;
+  }
+  if (onCharDevice) return condition == criticalNotReady ? deviceTimeout : deviceIoError;
+  if (condition == criticalNotReady) return diskNotReady;
+  if (condition == criticalUnknownMedium) return diskMediaError;
+  return deviceIoError;
+}
+
+void openOutputFile(const std::string& name, int channel, Place at) {
+  if (name.empty()) raiseError(badFileNameOrNumber, at);
+  int8_t kind = ownDeviceKind(name);
+  std::string fullPath;
+  if (kind == throughFileSystem) {
+    int drive = dosCurrentDrive();
+    std::string directory;
+    std::optional<std::string> currentDirectory;
+    if (dosCurrentDirectory(drive + 1, directory)) currentDirectory = directory;
+    if (int error = buildFullPath(name, static_cast<char>('A' + drive), currentDirectory, fullPath))
+      raiseError(error, at);
+  }
+  if (channel < 1 || channel > channelCount) raiseError(badFileNameOrNumber, at);
+  if (channelTable[channel - 1] != nullptr) raiseError(fileAlreadyOpen, at);
+  if (kind == throughFileSystem)
+    openDiskFile(fullPath, channel, at);
+  else
+    openOwnDevice(name, kind, channel, at);
+}
+
+void writeChannelText(int channel, const std::string& text, Place at) {
+  outputChannelOrFail(channel, at);
+  putText(channel, text, at);
+}
+
+void writeChannelLine(int channel, const std::string& text, Place at) {
+  ChannelRecord* record = outputChannelOrFail(channel, at);
+  putText(channel, text, at);
+  putLineEnd(channel, at);
+  if (record->isCharDevice) writeOutBuffer(channel, false, at);
+}
+
+void closeChannel(int channel, Place at) {
+  if (channel < 1 || channel > channelCount || channelTable[channel - 1] == nullptr) return;
+  ChannelRecord* record = channelTable[channel - 1];
+  if (record->deviceKind == throughFileSystem) {
+    if (!record->isCharDevice) writeOutBuffer(channel, true, at);
+    DosResult closed = dosClose(record->osHandle);
+    if (!closed.ok()) raiseWriteRefusal(channel, closed, true, at);
+  }
+  freeChannel(channel);
+}
+
+void closeAllChannels(Place at) {
+  for (int channel = 1; channel <= channelCount; ++channel) closeChannel(channel, at);
+}
+
+int channelWidth(int channel, Place at) { return openChannelOrFail(channel, at)->width; }
+
+int channelColumn(int channel, Place at) { return openChannelOrFail(channel, at)->column; }

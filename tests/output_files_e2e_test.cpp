@@ -1,0 +1,202 @@
+// Output names through the real program: the routine name answered in an answers file decides
+// which file or device the routine goes to, or which error report ends the run.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+
+namespace {
+
+const std::vector<std::string> prompts = {
+    "Enter a Name for the LISP File: <HINGECUT>: ",
+    "Enter LAYER Name for Walls:                <CURRENT>: ",
+    "Enter LAYER Name for Door Leaf and Jambs:  <CURRENT>: ",
+    "Enter LAYER Name for Door Swing Arc:       <CURRENT>: ",
+    "Enter COLOUR Number for Door Leaf and Jambs: <BYLAYER>: ",
+    "Enter COLOUR Number for Door Swing Arc:      <BYLAYER>: ",
+    "Enter Thickness of Door Leaf: <40mm>: ",
+    "Enter Thickness of Door Jamb: <50mm>: ",
+    "Do you want a Screen Menu Created for Door Sizes: <Y/N>: ",
+};
+
+std::vector<std::string> answersFor(const std::string& name, const std::string& menu = "") {
+  std::vector<std::string> answers(9, "");
+  answers[0] = name;
+  answers[8] = menu;
+  return answers;
+}
+
+std::string answersFile(const std::vector<std::string>& answers) {
+  std::string text;
+  for (const std::string& answer : answers) text += answer + "\n";
+  return text;
+}
+
+// Both handles redirected: the title block, each prompt with its answer and CR LF.
+std::string transcript(const std::vector<std::string>& answers) {
+  std::string out = "HINGECUT.LSP - Installation Program.\r\nDoor routine generator for AutoCAD\r\n";
+  out += std::string(79, '\xC4') + "\r\n\r\n";
+  for (size_t i = 0; i < prompts.size(); ++i) {
+    out += prompts[i] + answers[i] + "\r\n";
+    if (i == 0 || i == 3 || i == 5 || i == 7) out += "\r\n";
+  }
+  return out;
+}
+
+std::string golden(const std::string& name) { return readFile(std::string(HINGECUT_SOURCE_DIR) + "/tests/data/" + name); }
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The routine written for all-default answers but the name (lines 2 and 7 and the last carry it).
+std::string routineFor(const std::string& name) {
+  std::string text = golden("all_enter.lsp");
+  text = replaced(text, "                           HINGECUT.LSP\r\n", "                           " + name + ".LSP\r\n");
+  text = replaced(text, "(defun c:HINGECUT()", "(defun c:" + name + "()");
+  return replaced(text, ") ; End of HINGECUT.LSP\r\n", ") ; End of " + name + ".LSP\r\n");
+}
+
+std::string report(const std::string& text, const std::string& place) {
+  return "\r\n" + text + " in module HINGECUT at address " + place + "\r\n";
+}
+
+struct NameCase {
+  const char* name;
+  const char* errorText;  // nullptr: the run ends normally
+  const char* place;
+  std::vector<std::string> filesAfter;  // the directory the program ran in, sorted
+};
+
+// Every open of the routine file reports at 0002:0000; PRN fails at its first write (row 1).
+const std::vector<NameCase> nameCases = {
+    {"door", nullptr, "", {"DOOR.LSP"}},
+    {"ABCDEFGH", nullptr, "", {"ABCDEFGH.LSP"}},
+    {" ", nullptr, "", {" .LSP"}},
+    {"NUL", nullptr, "", {}},
+    {"ABCDEFGHI", "Bad file name", "0002:0000", {}},
+    {"door.x", "Bad file name", "0002:0000", {}},
+    {"DOOR.LSP", "Bad file name", "0002:0000", {}},
+    {"nosuch\\door", "Path not found", "0002:0000", {}},
+    {"A:door", "Device unavailable", "0002:0000", {}},
+    {"A:\\door", "Path not found", "0002:0000", {}},
+    {"KYBD:", "Bad file mode", "0002:0000", {}},
+    {"LPT1:", "Bad file name", "0002:0000", {}},
+    {"COM1:", "Bad file name", "0002:0000", {}},
+    {"PIPE:", "Device unavailable", "0002:0000", {}},
+    {"PRN", "Device timeout", "0002:0010", {}},
+};
+
+TEST(OutputNamesEndToEnd, RoutineNamesGiveTheirFileDeviceOrReport) {
+  for (const NameCase& c : nameCases) {
+    TempDir dir;
+    std::vector<std::string> answers = answersFor(c.name);
+    ProgramRun run = runProgram(dir.path(), answersFile(answers));
+    std::string expected = transcript(answers) + (c.errorText ? report(c.errorText, c.place) : "");
+    EXPECT_EQ(run.exitStatus, c.errorText ? 1 : 0) << c.name;
+    EXPECT_EQ(run.output, expected) << c.name;
+    EXPECT_EQ(listDirectory(dir.path()), c.filesAfter) << c.name;
+    if (!c.filesAfter.empty()) {
+      EXPECT_EQ(readFile(dir.file(c.filesAfter[0])), routineFor(c.name)) << c.name;
+    }
+  }
+}
+
+TEST(OutputNamesEndToEnd, SubdirectoriesAndTheParentDirectory) {
+  TempDir dir;
+  mkdir(dir.file("sub").c_str(), 0755);
+  ProgramRun inSub = runProgram(dir.path(), answersFile(answersFor("sub\\door")));
+  EXPECT_EQ(inSub.exitStatus, 0);
+  EXPECT_EQ(listDirectory(dir.file("sub")), std::vector<std::string>{"DOOR.LSP"});
+  EXPECT_EQ(readFile(dir.file("sub/DOOR.LSP")), routineFor("sub\\door"));
+
+  RunOptions fromSub;
+  fromSub.subdirectory = "sub";
+  ProgramRun up = runProgram(dir.path(), answersFile(answersFor("..\\door")), fromSub);
+  EXPECT_EQ(up.exitStatus, 0);
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"DOOR.LSP", "sub"}));
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineFor("..\\door"));
+}
+
+TEST(OutputNamesEndToEnd, ExistingFilesAreReplacedInPlaceAndExactly) {
+  TempDir dir;
+  writeFile(dir.file("door.lsp"), std::string(20000, 'o'));
+  ProgramRun run = runProgram(dir.path(), answersFile(answersFor("door")));
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"door.lsp"});
+  EXPECT_EQ(readFile(dir.file("door.lsp")), routineFor("door"));
+}
+
+TEST(OutputNamesEndToEnd, ConsDeviceShowsTheRoutineOnStandardOutput) {
+  TempDir dir;
+  std::vector<std::string> answers = answersFor("CONS:");
+  ProgramRun run = runProgram(dir.path(), answersFile(answers));
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_EQ(run.output, transcript(answers) + routineFor("CONS:"));
+  EXPECT_TRUE(listDirectory(dir.path()).empty());
+}
+
+TEST(OutputNamesEndToEnd, ScrnDeviceShowsTheRoutineAndWritesNoFile) {
+  TempDir dir;
+  std::vector<std::string> answers = answersFor("SCRN:");
+  ProgramRun run = runProgram(dir.path(), answersFile(answers));
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_NE(run.output.find("(defun c:SCRN:()\r\n"), std::string::npos);
+  EXPECT_TRUE(listDirectory(dir.path()).empty());
+}
+
+TEST(OutputNamesEndToEnd, ReadOnlyRoutineFileEndsTheRunAfterACompleteMenuFile) {
+  TempDir dir;
+  writeFile(dir.file("DOOR.LSP"), "read only");
+  chmod(dir.file("DOOR.LSP").c_str(), 0444);
+  std::vector<std::string> answers = answersFor("door", "y");
+  ProgramRun run = runProgram(dir.path(), answersFile(answers));
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.output, transcript(answers) + report("Path/File access error", "0002:0000"));
+  EXPECT_EQ(readFile(dir.file("DOORSIZE.MNU")), golden("doorsize.mnu"));
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), "read only");
+}
+
+TEST(OutputNamesEndToEnd, DirectoryOfTheNameAndLockedFile) {
+  TempDir dir;
+  mkdir(dir.file("DOOR.LSP").c_str(), 0755);
+  ProgramRun directory = runProgram(dir.path(), answersFile(answersFor("door")));
+  EXPECT_EQ(directory.exitStatus, 1);
+  EXPECT_EQ(directory.output, transcript(answersFor("door")) + report("Path/File access error", "0002:0000"));
+
+  writeFile(dir.file("LOCKED.LSP"), "held");
+  int fd = open(dir.file("LOCKED.LSP").c_str(), O_WRONLY);
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(fcntl(fd, F_SETLK, &lock), 0);  // held by this process, the program is another one
+  ProgramRun locked = runProgram(dir.path(), answersFile(answersFor("locked")));
+  close(fd);
+  EXPECT_EQ(locked.exitStatus, 1);
+  EXPECT_EQ(locked.output, transcript(answersFor("locked")) + report("Permission denied", "0002:0000"));
+  EXPECT_EQ(readFile(dir.file("LOCKED.LSP")), "held");
+}
+
+TEST(OutputNamesEndToEnd, DiskFullKeepsTheBlocksThatFitted) {
+  TempDir dir;
+  RunOptions limited;
+  limited.fileSizeLimit = 1024;
+  std::vector<std::string> answers = answersFor("door");
+  ProgramRun run = runProgram(dir.path(), answersFile(answers), limited);
+  EXPECT_EQ(run.exitStatus, 1);
+  std::string expectedStart = transcript(answers) + "\r\nDisk full in module HINGECUT at address 0002:";
+  EXPECT_EQ(run.output.substr(0, expectedStart.size()), expectedStart);
+  EXPECT_EQ(run.output.size(), expectedStart.size() + 6);  // "rrrp" and CR LF
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineFor("door").substr(0, 1024));
+}
+
+}  // namespace

@@ -1,0 +1,451 @@
+// The output channels on real files in temporary directories: replacing, cutting, case, devices,
+// refusals, locks held by another process and a full disk; error ends run in a forked child.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "program_run.h"
+#include "services/console.h"
+#include "services/output_files.h"
+
+namespace {
+
+constexpr Place openPlace{0x0002, 0x0000};
+constexpr Place writePlace{0x0002, 0x0030};
+constexpr Place closePlace{0x0002, 0x06C0};
+
+std::string report(const std::string& text, const char* place) {
+  return "\r\n" + text + " in module HINGECUT at address " + place + "\r\n";
+}
+
+struct ChildEnd {
+  int exitStatus = -1;
+  std::string output;  // what the child wrote to standard output
+};
+
+// Runs `body` in a forked child with standard output captured and both standard handles counted
+// as redirected (so no key prompt); a body that returns ends the child with status 0.
+ChildEnd runInChild(const std::function<void()>& body, long fileSizeLimit = -1) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return {};
+  pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    dup2(pipeEnds[1], STDOUT_FILENO);
+    close(pipeEnds[1]);
+    console.inputRedirected = true;
+    console.outputRedirected = true;
+    if (fileSizeLimit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    body();
+    _exit(0);
+  }
+  close(pipeEnds[1]);
+  ChildEnd end;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = read(pipeEnds[0], chunk, sizeof chunk)) > 0) end.output.append(chunk, static_cast<size_t>(got));
+  close(pipeEnds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  end.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return end;
+}
+
+// Each test runs with a fresh temporary directory as the working directory.
+class OutputFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    char here[PATH_MAX];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    savedDirectory = here;
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  }
+  void TearDown() override {
+    closeAllChannels(closePlace);
+    ASSERT_EQ(chdir(savedDirectory.c_str()), 0);
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> all = listDirectory(dir.path());
+    return all;
+  }
+  TempDir dir;
+  std::string savedDirectory;
+};
+
+TEST_F(OutputFiles, ReplacesALongerFileExactlyCuttingAtTheFirstBufferWrite) {
+  writeFile(dir.file("DOOR.LSP"), std::string(2000, 'o'));
+  openOutputFile("door.lsp", 1, openPlace);
+  writeChannelText(1, std::string(100, 'a'), writePlace);
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), std::string(2000, 'o')) << "cut before the first buffer write";
+  writeChannelText(1, std::string(500, 'b'), writePlace);
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), std::string(100, 'a') + std::string(412, 'b'));
+  writeChannelLine(1, "end", writePlace);
+  closeChannel(1, closePlace);
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), std::string(100, 'a') + std::string(500, 'b') + "end\r\n");
+}
+
+TEST_F(OutputFiles, AChannelClosedWithoutTextLeavesAnEmptyFile) {
+  writeFile(dir.file("DOOR.LSP"), "old contents\r\n");
+  openOutputFile("DOOR.LSP", 1, openPlace);
+  closeChannel(1, closePlace);
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), "");
+}
+
+TEST_F(OutputFiles, LinesEndInCrLfAreNeverBrokenAndGetNoEndOfFileByte) {
+  std::string longLine(300, 'x');
+  openOutputFile("door.lsp", 1, openPlace);
+  writeChannelLine(1, "", writePlace);
+  writeChannelText(1, "(a ", writePlace);
+  writeChannelText(1, "", writePlace);
+  writeChannelLine(1, longLine, writePlace);
+  writeChannelLine(1, "\x1A kept on a disk file", writePlace);
+  closeChannel(1, closePlace);
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), "\r\n(a " + longLine + "\r\n\x1A kept on a disk file\r\n");
+  EXPECT_EQ(names(), std::vector<std::string>{"DOOR.LSP"});
+}
+
+TEST_F(OutputFiles, ExistingLowerCaseNamesAreFoundAndNewPartsAreUpperCase) {
+  writeFile(dir.file("door.lsp"), std::string(700, 'o'));
+  mkdir(dir.file("sub").c_str(), 0755);
+  openOutputFile("door.lsp", 1, openPlace);
+  writeChannelLine(1, "new", writePlace);
+  closeChannel(1, closePlace);
+  openOutputFile("SUB\\door.lsp", 1, openPlace);
+  writeChannelLine(1, "in sub", writePlace);
+  closeChannel(1, closePlace);
+  EXPECT_EQ(names(), (std::vector<std::string>{"door.lsp", "sub"}));
+  EXPECT_EQ(readFile(dir.file("door.lsp")), "new\r\n");
+  EXPECT_EQ(listDirectory(dir.file("sub")), std::vector<std::string>{"DOOR.LSP"});
+  EXPECT_EQ(readFile(dir.file("sub/DOOR.LSP")), "in sub\r\n");
+}
+
+TEST_F(OutputFiles, ParentDirectoryAndAbsoluteNames) {
+  mkdir(dir.file("work").c_str(), 0755);
+  ASSERT_EQ(chdir("work"), 0);
+  openOutputFile("..\\door.lsp", 1, openPlace);
+  closeChannel(1, closePlace);
+  EXPECT_TRUE(fileExists(dir.file("DOOR.LSP")));
+  // An absolute name reaches only directories whose names fit 8+3: make one in /tmp.
+  char shortDir[] = "/tmp/hcXXXXXX";
+  ASSERT_NE(mkdtemp(shortDir), nullptr);
+  std::string lowerCase = shortDir;
+  for (char& byte : lowerCase) byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
+  openOutputFile(lowerCase + "/abs.lsp", 1, openPlace);
+  closeChannel(1, closePlace);
+  bool created = fileExists(std::string(shortDir) + "/ABS.LSP");
+  unlink((std::string(shortDir) + "/ABS.LSP").c_str());
+  rmdir(shortDir);
+  EXPECT_TRUE(created);
+}
+
+TEST_F(OutputFiles, NamesThatDifferOnlyInCaseResolveToTheFirstInByteOrder) {
+  mkdir(dir.file("sUB").c_str(), 0755);
+  mkdir(dir.file("Sub").c_str(), 0755);
+  openOutputFile("sub\\door.lsp", 1, openPlace);
+  closeChannel(1, closePlace);
+  EXPECT_TRUE(fileExists(dir.file("Sub/DOOR.LSP")));
+  EXPECT_FALSE(fileExists(dir.file("sUB/DOOR.LSP")));
+  mkdir(dir.file("SUB").c_str(), 0755);  // an exact match comes before any other
+  openOutputFile("sub\\door.lsp", 1, openPlace);
+  closeChannel(1, closePlace);
+  EXPECT_TRUE(fileExists(dir.file("SUB/DOOR.LSP")));
+}
+
+TEST_F(OutputFiles, NulIsADeviceWhateverTheExtensionAndDirectory) {
+  for (const char* name : {"nul.lsp", "NUL", "nosuch\\Nul.x"}) {
+    openOutputFile(name, 1, openPlace);
+    EXPECT_EQ(channelWidth(1, writePlace), 255);
+    writeChannelLine(1, "thrown away", writePlace);
+    closeChannel(1, closePlace);
+  }
+  EXPECT_TRUE(names().empty());
+}
+
+TEST_F(OutputFiles, ColumnCountsPrintableBytesSinceTheCarriageReturn) {
+  openOutputFile("door.lsp", 1, openPlace);
+  EXPECT_EQ(channelWidth(1, writePlace), 255);
+  writeChannelText(1, "ab\tc\n", writePlace);
+  EXPECT_EQ(channelColumn(1, writePlace), 3);
+  writeChannelText(1, "x\ryz", writePlace);
+  EXPECT_EQ(channelColumn(1, writePlace), 2);
+  writeChannelLine(1, "", writePlace);
+  EXPECT_EQ(channelColumn(1, writePlace), 0);
+}
+
+TEST_F(OutputFiles, ClosingAFreeChannelDoesNothingAndCloseAllWritesEveryChannel) {
+  closeChannel(1, closePlace);
+  closeChannel(0, closePlace);
+  closeChannel(256, closePlace);
+  openOutputFile("one.txt", 1, openPlace);
+  openOutputFile("two.txt", 255, openPlace);
+  writeChannelLine(1, "first", writePlace);
+  writeChannelLine(255, "second", writePlace);
+  closeAllChannels(closePlace);
+  EXPECT_EQ(readFile(dir.file("ONE.TXT")), "first\r\n");
+  EXPECT_EQ(readFile(dir.file("TWO.TXT")), "second\r\n");
+  openOutputFile("one.txt", 1, openPlace);  // the number is free again
+  closeChannel(1, closePlace);
+}
+
+struct ErrorEndCase {
+  const char* what;
+  std::function<void()> body;
+  int errorNumber;
+  const char* place;
+};
+
+void expectErrorEnds(const std::vector<ErrorEndCase>& cases) {
+  for (const ErrorEndCase& c : cases) {
+    ChildEnd end = runInChild(c.body);
+    EXPECT_EQ(end.exitStatus, 1) << c.what;
+    EXPECT_EQ(end.output, report(errorText(c.errorNumber), c.place)) << c.what;
+  }
+}
+
+TEST_F(OutputFiles, ChannelMisuseEndsTheRun) {
+  auto openDoor = [](int channel) { openOutputFile("door.lsp", channel, openPlace); };
+  expectErrorEnds({
+      {"write to a channel not open", [] { writeChannelText(2, "x", writePlace); }, 52, "0002:0030"},
+      {"line to channel 0", [] { writeChannelLine(0, "x", writePlace); }, 52, "0002:0030"},
+      {"width of channel 256", [] { channelWidth(256, writePlace); }, 52, "0002:0030"},
+      {"open on channel 0", [&] { openDoor(0); }, 52, "0002:0000"},
+      {"open on channel 256", [&] { openDoor(256); }, 52, "0002:0000"},
+      {"empty name", [] { openOutputFile("", 1, openPlace); }, 52, "0002:0000"},
+      {"channel already open", [&] { openDoor(1); openDoor(1); }, 55, "0002:0000"},
+      {"same path on two channels", [&] { openDoor(1); openOutputFile("DOOR.LSP", 2, openPlace); }, 55,
+       "0002:0000"},
+      {"a bad name before a bad channel", [] { openOutputFile("door.x.lsp", 0, openPlace); }, 64, "0002:0000"},
+  });
+}
+
+TEST_F(OutputFiles, DevicesOfTheServiceAndNamesThatCannotBeOpened) {
+  auto open = [](const char* name) { return [name] { openOutputFile(name, 1, openPlace); }; };
+  expectErrorEnds({
+      {"KYBD:", open("KYBD:.lsp"), 54, "0002:0000"},
+      {"kybd: in lower case", open("kybd:"), 54, "0002:0000"},
+      {"PIPE:", open("PIPE:.lsp"), 68, "0002:0000"},
+      {"LPT1: with .lsp", open("LPT1:.lsp"), 64, "0002:0000"},
+      {"LPT3: with bin", open("lpt3: bin x"), 64, "0002:0000"},
+      {"COM1: with .lsp", open("COM1:.lsp"), 64, "0002:0000"},
+      {"COM2: with bad parity", open("COM2:1200,X"), 64, "0002:0000"},
+      {"LPT2: valid options, no printer", open("LPT2: BIN "), 68, "0002:0000"},
+      {"COM1: valid settings, no line", open("COM1:9600,N,8,1,CS,DS0,LF"), 68, "0002:0000"},
+      {"nine characters", open("ABCDEFGHI.lsp"), 64, "0002:0000"},
+      {"relative name on A:", open("A:door.lsp"), 68, "0002:0000"},
+      {"absolute name on A:", open("A:\\door.lsp"), 76, "0002:0000"},
+      {"missing directory", open("nosuch\\door.lsp"), 76, "0002:0000"},
+      {"file as directory", [] { writeFile("plain", "x"); openOutputFile("plain\\door.lsp", 1, openPlace); }, 76,
+       "0002:0000"},
+      {"..\\ from the root", [] { chdir("/"); openOutputFile("..\\door.lsp", 1, openPlace); }, 64, "0002:0000"},
+  });
+  EXPECT_EQ(names(), std::vector<std::string>{"plain"});  // made by the "file as directory" case
+}
+
+TEST_F(OutputFiles, ReadOnlyFileAndDirectoryOfTheNameGiveAccessError) {
+  writeFile(dir.file("DOOR.LSP"), "keep me");
+  chmod(dir.file("DOOR.LSP").c_str(), 0444);
+  mkdir(dir.file("MENU.MNU").c_str(), 0755);
+  expectErrorEnds({
+      {"read-only file", [] { openOutputFile("door.lsp", 1, openPlace); }, 75, "0002:0000"},
+      {"directory of that name", [] { openOutputFile("menu.mnu", 1, openPlace); }, 75, "0002:0000"},
+  });
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), "keep me");
+}
+
+TEST_F(OutputFiles, AFileLockedByAnotherProcessGivesPermissionDenied) {
+  writeFile(dir.file("DOOR.LSP"), "held");
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  pid_t holder = fork();
+  if (holder == 0) {
+    int fd = open("DOOR.LSP", O_WRONLY);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    char byte = fcntl(fd, F_SETLK, &lock) == 0 ? 'y' : 'n';
+    (void)!write(ready[1], &byte, 1);
+    (void)!read(release[0], &byte, 1);
+    _exit(0);
+  }
+  char locked = 0;
+  ASSERT_EQ(read(ready[0], &locked, 1), 1);
+  ASSERT_EQ(locked, 'y');
+  expectErrorEnds({{"locked file", [] { openOutputFile("door.lsp", 1, openPlace); }, 70, "0002:0000"}});
+  (void)!write(release[1], "x", 1);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), "held");
+  openOutputFile("door.lsp", 1, openPlace);  // free once the other process has let go
+  closeChannel(1, closePlace);
+}
+
+TEST_F(OutputFiles, AFullDiskClosesTheChannelKeepingWhatFitted) {
+  std::string text;
+  for (int line = 0; text.size() < 3000; ++line) text += "line " + std::to_string(line) + " of the routine\r\n";
+  for (long limit : {1024L, 1000L}) {
+    ChildEnd end = runInChild(
+        [&] {
+          openOutputFile("other.mnu", 2, openPlace);
+          writeChannelLine(2, "written out by the end of the run", writePlace);
+          openOutputFile("door.lsp", 1, openPlace);
+          writeChannelText(1, text, writePlace);
+          closeChannel(1, closePlace);
+        },
+        limit);
+    EXPECT_EQ(end.exitStatus, 1) << limit;
+    EXPECT_EQ(end.output, report("Disk full", "0002:0030")) << limit;
+    EXPECT_EQ(readFile(dir.file("DOOR.LSP")), text.substr(0, limit)) << limit;
+    EXPECT_EQ(readFile(dir.file("OTHER.MNU")), "written out by the end of the run\r\n") << limit;
+  }
+}
+
+TEST_F(OutputFiles, CharacterDevicesOfTheSystem) {
+  ChildEnd con = runInChild([] {
+    openOutputFile("con.lsp", 1, openPlace);
+    writeChannelLine(1, "to the \x1A" "console", writePlace);
+    closeChannel(1, closePlace);
+  });
+  EXPECT_EQ(con.exitStatus, 0);
+  EXPECT_EQ(con.output, "to the console\r\n") << "1Ah is dropped on a character device";
+  ChildEnd printer = runInChild([] {
+    openOutputFile("sub\\PRN.lsp", 1, openPlace);
+    writeChannelLine(1, ";", Place{0x0002, 0x0010});
+  });
+  EXPECT_EQ(printer.exitStatus, 1);
+  EXPECT_EQ(printer.output, report("Device timeout", "0002:0010"));
+  EXPECT_TRUE(names().empty());
+}
+
+TEST_F(OutputFiles, ScreenAndConsoleDevices) {
+  ChildEnd cons = runInChild([] {
+    openOutputFile("CONS:.lsp", 1, openPlace);
+    writeChannelText(1, "a\xFF" "b", writePlace);
+    writeChannelLine(1, std::string(300, 'c'), writePlace);
+    if (channelWidth(1, writePlace) != 255 || channelColumn(1, writePlace) != 0) _exit(3);
+    closeChannel(1, closePlace);
+  });
+  EXPECT_EQ(cons.exitStatus, 0);
+  EXPECT_EQ(cons.output, "ab" + std::string(300, 'c') + "\r\n");
+  ChildEnd scrn = runInChild([] {
+    openOutputFile("scrn:", 1, openPlace);
+    if (channelWidth(1, writePlace) != console.width) _exit(3);
+    writeChannelText(1, std::string(console.width - 10, 'a'), writePlace);
+    writeChannelText(1, std::string(10, 'b'), writePlace);  // fits exactly
+    writeChannelText(1, "c", writePlace);                   // does not: a new line first
+    writeChannelLine(1, "", writePlace);
+    closeChannel(1, closePlace);
+  });
+  EXPECT_EQ(scrn.exitStatus, 0);
+  // SCRN: ends a line with a carriage return alone; redirected standard output shows it as CR LF.
+  EXPECT_EQ(scrn.output, std::string(console.width - 10, 'a') + std::string(10, 'b') + "\r\nc\r\n");
+  EXPECT_TRUE(names().empty());
+}
+
+TEST(CriticalErrors, ConditionsMapToTheirErrors) {
+  struct Row {
+    int condition, extendedError;
+    bool onCharDevice;
+    int errorNumber;
+  } rows[] = {
+      {criticalGeneralFailure, dosSharingViolation, false, 70},
+      {criticalGeneralFailure, dosLockViolation, true, 70},
+      {criticalWriteProtected, 0x13, false, 70},
+      {criticalUnknownUnit, 0, false, 68},
+      {criticalOutOfPaper, 0, true, 27},
+      {criticalWriteFault, 0, true, 25},
+      {criticalWriteFault, 0, false, 25},
+      {criticalNotReady, 0, false, 71},
+      {criticalUnknownMedium, 0, false, 72},
+      {criticalGeneralFailure, 0, false, 57},
+      {4, 0, false, 57},
+      {criticalNotReady, 0, true, 24},
+      {criticalUnknownMedium, 0, true, 57},
+      {criticalGeneralFailure, 0, true, 57},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(criticalErrorNumber(row.condition, row.extendedError, row.onCharDevice), row.errorNumber)
+        << "condition " << row.condition << " ext " << row.extendedError << " char " << row.onCharDevice;
+}
+
+TEST(DosFiles, HostErrorsMapToDosOutcomes) {
+  struct Row {
+    int hostErrno;
+    bool inDirectory;
+    int errorCode, criticalCondition;
+  } rows[] = {
+      {ENOENT, false, 2, -1},  {ENOENT, true, 3, -1},  {ENOTDIR, false, 3, -1}, {EACCES, false, 5, -1},
+      {EPERM, false, 5, -1},   {EISDIR, false, 5, -1}, {EMFILE, false, 4, -1},  {ENFILE, false, 4, -1},
+      {EROFS, false, 0, criticalWriteProtected},        {EIO, false, 0, criticalGeneralFailure},
+      {ENOSPC, false, 0, -1},  {EFBIG, false, 0, -1},  {ENXIO, false, 0x1F, -1},
+  };
+  for (const Row& row : rows) {
+    DosResult result = dosResultFromErrno(row.hostErrno, row.inDirectory);
+    EXPECT_EQ(result.errorCode, row.errorCode) << "errno " << row.hostErrno;
+    EXPECT_EQ(result.criticalCondition, row.criticalCondition) << "errno " << row.hostErrno;
+  }
+}
+
+TEST(DosFiles, CurrentDirectoryIsTheHostWorkingDirectoryOnDriveC) {
+  TempDir dir;
+  char here[PATH_MAX];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  std::string sub = dir.file("Mixed Case");
+  mkdir(sub.c_str(), 0755);
+  ASSERT_EQ(chdir(sub.c_str()), 0);
+  std::string directory;
+  EXPECT_EQ(dosCurrentDrive(), 2);
+  EXPECT_TRUE(dosCurrentDirectory(3, directory));
+  EXPECT_FALSE(dosCurrentDirectory(1, directory));
+  char host[PATH_MAX];
+  ASSERT_NE(getcwd(host, sizeof host), nullptr);
+  std::string expected = std::string(host + 1);
+  for (char& byte : expected)
+    if (byte == '/') byte = '\\';
+  EXPECT_EQ(directory, expected);
+  std::string hostPath;
+  bool exists = true;
+  EXPECT_EQ(dosHostPath("C:\\" + directory + "\\DOOR.LSP", hostPath, exists), 0);
+  EXPECT_FALSE(exists);
+  EXPECT_EQ(hostPath, std::string(host) + "/DOOR.LSP");
+  ASSERT_EQ(chdir(here), 0);
+}
+
+TEST(DosFiles, DeviceInformationAndRawMode) {
+  DosFileHandle nul;
+  ASSERT_TRUE(dosOpenForWrite("C:\\ANY\\NUL.LSP", nul).ok());
+  EXPECT_EQ(dosDeviceInformation(nul).value, deviceIsChar | deviceNull);
+  EXPECT_TRUE(dosSetDeviceInformation(nul, (deviceIsChar | deviceNull | deviceRawMode)).ok());
+  EXPECT_EQ(dosDeviceInformation(nul).value, deviceIsChar | deviceNull | deviceRawMode);
+  EXPECT_EQ(dosWrite(nul, reinterpret_cast<const uint8_t*>("abc"), 3).value, 3);
+  EXPECT_TRUE(dosClose(nul).ok());
+  TempDir dir;
+  DosFileHandle file;
+  std::string dosPath = "C:" + dir.file("X.TXT");
+  ASSERT_TRUE(dosCreate(dosPath, file).ok());
+  EXPECT_EQ(dosDeviceInformation(file).value & deviceIsChar, 0);
+  EXPECT_EQ(dosSetDeviceInformation(file, deviceRawMode).errorCode, dosInvalidFunction);
+  EXPECT_TRUE(dosClose(file).ok());
+  DosFileHandle missing;
+  EXPECT_EQ(dosOpenForWrite("C:" + dir.file("NO/X.TXT"), missing).errorCode, dosPathNotFound);
+  EXPECT_EQ(dosOpenForWrite("C:" + dir.file("Y.TXT"), missing).errorCode, dosFileNotFound);
+  EXPECT_EQ(dosCreate("D:\\X.TXT", missing).errorCode, dosPathNotFound);
+}
+
+}  // namespace

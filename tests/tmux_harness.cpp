@@ -1,0 +1,166 @@
+// The tmux harness: every tmux command runs with its own private socket and no configuration
+// but the harness's own; waits poll the screen with a bounded timeout.
+#include "tmux_harness.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+
+// Runs argv with its standard output read back; standard input and errors go to /dev/null.
+CommandResult runCommand(const std::vector<std::string>& argv) {
+  int pipeEnds[2];
+  CommandResult result;
+  if (pipe(pipeEnds) != 0) return result;
+  pid_t child = fork();
+  if (child == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(pipeEnds[1], 1);
+    dup2(null, 2);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    unsetenv("TMUX");  // a test run from inside tmux must not talk to that server
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  close(pipeEnds[1]);
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(got));
+  close(pipeEnds[0]);
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+std::vector<std::string> tmuxCommand(const TmuxSession& session, const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv = {"tmux", "-u", "-S", session.socket};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  return argv;
+}
+
+void pause20ms() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
+
+}  // namespace
+
+std::string TmuxScreen::text() const {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all + "cursor " + std::to_string(cursorX) + "," + std::to_string(cursorY) +
+         (cursorVisible ? " visible" : " hidden");
+}
+
+TmuxSession::~TmuxSession() {
+  if (started) runCommand(tmuxCommand(*this, {"kill-server"}));
+}
+
+bool tmuxAvailable() { return runCommand({"tmux", "-V"}).status == 0; }
+
+bool startInTmux(TmuxSession& session, const std::string& directory, int columns, int rows) {
+  session.directory = directory;
+  session.socket = directory + "/tmux.socket";
+  session.columns = columns;
+  session.rows = rows;
+  std::string config = directory + "/tmux.conf";
+  std::ofstream(config) << "set -g status off\nset -g remain-on-exit on\nset -g escape-time 0\n";
+  // The status file is written last, so once it exists the settings after the run are there too.
+  // The shell then stays, so the pane keeps what hingecut left on it.
+  std::string script =
+      "stty -g > stty.before; \"$0\"; echo $? > status.part; stty -g > stty.after; "
+      "mv status.part status; exec sleep 600";
+  std::vector<std::string> argv = {"tmux", "-u", "-S", session.socket, "-f", config,
+                                   "new-session", "-d", "-s", "hc", "-x", std::to_string(columns),
+                                   "-y", std::to_string(rows), "-c", directory,
+                                   "sh", "-c", script, HINGECUT_BINARY};
+  session.started = runCommand(argv).status == 0;
+  return session.started;
+}
+
+void sendLiteral(TmuxSession& session, const std::string& text) {
+  runCommand(tmuxCommand(session, {"send-keys", "-t", "hc", "-l", text}));
+}
+
+void sendKey(TmuxSession& session, const std::string& keyName) {
+  runCommand(tmuxCommand(session, {"send-keys", "-t", "hc", keyName}));
+}
+
+std::string runTmux(TmuxSession& session, const std::vector<std::string>& arguments) {
+  return runCommand(tmuxCommand(session, arguments)).output;
+}
+
+TmuxScreen captureScreen(TmuxSession& session) {
+  TmuxScreen screen;
+  std::istringstream rows(runTmux(session, {"capture-pane", "-p", "-t", "hc"}));
+  std::string line;
+  while (std::getline(rows, line)) screen.lines.push_back(line);
+  screen.lines.resize(static_cast<size_t>(session.rows));
+  std::istringstream cursor(
+      runTmux(session, {"display-message", "-p", "-t", "hc", "#{cursor_x} #{cursor_y} #{cursor_flag}"}));
+  int visible = 0;
+  cursor >> screen.cursorX >> screen.cursorY >> visible;
+  screen.cursorVisible = visible == 1;
+  return screen;
+}
+
+bool waitForScreen(TmuxSession& session, const std::function<bool(const TmuxScreen&)>& wanted,
+                   TmuxScreen& last, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  for (;;) {
+    last = captureScreen(session);
+    if (wanted(last)) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    pause20ms();
+  }
+}
+
+int waitForExit(TmuxSession& session, int timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  std::string statusPath = session.directory + "/status";
+  while (!exists(statusPath)) {
+    if (std::chrono::steady_clock::now() > deadline) return -1;
+    pause20ms();
+  }
+  return std::stoi(readText(statusPath));
+}
+
+pid_t programPid(TmuxSession& session) {
+  std::string shell = runTmux(session, {"display-message", "-p", "-t", "hc", "#{pane_pid}"});
+  while (!shell.empty() && (shell.back() == '\n' || shell.back() == ' ')) shell.pop_back();
+  if (shell.empty()) return -1;
+  std::istringstream children(readText("/proc/" + shell + "/task/" + shell + "/children"));
+  pid_t child = -1;
+  children >> child;
+  return child;
+}
+
+std::string paneTerminal(TmuxSession& session) {
+  std::string name = runTmux(session, {"display-message", "-p", "-t", "hc", "#{pane_tty}"});
+  while (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
+std::string sttyBefore(const TmuxSession& session) { return readText(session.directory + "/stty.before"); }
+std::string sttyAfter(const TmuxSession& session) { return readText(session.directory + "/stty.after"); }

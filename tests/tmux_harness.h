@@ -1,0 +1,56 @@
+// Runs the real hingecut binary in a real terminal: a private tmux server, keys sent to it, the
+// screen and cursor read back, the exit status and the terminal settings before and after.
+#pragma once
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// What the pane shows: one text per row (trailing blanks dropped by tmux), the cursor 0-based.
+struct TmuxScreen {
+  std::vector<std::string> lines;
+  int cursorX = -1;
+  int cursorY = -1;
+  bool cursorVisible = false;
+  std::string text() const;  // all rows joined with '\n', for failure messages
+};
+
+// One tmux server on its own socket in `directory`, running build/hingecut in one pane inside
+//   sh -c 'stty -g > stty.before; hingecut; echo $? > status; stty -g > stty.after; ...'
+// The server is killed when the record goes.
+struct TmuxSession {
+  std::string directory;
+  std::string socket;
+  int columns = 80;
+  int rows = 25;
+  bool started = false;
+  ~TmuxSession();
+};
+
+// True when a tmux binary can be run.
+bool tmuxAvailable();
+// Starts hingecut in `directory` in a detached columns x rows pane (no status line). False on failure.
+bool startInTmux(TmuxSession& session, const std::string& directory, int columns = 80, int rows = 25);
+
+// Types `text` as literal characters.
+void sendLiteral(TmuxSession& session, const std::string& text);
+// Presses a named key ("Enter", "Escape", "C-c", "Left", ...).
+void sendKey(TmuxSession& session, const std::string& keyName);
+// Any other tmux command on the session's server; returns what it printed.
+std::string runTmux(TmuxSession& session, const std::vector<std::string>& arguments);
+
+TmuxScreen captureScreen(TmuxSession& session);
+// Polls the screen every 20 ms until `wanted` holds or `timeoutMs` passes; `last` gets the
+// final capture either way.
+bool waitForScreen(TmuxSession& session, const std::function<bool(const TmuxScreen&)>& wanted,
+                   TmuxScreen& last, int timeoutMs = 10000);
+// The exit status of hingecut, waiting up to `timeoutMs`; -1 when it has not ended by then.
+int waitForExit(TmuxSession& session, int timeoutMs = 10000);
+// The process id of hingecut in the pane, or -1.
+pid_t programPid(TmuxSession& session);
+// The pane's terminal device (e.g. /dev/pts/3).
+std::string paneTerminal(TmuxSession& session);
+// `stty -g` of the pane's terminal taken just before hingecut started and just after it ended.
+std::string sttyBefore(const TmuxSession& session);
+std::string sttyAfter(const TmuxSession& session);
