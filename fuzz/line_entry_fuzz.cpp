@@ -1,6 +1,7 @@
 // Arbitrary terminal bytes through the key decoder and the line editor, and arbitrary redirected
 // input bytes straight into the editor: no crash, the line stays within 255 bytes and holds no zero,
-// the cursor index stays within the line, the typed-ahead group within 16.
+// the cursor index stays within the line, the typed-ahead group within 16; when shown, the screen
+// holds the line from the cell where the entry began and the console cursor is on the cursor index.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,19 +38,37 @@ void resetConsole(int row, int column) {
   console.cursorColumn = column;
   console.cells.assign(static_cast<size_t>(console.width) * console.rows, Cell{});
   console.display.fd = -1;
+  console.screenUsed = true;
+}
+
+size_t cursorCell() { return static_cast<size_t>((console.cursorRow - 1) * console.width + console.cursorColumn - 1); }
+
+size_t entryStart = 0;  // cell where the line entry began
+
+void begin(LineEditor& editor, bool shown) {
+  if (console.cursorRow > 18) resetConsole(1, console.cursorColumn);  // room for 255 bytes: no scrolling
+  startLineEntry(editor, shown);
+  entryStart = cursorCell();
+}
+
+void checkScreen(const LineEditor& editor) {
+  check(console.cursorColumn >= 1 && console.cursorColumn <= console.width);
+  check(cursorCell() == entryStart + editor.cursor);
+  for (size_t i = 0; i < editor.line.size(); ++i)
+    check(console.cells[entryStart + i].character == static_cast<uint8_t>(editor.line[i]));
 }
 
 void feed(LineEditor& editor, KeyWord key, bool typedAhead) {
   EntryStep step = enterKey(editor, key);
   checkEditor(editor);
+  if (editor.shown && step != EntryStep::lineEnded) checkScreen(editor);  // Enter: back where it was
   if (step != EntryStep::goOn) {
-    startLineEntry(editor, editor.shown);
+    begin(editor, editor.shown);
   } else if (!typedAhead) {
     putTypedAhead(editor);
   }
   checkEditor(editor);
-  check(console.cursorRow >= 1 && console.cursorRow <= console.rows);
-  check(console.cursorColumn >= 1 && console.cursorColumn <= console.width + 1);
+  if (editor.shown) checkScreen(editor);
 }
 
 // Decodes the keys at the front of `buffer` into the editor, as the key wait does.
@@ -77,11 +96,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   uint8_t mode = data[0];
-  resetConsole(1 + data[1] % 24, 1 + data[1] % 81);
+  resetConsole(1 + data[1] % 18, 1 + data[1] % 81);
   data += 2;
   size -= 2;
   LineEditor editor;
-  startLineEntry(editor, (mode & 1) != 0);
+  begin(editor, (mode & 1) != 0);
   checkEditor(editor);
   bool typedAhead = (mode & 2) != 0;  // keys arrive faster than the editor looks
 

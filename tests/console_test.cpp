@@ -165,6 +165,8 @@ const ScreenCase screenCases[] = {
      [] { console.cursorRow = 3; screenStepBack(); }, {}, 2, 80},
 };
 
+void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
+
 class ScreenModel : public testing::TestWithParam<ScreenCase> {};
 
 TEST_P(ScreenModel, RowsAndCursor) {
