@@ -10,16 +10,16 @@ runs=${2:-20}
 exec python3 - "$binary" "$runs" <<'PY'
 import fcntl, os, pty, select, signal, statistics, struct, sys, tempfile, termios, time
 
-binary, runs = sys.argv[1], int(sys.argv[2])
+binary, runs = os.path.abspath(sys.argv[1]), int(sys.argv[2])
 prompt = b"Enter a Name for the LISP File"
 
 def start():
     pid, fd = pty.fork()
     if pid == 0:
+        fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         os.chdir(tempfile.mkdtemp())
         os.environ["TERM"] = "xterm"
         os.execv(binary, [binary])
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
     return pid, fd
 
 def read_until(fd, needle, limit=5.0):
@@ -29,7 +29,10 @@ def read_until(fd, needle, limit=5.0):
         ready, _, _ = select.select([fd], [], [], max(0.0, end - time.monotonic()))
         if not ready:
             raise SystemExit("no prompt within %.0f s" % limit)
-        seen += os.read(fd, 65536)
+        try:
+            seen += os.read(fd, 65536)
+        except OSError:
+            raise SystemExit("the program ended before its first prompt: %r" % seen[-300:])
     return seen
 
 def read_quiet(fd, quiet=0.3):

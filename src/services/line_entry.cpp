@@ -275,6 +275,8 @@ KeyWord nextConsoleKey(LineEditor& editor) {
 // A line ends at CR, at a LF, or at CR LF (the LF directly after a CR does nothing).
 bool nextRedirectedKey(KeyWord& key) {
   for (;;) {
+    // Before a read that may wait (a slow pipe), the screen shows what has been entered so far.
+    if (!console.outputRedirected && console.handles.inputNext == console.handles.inputFill) presentScreen();
     int byte = readStandardInputByte(console.handles);
     if (byte < 0) return false;
     bool afterCr = console.keyboard.lastInputWasCr;

@@ -1,0 +1,125 @@
+// The line editor in a real terminal (tmux): answers typed with editing keys give the same files as
+// an answers file, Ctrl+C at a question is the break, Ctrl+T shows the key labels on row 25.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "tmux_harness.h"
+
+namespace {
+
+const char* const firstPrompt = "Enter a Name for the LISP File: <HINGECUT>:";
+
+// One step of typing: literal text, or a tmux key name.
+struct Typing {
+  bool literal;
+  std::string what;
+};
+Typing t(const std::string& text) { return Typing{true, text}; }
+Typing k(const std::string& keyName) { return Typing{false, keyName}; }
+
+// Each answer, and how it is typed; the line shown before Enter must be the answer.
+struct TypedAnswer {
+  std::string answer;
+  std::vector<Typing> typing;
+};
+
+const std::vector<TypedAnswer> typedAnswers = {
+    {"door", {t("dxor"), k("Left"), k("Left"), k("Left"), k("DC"), k("IC"), t("o"), k("Enter")}},
+    {"WALLS", {t("WALLSXX"), k("BSpace"), k("BSpace"), k("Enter")}},
+    {"DOORS", {t("ROOD"), k("Home"), t("DOORS"), k("Enter")}},
+    {"ARCS", {t("garbage")}},  // then Esc, typed on its own (a lone Esc needs its pause)
+    {"1", {t("x 1"), k("C-Left"), k("BSpace"), k("BSpace"), k("End"), k("Enter")}},
+    {"3", {t("34"), k("C-Left"), k("C-Right"), k("BSpace"), k("PPage"), k("Up"), k("F1"), k("Enter")}},
+    {"45", {t("4"), k("Tab"), k("Home"), k("Right"), k("C-End"), t("5"), k("Enter")}},
+    {"60", {t("6"), k("Right"), k("BSpace"), t("0"), k("Enter")}},
+    {"Y", {t("y"), k("Left"), t("Y"), k("Enter")}},
+};
+
+class LineEntryTerminal : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(startInTmux(tmux, dir.path()));
+    ASSERT_TRUE(waitForScreen(tmux, [](const TmuxScreen& s) {
+      return s.lines.size() > 4 && s.lines[4] == firstPrompt && s.cursorX == 44 && s.cursorY == 4;
+    }, screen)) << screen.text();
+  }
+
+  void type(const std::vector<Typing>& typing) {
+    for (const Typing& step : typing) step.literal ? sendLiteral(tmux, step.what) : sendKey(tmux, step.what);
+  }
+
+  // Waits until some row ends with `ending`.
+  bool waitForRowEnding(const std::string& ending) {
+    return waitForScreen(tmux, [&](const TmuxScreen& s) {
+      for (const std::string& line : s.lines)
+        if (line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0)
+          return true;
+      return false;
+    }, screen);
+  }
+
+  TempDir dir;
+  TmuxSession tmux;
+  TmuxScreen screen;
+};
+
+TEST_F(LineEntryTerminal, AnswersTypedWithEditingKeysWriteTheSameFilesAsAnAnswersFile) {
+  std::string answersFile;
+  for (const TypedAnswer& typed : typedAnswers) {
+    type(typed.typing);
+    if (typed.answer == "ARCS") {
+      ASSERT_TRUE(waitForRowEnding("Door Swing Arc:       <CURRENT>: garbage")) << screen.text();
+      sendKey(tmux, "Escape");
+      ASSERT_TRUE(waitForRowEnding("Door Swing Arc:       <CURRENT>:")) << screen.text();
+      type({t("ARCS"), k("Enter")});
+    }
+    answersFile += typed.answer + "\n";
+  }
+  ASSERT_EQ(waitForExit(tmux), 0) << captureScreen(tmux).text();
+
+  TempDir batch;
+  ProgramRun run = runProgram(batch.path(), answersFile);
+  ASSERT_EQ(run.exitStatus, 0);
+  std::vector<std::string> names = listDirectory(batch.path());
+  ASSERT_EQ(names, (std::vector<std::string>{"DOOR.LSP", "DOORSIZE.MNU"}));
+  for (const std::string& name : names)
+    EXPECT_EQ(readFile(dir.file(name)), readFile(batch.file(name))) << name;
+}
+
+TEST_F(LineEntryTerminal, CtrlCAtAQuestionIsTheBreakWithTheKeyPromptAndNoFile) {
+  sendLiteral(tmux, "door");
+  sendKey(tmux, "Enter");
+  sendLiteral(tmux, "abc");
+  sendKey(tmux, "Left");
+  sendKey(tmux, "C-c");
+  ASSERT_TRUE(waitForScreen(tmux, [](const TmuxScreen& s) {
+    return s.lines[6] == "Enter LAYER Name for Walls:                <CURRENT>: abc*Break*" &&
+           s.lines[7] == "Hit any key to return to system";
+  }, screen)) << screen.text();
+  sendLiteral(tmux, "x");
+  EXPECT_EQ(waitForExit(tmux), 130);
+  for (const std::string& name : listDirectory(dir.path()))
+    EXPECT_EQ(name.find(".LSP"), std::string::npos) << name;
+}
+
+TEST_F(LineEntryTerminal, CtrlTShowsAndHidesTheKeyLabelsOnRow25) {
+  std::string labels;
+  for (int label = 1; label <= 10; ++label) labels += std::to_string(label) + (label < 10 ? "       " : "");
+  sendLiteral(tmux, "ab");
+  sendKey(tmux, "Left");
+  sendKey(tmux, "C-t");
+  ASSERT_TRUE(waitForScreen(tmux, [&](const TmuxScreen& s) {
+    return s.lines.size() == 25 && s.lines[24] == labels && s.cursorX == 45 && s.cursorY == 4;
+  }, screen)) << screen.text();
+  EXPECT_EQ(screen.lines[4], std::string(firstPrompt) + " ab");
+  sendKey(tmux, "C-t");
+  ASSERT_TRUE(waitForScreen(tmux, [](const TmuxScreen& s) {
+    return s.lines.size() == 25 && s.lines[24].empty() && s.cursorX == 45 && s.cursorY == 4;
+  }, screen)) << screen.text();
+}
+
+}  // namespace
