@@ -9,38 +9,6 @@
 
 namespace {
 
-const std::vector<std::string> prompts = {
-    "Enter a Name for the LISP File: <HINGECUT>: ",
-    "Enter LAYER Name for Walls:                <CURRENT>: ",
-    "Enter LAYER Name for Door Leaf and Jambs:  <CURRENT>: ",
-    "Enter LAYER Name for Door Swing Arc:       <CURRENT>: ",
-    "Enter COLOUR Number for Door Leaf and Jambs: <BYLAYER>: ",
-    "Enter COLOUR Number for Door Swing Arc:      <BYLAYER>: ",
-    "Enter Thickness of Door Leaf: <40mm>: ",
-    "Enter Thickness of Door Jamb: <50mm>: ",
-    "Do you want a Screen Menu Created for Door Sizes: <Y/N>: ",
-};
-
-std::string answersFile(const std::vector<std::string>& answers, const std::string& lineEnd = "\n") {
-  std::string text;
-  for (const std::string& answer : answers) text += answer + lineEnd;
-  return text;
-}
-
-// What a run with both handles redirected prints for these nine answers: the title block, and each
-// prompt followed by its answer and CR LF, with the empty lines of the dialogue in between.
-std::string transcript(const std::vector<std::string>& answers) {
-  std::string out = "HINGECUT.LSP - Installation Program.\r\nDoor routine generator for AutoCAD\r\n";
-  out += std::string(79, '\xC4') + "\r\n\r\n";
-  for (size_t i = 0; i < prompts.size(); ++i) {
-    out += prompts[i] + answers[i] + "\r\n";
-    if (i == 0 || i == 3 || i == 5 || i == 7) out += "\r\n";
-  }
-  return out;
-}
-
-std::string golden(const std::string& name) { return readFile(std::string(HINGECUT_SOURCE_DIR) + "/tests/data/" + name); }
-
 std::vector<std::string> linesOf(const std::string& file) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -153,11 +121,6 @@ TEST(BatchRun, MenuOnlyForAWholeYOrCapitalY) {
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"HINGECUT.LSP"}) << "answer '" << answer << "'";
   }
-}
-
-// The report as it lands in a redirected standard output.
-std::string report(const std::string& text, const std::string& place) {
-  return "\r\n" + text + " in module HINGECUT at address " + place + "\r\n";
 }
 
 TEST(BatchRun, OverflowInAThicknessLeavesTheRowsBeforeItAndTheTextInFront) {

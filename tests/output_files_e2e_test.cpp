@@ -14,43 +14,12 @@
 
 namespace {
 
-const std::vector<std::string> prompts = {
-    "Enter a Name for the LISP File: <HINGECUT>: ",
-    "Enter LAYER Name for Walls:                <CURRENT>: ",
-    "Enter LAYER Name for Door Leaf and Jambs:  <CURRENT>: ",
-    "Enter LAYER Name for Door Swing Arc:       <CURRENT>: ",
-    "Enter COLOUR Number for Door Leaf and Jambs: <BYLAYER>: ",
-    "Enter COLOUR Number for Door Swing Arc:      <BYLAYER>: ",
-    "Enter Thickness of Door Leaf: <40mm>: ",
-    "Enter Thickness of Door Jamb: <50mm>: ",
-    "Do you want a Screen Menu Created for Door Sizes: <Y/N>: ",
-};
-
 std::vector<std::string> answersFor(const std::string& name, const std::string& menu = "") {
   std::vector<std::string> answers(9, "");
   answers[0] = name;
   answers[8] = menu;
   return answers;
 }
-
-std::string answersFile(const std::vector<std::string>& answers) {
-  std::string text;
-  for (const std::string& answer : answers) text += answer + "\n";
-  return text;
-}
-
-// Both handles redirected: the title block, each prompt with its answer and CR LF.
-std::string transcript(const std::vector<std::string>& answers) {
-  std::string out = "HINGECUT.LSP - Installation Program.\r\nDoor routine generator for AutoCAD\r\n";
-  out += std::string(79, '\xC4') + "\r\n\r\n";
-  for (size_t i = 0; i < prompts.size(); ++i) {
-    out += prompts[i] + answers[i] + "\r\n";
-    if (i == 0 || i == 3 || i == 5 || i == 7) out += "\r\n";
-  }
-  return out;
-}
-
-std::string golden(const std::string& name) { return readFile(std::string(HINGECUT_SOURCE_DIR) + "/tests/data/" + name); }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   size_t at = text.find(from);
@@ -64,10 +33,6 @@ std::string routineFor(const std::string& name) {
   text = replaced(text, "                           HINGECUT.LSP\r\n", "                           " + name + ".LSP\r\n");
   text = replaced(text, "(defun c:HINGECUT()", "(defun c:" + name + "()");
   return replaced(text, ") ; End of HINGECUT.LSP\r\n", ") ; End of " + name + ".LSP\r\n");
-}
-
-std::string report(const std::string& text, const std::string& place) {
-  return "\r\n" + text + " in module HINGECUT at address " + place + "\r\n";
 }
 
 struct NameCase {

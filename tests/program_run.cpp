@@ -74,6 +74,40 @@ ProgramRun runProgram(const std::string& directory, const std::string& input,
   return run;
 }
 
+const std::vector<std::string> prompts = {
+    "Enter a Name for the LISP File: <HINGECUT>: ",
+    "Enter LAYER Name for Walls:                <CURRENT>: ",
+    "Enter LAYER Name for Door Leaf and Jambs:  <CURRENT>: ",
+    "Enter LAYER Name for Door Swing Arc:       <CURRENT>: ",
+    "Enter COLOUR Number for Door Leaf and Jambs: <BYLAYER>: ",
+    "Enter COLOUR Number for Door Swing Arc:      <BYLAYER>: ",
+    "Enter Thickness of Door Leaf: <40mm>: ",
+    "Enter Thickness of Door Jamb: <50mm>: ",
+    "Do you want a Screen Menu Created for Door Sizes: <Y/N>: ",
+};
+
+std::string answersFile(const std::vector<std::string>& answers, const std::string& lineEnd) {
+  std::string text;
+  for (const std::string& answer : answers) text += answer + lineEnd;
+  return text;
+}
+
+std::string transcript(const std::vector<std::string>& answers) {
+  std::string out = "HINGECUT.LSP - Installation Program.\r\nDoor routine generator for AutoCAD\r\n";
+  out += std::string(79, '\xC4') + "\r\n\r\n";
+  for (size_t i = 0; i < prompts.size(); ++i) {
+    out += prompts[i] + answers[i] + "\r\n";
+    if (i == 0 || i == 3 || i == 5 || i == 7) out += "\r\n";
+  }
+  return out;
+}
+
+std::string report(const std::string& text, const std::string& place) {
+  return "\r\n" + text + " in module HINGECUT at address " + place + "\r\n";
+}
+
+std::string golden(const std::string& name) { return readFile(std::string(HINGECUT_SOURCE_DIR) + "/tests/data/" + name); }
+
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -33,6 +33,20 @@ class TempDir {
 ProgramRun runProgram(const std::string& directory, const std::string& input,
                       const RunOptions& options = {});
 
+// --- The dialogue as a run with both handles redirected shows it ---
+
+// The nine prompts, in the order they are asked.
+extern const std::vector<std::string> prompts;
+// An answers file: each answer followed by `lineEnd`.
+std::string answersFile(const std::vector<std::string>& answers, const std::string& lineEnd = "\n");
+// The transcript of a run with both handles redirected: the title block, and each prompt followed
+// by its answer and CR LF, with the empty lines of the dialogue in between.
+std::string transcript(const std::vector<std::string>& answers);
+// An error report as it lands in a redirected standard output.
+std::string report(const std::string& text, const std::string& place);
+// A reference file from tests/data.
+std::string golden(const std::string& name);
+
 std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
