@@ -2,7 +2,14 @@
 // redirected: the files it writes, byte for byte, the transcript and the exit status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "program_run.h"
@@ -171,6 +178,49 @@ TEST(BatchRun, BreakByteEndsTheRunWithoutFiles) {
   std::string expected = transcript({"door", "", "", "", "", "", "", "", ""});
   expected = expected.substr(0, expected.find(prompts[2]) + prompts[2].size());
   EXPECT_EQ(run.output, expected + "*Break*");
+  EXPECT_TRUE(listDirectory(dir.path()).empty());
+}
+
+// Standard input is a pipe that stays open: the run waits in question 2 when SIGINT comes.
+TEST(BatchRun, SigintWhileAQuestionWaitsOnAPipeIsTheBreak) {
+  TempDir dir;
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  std::string outputPath = dir.file(".stdout");
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || chdir(dir.path().c_str()) != 0) _exit(200);
+    dup2(input[0], 0);
+    dup2(out, 1);
+    close(input[1]);
+    execl(HINGECUT_BINARY, HINGECUT_BINARY, static_cast<char*>(nullptr));
+    _exit(201);
+  }
+  close(input[0]);
+  ASSERT_EQ(write(input[1], "door\nab", 7), 7);
+  std::string waiting = transcript({"door", "", "", "", "", "", "", "", ""});
+  waiting = waiting.substr(0, waiting.find(prompts[1]) + prompts[1].size());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (readFile(outputPath) != waiting && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(readFile(outputPath), waiting);
+  kill(child, SIGINT);
+  int status = 0;
+  deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);  // the break was not taken: end the child so the test fails, not hangs
+      waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  close(input[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(readFile(outputPath), waiting + "*Break*");
   EXPECT_TRUE(listDirectory(dir.path()).empty());
 }
 

@@ -388,6 +388,13 @@ TEST_F(Renderer, BeepIsBelAndConsoleEndShowsTheCursorInTheTerminalsShape) {
   console.ending = 0;
 }
 
+TEST_F(Renderer, ConsoleEndBeforeTheScreenWasUsedSendsNothing) {
+  consoleEnd();
+  EXPECT_EQ(sent(), "") << "no cursor, shape or cells for a screen never used";
+  EXPECT_FALSE(console.screenUsed);
+  console.ending = 0;
+}
+
 TEST(ScreenSize, FromTheTerminalsSize) {
   struct { int columns, rows, width, height; } cases[] = {
       {80, 25, 80, 25}, {200, 60, 80, 50}, {80, 49, 80, 43}, {100, 42, 80, 25},

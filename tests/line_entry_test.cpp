@@ -87,6 +87,11 @@ class LineEntry : public testing::Test {
       dup2(savedStdin_, STDIN_FILENO);
       close(savedStdin_);
     }
+    if (keys_[0] >= 0) {
+      console.keyboard = KeyboardRecord{};
+      close(keys_[0]);
+      close(keys_[1]);
+    }
   }
 
   // Calls readLine with standard output going to a file; returns the line, appends the output.
@@ -139,9 +144,20 @@ class LineEntry : public testing::Test {
     console.inputRedirected = true;
   }
 
+  // Keys from a terminal: `bytes` are all waiting in a pipe that stands in for it (kept open, so
+  // the keyboard never sees it hang up).
+  void typeAtKeyboard(const std::string& bytes) {
+    ASSERT_EQ(pipe(keys_), 0);
+    ASSERT_EQ(write(keys_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    console.keyboard = KeyboardRecord{};
+    console.keyboard.fd = keys_[0];
+    console.inputRedirected = false;
+  }
+
   LineEditor editor_;
   TempDir dir_;
   int savedStdin_ = -1;
+  int keys_[2] = {-1, -1};
 };
 
 struct EditCase {
@@ -475,6 +491,41 @@ TEST_F(LineEntry, EndOfRedirectedInputInTheMiddleOfALineIsInputPastEndOfFile) {
         readLine("Q: ", Place{1, 0x70});
       },
       testing::ExitedWithCode(1), "^Q: \r\nInput past end of file in module HINGECUT at address 0001:0070\r\n$");
+}
+
+// Keys already waiting when the editor looks form groups of 16, and a group is refused whole:
+// 256 characters typed ahead keep the 240 of fifteen groups, not 255.
+TEST_F(LineEntry, KeysWaitingAtTheKeyboardAreTypedAheadInGroupsOfSixteen) {
+  int bells[2];
+  ASSERT_EQ(pipe(bells), 0);
+  fcntl(bells[0], F_SETFL, O_NONBLOCK);
+  int nullDisplay = console.display.fd;
+  console.display.fd = bells[1];
+  typeAtKeyboard(std::string(240, 'x') + std::string(16, 'y') + "\r");
+  std::string line = readLine("> ", Place{1, 0x60});
+  console.display.fd = nullDisplay;
+  std::string sent = console.display.pending;
+  char buffer[65536];
+  for (ssize_t got; (got = read(bells[0], buffer, sizeof buffer)) > 0;) sent.append(buffer, static_cast<size_t>(got));
+  close(bells[0]);
+  close(bells[1]);
+  EXPECT_EQ(line, std::string(240, 'x'));
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), '\a'), 1) << "one beep for the refused group";
+  EXPECT_EQ(screenRow(2), "> " + std::string(78, 'x'));
+  EXPECT_EQ(consoleCursor(), (Cursor{6, 1}));
+}
+
+// Output redirected, keys from the keyboard: the line is echoed on the screen (without the prompt,
+// which went to standard output), and at Enter the prompt's line gets the whole line and CR LF.
+TEST_F(LineEntry, KeyboardInputWithOutputRedirectedEchoesOnTheScreenAndWritesTheLineAtEnter) {
+  console.outputRedirected = true;
+  typeAtKeyboard("abd\x1b[D\x1b[Dc\r");
+  std::string output;
+  EXPECT_EQ(readLineCapturingOutput("Q: ", output), "acd");
+  EXPECT_EQ(output, "Q: acd\r\n");
+  EXPECT_EQ(screenRow(2), "acd");
+  EXPECT_EQ(consoleCursor(), (Cursor{3, 1}));
+  EXPECT_EQ(console.outputColumn, 1);
 }
 
 TEST(LineEntryProgram, ThreeHundredByteAnswerKeeps252BytesWithThreeBeeps) {

@@ -11,14 +11,12 @@ void openStdHandles(StdHandles& handles) {
 
 int readStandardInputByte(StdHandles& handles) {
   if (handles.inputNext == handles.inputFill) {
-    if (handles.inputEnded) return -1;
-    ssize_t got;
-    do {
-      got = read(STDIN_FILENO, handles.inputBuffer, sizeof handles.inputBuffer);
-    } while (got < 0 && errno == EINTR);
+    if (handles.inputEnded) return inputEnded;
+    ssize_t got = read(STDIN_FILENO, handles.inputBuffer, sizeof handles.inputBuffer);
+    if (got < 0 && errno == EINTR) return inputInterrupted;
     if (got <= 0) {
       handles.inputEnded = true;
-      return -1;
+      return inputEnded;
     }
     handles.inputFill = static_cast<size_t>(got);
     handles.inputNext = 0;

@@ -14,7 +14,11 @@ struct StdHandles {
 
 // Notes which of standard input and output are terminals.
 void openStdHandles(StdHandles& handles);
-// The next byte of standard input, or -1 at its end (a read error counts as the end).
+constexpr int inputEnded = -1;        // readStandardInputByte: the end of standard input
+constexpr int inputInterrupted = -2;  // readStandardInputByte: a signal interrupted the wait
+
+// The next byte of standard input, inputEnded at its end (a read error counts as the end), or
+// inputInterrupted when a signal arrived while the read waited; nothing is lost then.
 int readStandardInputByte(StdHandles& handles);
 // Writes all bytes to standard output; a failed or short write is not noticed.
 void writeStandardOutput(const void* bytes, size_t count);

@@ -272,13 +272,21 @@ KeyWord nextConsoleKey(LineEditor& editor) {
 }
 
 // One byte of redirected standard input as a key word; false at the end of the input.
+// A SIGINT that arrived during the line entry gives the break key word 0000h.
 // A line ends at CR, at a LF, or at CR LF (the LF directly after a CR does nothing).
 bool nextRedirectedKey(KeyWord& key) {
   for (;;) {
     // Before a read that may wait (a slow pipe), the screen shows what has been entered so far.
     if (!console.outputRedirected && console.handles.inputNext == console.handles.inputFill) presentScreen();
+    // SIGINT from outside while the line waits for input is the break key, as at the keyboard.
+    if (console.keyboard.breakPending) {
+      console.keyboard.breakPending = 0;
+      key = KeyWord{0, 0};
+      return true;
+    }
     int byte = readStandardInputByte(console.handles);
-    if (byte < 0) return false;
+    if (byte == inputInterrupted) continue;
+    if (byte == inputEnded) return false;
     bool afterCr = console.keyboard.lastInputWasCr;
     console.keyboard.lastInputWasCr = byte == 0x0D;
     if (byte == 0x0A) {
