@@ -1,5 +1,5 @@
-// Output names through the real program: the routine name answered in an answers file decides
-// which file or device the routine goes to, or which error report ends the run.
+// Output names through the real program: the routine name answered in an answers file (or typed
+// in a real terminal) decides which file or device the routine goes to, or which report ends the run.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -7,10 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "program_run.h"
+#include "tmux_harness.h"
 
 namespace {
 
@@ -162,6 +164,80 @@ TEST(OutputNamesEndToEnd, DiskFullKeepsTheBlocksThatFitted) {
   EXPECT_EQ(run.output.substr(0, expectedStart.size()), expectedStart);
   EXPECT_EQ(run.output.size(), expectedStart.size() + 6);  // "rrrp" and CR LF
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineFor("door").substr(0, 1024));
+}
+
+// The last `count` rows that `text` (CR LF lines, none wider than the screen) leaves on a terminal,
+// without trailing blanks, as tmux shows them.
+std::vector<std::string> lastRows(const std::string& text, size_t count) {
+  std::vector<std::string> rows(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 2, "\r\n") == 0) {
+      rows.emplace_back();
+      ++i;
+    } else {
+      rows.back() += text[i];
+    }
+  }
+  for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
+  return std::vector<std::string>(rows.end() - static_cast<long>(count), rows.end());
+}
+
+// What reached the CON device before a jamb thickness of 1E400 ended the run: the routine up to
+// the literal in front of that number, less its last byte, which still waits in the device's
+// one-byte buffer when the channel is closed.
+std::string conTextBeforeOverflow() {
+  std::string routine = routineFor("con");
+  std::string literal = "        (setq p1a (polar p1 a1";
+  return routine.substr(0, routine.find(literal) + literal.size() - 1);
+}
+
+void answerWithOverflowingJamb(TmuxSession& tmux) {
+  sendLiteral(tmux, "con");
+  for (int i = 0; i < 7; ++i) sendKey(tmux, "Enter");
+  sendLiteral(tmux, "1E400");
+  sendKey(tmux, "Enter");
+  sendKey(tmux, "Enter");
+}
+
+// CON is the display: its text goes through the screen the program keeps of the terminal, so what
+// follows it (here the error report) lands right below it and not over stale rows.
+TEST(OutputNamesEndToEnd, ConDeviceTextIsPartOfTheScreenOnATerminal) {
+  if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  TmuxSession tmux;
+  ASSERT_TRUE(startInTmux(tmux, dir.path()));
+  answerWithOverflowingJamb(tmux);
+  std::vector<std::string> expected = lastRows(conTextBeforeOverflow(), 21);
+  expected.insert(expected.end(), {"Overflow in module HINGECUT at address 0002:02F1", "",
+                                   "Hit any key to return to system", ""});
+  TmuxScreen screen;
+  bool shown = waitForScreen(tmux, [&](const TmuxScreen& s) { return s.lines == expected; }, screen);
+  EXPECT_TRUE(shown) << screen.text();
+  sendLiteral(tmux, "x");
+  EXPECT_EQ(waitForExit(tmux), 1);
+  EXPECT_FALSE(fileExists(dir.file("CON.LSP")));
+}
+
+// With standard output redirected, the display is the terminal of standard input: CON text goes
+// there, and only the dialogue and the report go to standard output.
+TEST(OutputNamesEndToEnd, ConDeviceGoesToTheTerminalWhenStandardOutputIsRedirected) {
+  if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  TmuxSession tmux;
+  ASSERT_TRUE(startInTmux(tmux, dir.path()));
+  runTmux(tmux, {"new-window", "-t", "hc", "-c", dir.path(), "sh", "-c", "\"$0\" > out.txt", HINGECUT_BINARY});
+  answerWithOverflowingJamb(tmux);
+  TmuxScreen screen;
+  std::string lastCon = lastRows(conTextBeforeOverflow(), 1)[0];
+  bool shown = waitForScreen(tmux, [&](const TmuxScreen& s) {
+    return std::find(s.lines.begin(), s.lines.end(), lastCon) != s.lines.end();
+  }, screen);
+  EXPECT_TRUE(shown) << screen.text();
+  std::string output = readFile(dir.file("out.txt"));
+  EXPECT_EQ(output.find("(defun"), std::string::npos) << output;
+  std::string report = "\r\nOverflow in module HINGECUT at address 0002:02F1\r\n";
+  ASSERT_GE(output.size(), report.size());
+  EXPECT_EQ(output.substr(output.size() - report.size()), report);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -314,6 +316,45 @@ TEST_F(OutputFiles, AFullDiskClosesTheChannelKeepingWhatFitted) {
     EXPECT_EQ(readFile(dir.file("DOOR.LSP")), text.substr(0, limit)) << limit;
     EXPECT_EQ(readFile(dir.file("OTHER.MNU")), "written out by the end of the run\r\n") << limit;
   }
+}
+
+// The end after an error closes the channels; one that fails there was freed first, so the end
+// starts again with a report of its own and still writes out the channels after it.
+TEST_F(OutputFiles, AFailureWhileClosingAtTheEndGivesOneMoreReport) {
+  ChildEnd end = runInChild(
+      [] {
+        openOutputFile("door.lsp", 1, openPlace);
+        writeChannelText(1, std::string(200, 'd'), writePlace);
+        openOutputFile("menu.mnu", 2, openPlace);
+        writeChannelLine(2, "menu", writePlace);
+        raiseError(6, Place{0x0002, 0x02F1});
+      },
+      100);
+  EXPECT_EQ(end.exitStatus, 1);
+  EXPECT_EQ(end.output, report("Overflow", "0002:02F1") + report("Disk full", "0004:0000"));
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), std::string(100, 'd'));
+  EXPECT_EQ(readFile(dir.file("MENU.MNU")), "menu\r\n");
+}
+
+// A file system with no inode left: creating the file is DOS's full directory. Needs a private
+// mount namespace (root), else skipped.
+TEST_F(OutputFiles, NoRoomForANewFileGivesTooManyFiles) {
+  constexpr int cannotMount = 77;
+  std::string full = dir.file("full");
+  mkdir(full.c_str(), 0755);
+  ChildEnd end = runInChild([&] {
+    if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", full.c_str(), "tmpfs", 0, "size=64k,nr_inodes=4") != 0 || chdir(full.c_str()) != 0)
+      _exit(cannotMount);
+    for (int i = 0; i < 8; ++i) close(open(("F" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644));
+    writeFile("F0", "an existing file is still opened");
+    openOutputFile("f0", 1, openPlace);
+    closeChannel(1, closePlace);
+    openOutputFile("door.lsp", 1, openPlace);
+  });
+  if (end.exitStatus == cannotMount) GTEST_SKIP() << "no private mount namespace here";
+  EXPECT_EQ(end.exitStatus, 1);
+  EXPECT_EQ(end.output, report("Too many files", "0002:0000"));
 }
 
 TEST_F(OutputFiles, CharacterDevicesOfTheSystem) {

@@ -128,6 +128,8 @@ DosResult openDevice(DosDevice device, DosFileHandle& handle) {
   return DosResult{};
 }
 
+bool meansDiskFull(int hostErrno) { return hostErrno == ENOSPC || hostErrno == EFBIG || hostErrno == EDQUOT; }
+
 // A read-only file (no write bit at all) or a directory refuses output, as DOS attributes do.
 bool refusesOutput(const struct stat& info) {
   return S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0);
@@ -157,6 +159,8 @@ DosResult openHostFile(const std::string& dosFullPath, DosFileHandle& handle, bo
     return failure(dosAccessDenied, dosAccessDenied);
   int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
   int fd = open(hostPath.c_str(), flags, 0666);
+  // No room for a new entry is DOS's full directory: access denied, extended error 52h.
+  if (fd < 0 && meansDiskFull(errno)) return failure(dosAccessDenied, dosDirectoryFull);
   if (fd < 0) return dosResultFromErrno(errno, false);
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   fstat(fd, &info);
@@ -194,8 +198,6 @@ void writeConsoleBytes(int fd, const uint8_t* bytes, size_t count) {
     done += static_cast<size_t>(put);
   }
 }
-
-bool meansDiskFull(int hostErrno) { return hostErrno == ENOSPC || hostErrno == EFBIG || hostErrno == EDQUOT; }
 
 DosResult writeHostFile(DosFileHandle& handle, const uint8_t* bytes, size_t count) {
   DosResult result;

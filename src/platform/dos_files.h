@@ -99,7 +99,8 @@ DosDevice dosDeviceOfPath(const std::string& dosFullPath);
 // non-blocking write lock on the file (a conflict is code 5 with extended error 20h). A file
 // with no write permission bit at all counts as read-only (code 5), for root too.
 DosResult dosOpenForWrite(const std::string& dosFullPath, DosFileHandle& handle);
-// Function 3Ch with attribute 0: creates the file or cuts an existing one to length 0.
+// Function 3Ch with attribute 0: creates the file or cuts an existing one to length 0. No room
+// for a new entry (ENOSPC, EDQUOT) is a full directory: code 5 with extended error 52h.
 DosResult dosCreate(const std::string& dosFullPath, DosFileHandle& handle);
 // Function 40h: count 0 cuts a disk file off at the current position. A write the disk cannot
 // take completely returns the count that fitted, without an error.

@@ -461,14 +461,18 @@ void writeRedirectedOutput(const std::string& bytes) {
   writeStandardOutput(out.data(), out.size());
 }
 
-void writeDirectConsole(uint8_t byte) {
-  if (console.outputRedirected) {
-    writeStandardOutput(&byte, 1);
-  } else if (byte == 0x07) {
+void writeDisplayTeletype(uint8_t byte) {
+  if (byte == 0x07)
     queueBell(console.display);
-  } else {
+  else
     teletype(byte);
-  }
+}
+
+void writeDirectConsole(uint8_t byte) {
+  if (console.outputRedirected)
+    writeStandardOutput(&byte, 1);
+  else
+    writeDisplayTeletype(byte);
 }
 
 void beep() { writeDirectConsole(0x07); }

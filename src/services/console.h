@@ -95,5 +95,8 @@ void writeRedirectedOutput(const std::string& bytes);
 // DOS direct console output (function 06h): teletype on the terminal display, else standard output.
 // A CR LF pair leaves the console cursor at column 1 of the next row.
 void writeDirectConsole(uint8_t byte);
+// Teletype output on the display whatever standard output is: the console device (CON) when
+// there is a terminal display.
+void writeDisplayTeletype(uint8_t byte);
 // The beep: byte 7 through direct console output.
 void beep();

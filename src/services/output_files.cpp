@@ -339,6 +339,15 @@ void openDiskFile(const std::string& fullPath, int channel, Place at) {
   raiseError(errorNumber, at);
 }
 
+// The CON device shown on the terminal display goes through the screen model as teletype output,
+// whatever standard output is, so that the renderer's copy of the terminal stays true. Without a
+// display, CON is written by the operating system's device.
+bool showsOnDisplay(const ChannelRecord* record) { return record->isConsoleOutput && console.display.fd >= 0; }
+
+void writeToDisplay(const uint8_t* bytes, uint16_t count) {
+  for (uint16_t i = 0; i < count; ++i) writeDisplayTeletype(bytes[i]);
+}
+
 // Hands the buffer to the operating system; the first time on a replaced file, the old contents
 // are cut off first by a write of zero bytes.
 void writeOutBuffer(int channel, bool closing, Place at) {
@@ -351,6 +360,10 @@ void writeOutBuffer(int channel, bool closing, Place at) {
     if (!cut.ok()) raiseWriteRefusal(channel, cut, closing, at);
   }
   if (count == 0) return;
+  if (showsOnDisplay(record)) {
+    writeToDisplay(record->buffer, count);
+    return;
+  }
   DosResult written = dosWrite(record->osHandle, record->buffer, count);
   if (!written.ok()) raiseWriteRefusal(channel, written, closing, at);
   if (written.value >= count) return;
