@@ -56,7 +56,7 @@ void resetConsole(int row, int column) {
   console.outputColumn = 1;
   if (console.display.fd < 0) console.display.fd = open("/dev/null", O_WRONLY);
   console.display.pending.clear();
-  console.keyboard.lastInputWasCr = false;
+  console.handles.lastInputWasCr = false;
   console.handles.inputFill = console.handles.inputNext = 0;
   console.handles.inputEnded = false;
 }

@@ -118,7 +118,9 @@ TEST_F(TerminalRun, ErrorReportWaitsForOneKeyThenEnds) {
   bool shown = waitForScreen(tmux, [&](const TmuxScreen& s) { return screenIs(s, expected); }, screen);
   ASSERT_TRUE(shown) << screen.text();
   EXPECT_TRUE(cursorAt(screen, 31, 20, false)) << screen.text();
-  EXPECT_EQ(waitForExit(tmux, 300), -1) << "ended without waiting for a key";
+  pid_t program = programPid(tmux);
+  ASSERT_GT(program, 0);
+  EXPECT_TRUE(waitUntilBlocked(program)) << "ended without waiting for a key";
   sendLiteral(tmux, "x");
   EXPECT_EQ(waitForExit(tmux), 1);
   screen = captureScreen(tmux);
@@ -148,7 +150,9 @@ TEST_F(TerminalRun, SigintDuringQuestionIsTheBreakKey) {
   sendLiteral(tmux, "abc");
   ASSERT_TRUE(waitForScreen(tmux, [](const TmuxScreen& s) { return cursorAt(s, 47, 4, true); }, screen))
       << screen.text();
-  kill(programPid(tmux), SIGINT);
+  pid_t program = programPid(tmux);
+  ASSERT_GT(program, 0);
+  kill(program, SIGINT);
   bool shown = waitForScreen(tmux, [](const TmuxScreen& s) {
     return s.lines[4] == "Enter a Name for the LISP File: <HINGECUT>: abc*Break*" &&
            s.lines[5] == "Hit any key to return to system";

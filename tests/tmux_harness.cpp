@@ -2,13 +2,14 @@
 // but the harness's own; waits poll the screen with a bounded timeout.
 #include "tmux_harness.h"
 
+#include "program_run.h"
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -48,13 +49,6 @@ CommandResult runCommand(const std::vector<std::string>& argv) {
   if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) result.status = WEXITSTATUS(status);
   return result;
 }
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 std::vector<std::string> tmuxCommand(const TmuxSession& session, const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {"tmux", "-u", "-S", session.socket};
@@ -139,21 +133,34 @@ bool waitForScreen(TmuxSession& session, const std::function<bool(const TmuxScre
 int waitForExit(TmuxSession& session, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   std::string statusPath = session.directory + "/status";
-  while (!exists(statusPath)) {
+  while (!fileExists(statusPath)) {
     if (std::chrono::steady_clock::now() > deadline) return -1;
     pause20ms();
   }
-  return std::stoi(readText(statusPath));
+  return std::stoi(readFile(statusPath));
 }
 
 pid_t programPid(TmuxSession& session) {
   std::string shell = runTmux(session, {"display-message", "-p", "-t", "hc", "#{pane_pid}"});
   while (!shell.empty() && (shell.back() == '\n' || shell.back() == ' ')) shell.pop_back();
   if (shell.empty()) return -1;
-  std::istringstream children(readText("/proc/" + shell + "/task/" + shell + "/children"));
+  std::istringstream children(readFile("/proc/" + shell + "/task/" + shell + "/children"));
   pid_t child = -1;
   children >> child;
   return child;
+}
+
+bool waitUntilBlocked(pid_t pid, int timeoutMs) {
+  for (int waited = 0; waited <= timeoutMs; waited += 20) {
+    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    size_t afterName = stat.rfind(')');
+    if (afterName == std::string::npos || afterName + 2 >= stat.size()) return false;
+    char state = stat[afterName + 2];
+    if (state == 'S') return true;
+    if (state == 'Z' || state == 'X') return false;
+    pause20ms();
+  }
+  return false;
 }
 
 std::string paneTerminal(TmuxSession& session) {
@@ -162,5 +169,5 @@ std::string paneTerminal(TmuxSession& session) {
   return name;
 }
 
-std::string sttyBefore(const TmuxSession& session) { return readText(session.directory + "/stty.before"); }
-std::string sttyAfter(const TmuxSession& session) { return readText(session.directory + "/stty.after"); }
+std::string sttyBefore(const TmuxSession& session) { return readFile(session.directory + "/stty.before"); }
+std::string sttyAfter(const TmuxSession& session) { return readFile(session.directory + "/stty.after"); }

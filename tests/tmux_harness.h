@@ -17,7 +17,8 @@ struct TmuxScreen {
 };
 
 // One tmux server on its own socket in `directory`, running build/hingecut in one pane inside
-//   sh -c 'stty -g > stty.before; hingecut; echo $? > status; stty -g > stty.after; ...'
+//   sh -c 'stty -g > stty.before; hingecut; echo $? > status.part; stty -g > stty.after; ...'
+// (status.part is renamed to status once stty.after is written).
 // The server is killed when the record goes.
 struct TmuxSession {
   std::string directory;
@@ -49,6 +50,9 @@ bool waitForScreen(TmuxSession& session, const std::function<bool(const TmuxScre
 int waitForExit(TmuxSession& session, int timeoutMs = 10000);
 // The process id of hingecut in the pane, or -1.
 pid_t programPid(TmuxSession& session);
+// Polls /proc until process `pid` sleeps in a wait (state S), up to `timeoutMs`; false when it
+// has ended or never waits.
+bool waitUntilBlocked(pid_t pid, int timeoutMs = 10000);
 // The pane's terminal device (e.g. /dev/pts/3).
 std::string paneTerminal(TmuxSession& session);
 // `stty -g` of the pane's terminal taken just before hingecut started and just after it ended.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/std_handles.h"
 
 namespace {
 
@@ -45,12 +46,11 @@ const ErrnoRow errnoTable[] = {
 
 bool isSeparator(char byte) { return byte == '\\' || byte == '/'; }
 
-char upperAscii(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
 
 bool sameIgnoringCase(const std::string& hostName, const std::string& part) {
   if (hostName.size() != part.size()) return false;
   for (size_t i = 0; i < part.size(); ++i)
-    if (upperAscii(hostName[i]) != upperAscii(part[i])) return false;
+    if (upperCaseAscii(hostName[i]) != upperCaseAscii(part[i])) return false;
   return true;
 }
 
@@ -62,7 +62,7 @@ DosResult failure(int errorCode, int extendedError) {
 }
 
 bool isOnDriveC(const std::string& dosFullPath) {
-  return dosFullPath.size() >= 3 && upperAscii(dosFullPath[0]) == 'C' && dosFullPath[1] == ':' &&
+  return dosFullPath.size() >= 3 && upperCaseAscii(dosFullPath[0]) == 'C' && dosFullPath[1] == ':' &&
          isSeparator(dosFullPath[2]);
 }
 
@@ -180,25 +180,6 @@ DosResult openHostFile(const std::string& dosFullPath, DosFileHandle& handle, bo
   return DosResult{};
 }
 
-// Console text in raw mode: control bytes as they are, the rest as UTF-8 glyphs on a terminal.
-void writeConsoleBytes(int fd, const uint8_t* bytes, size_t count) {
-  std::string out;
-  bool terminal = isatty(fd) == 1;
-  for (size_t i = 0; i < count; ++i) {
-    if (!terminal || bytes[i] < 0x80)
-      out += static_cast<char>(bytes[i]);
-    else
-      appendGlyphUtf8(out, bytes[i]);
-  }
-  size_t done = 0;
-  while (done < out.size()) {
-    ssize_t put = write(fd, out.data() + done, out.size() - done);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    done += static_cast<size_t>(put);
-  }
-}
-
 DosResult writeHostFile(DosFileHandle& handle, const uint8_t* bytes, size_t count) {
   DosResult result;
   if (count == 0) {
@@ -271,7 +252,7 @@ DosDevice dosDeviceOfPath(const std::string& dosFullPath) {
   size_t start = dosFullPath.find_last_of("\\/");
   std::string base = dosFullPath.substr(start == std::string::npos ? 0 : start + 1);
   base = base.substr(0, base.find('.'));
-  for (char& byte : base) byte = upperAscii(byte);
+  for (char& byte : base) byte = upperCaseAscii(byte);
   if (base == "NUL") return DosDevice::nul;
   if (base == "CON") return DosDevice::con;
   for (const char* name : noHardwareNames)
@@ -292,7 +273,7 @@ DosResult dosWrite(DosFileHandle& handle, const uint8_t* bytes, size_t count) {
   switch (handle.device) {
     case DosDevice::nul: result.value = static_cast<int>(count); return result;
     case DosDevice::con:
-      writeConsoleBytes(handle.fd, bytes, count);
+      writeAll(handle.fd, bytes, count);
       result.value = static_cast<int>(count);
       return result;
     case DosDevice::noHardware:

@@ -18,8 +18,8 @@
 // An empty part, or a directory part that is missing or not a directory, gives error code 3.
 //
 // A last part whose base name (before any dot) is CON, PRN, AUX, NUL, COM1-COM4 or LPT1-LPT3 is
-// that device, whatever directory precedes it: NUL discards the text; CON writes to standard
-// output (converted to UTF-8 when standard output is a terminal); PRN, AUX, COMn and LPTn have
+// that device, whatever directory precedes it: NUL discards the text; CON writes its bytes to
+// standard output (the output-file service shows CON on the terminal display itself); PRN, AUX, COMn and LPTn have
 // no hardware and report "not ready" (a critical error on a character device) on every write.
 
 // DOS error codes (function 59h numbering) used here.

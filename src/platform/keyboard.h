@@ -23,7 +23,6 @@ struct KeyboardRecord {
   volatile sig_atomic_t breakPending = 0;     // SIGINT arrived during a line entry
   volatile sig_atomic_t signalPending = 0;    // a terminating signal's number, 0 if none
   volatile sig_atomic_t repaintPending = 0;   // SIGWINCH or SIGCONT: the screen must be sent again
-  bool lastInputWasCr = false;                // redirected input: a LF next completes that CR's line end
 };
 
 // What decodeKey found at the front of a byte buffer.

@@ -1,17 +1,38 @@
 // Standard input read through a 4 KiB buffer, standard output written straight through.
 #include "platform/std_handles.h"
 
-#include <cerrno>
+#include <poll.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 void openStdHandles(StdHandles& handles) {
   handles.inputIsTerminal = isatty(STDIN_FILENO) == 1;
   handles.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
 }
 
-int readStandardInputByte(StdHandles& handles) {
+namespace {
+
+// Waits until standard input can be read; false when the flag is set or a signal interrupted.
+bool waitForStandardInput(const volatile sig_atomic_t& interruptFlag) {
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  bool ready = false;
+  if (!interruptFlag) {
+    pollfd wanted{STDIN_FILENO, POLLIN, 0};
+    ready = ppoll(&wanted, 1, nullptr, &previous) >= 0 || errno != EINTR;
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return ready;
+}
+
+}  // namespace
+
+int readStandardInputByte(StdHandles& handles, const volatile sig_atomic_t& interruptFlag) {
   if (handles.inputNext == handles.inputFill) {
     if (handles.inputEnded) return inputEnded;
+    if (!waitForStandardInput(interruptFlag)) return inputInterrupted;
     ssize_t got = read(STDIN_FILENO, handles.inputBuffer, sizeof handles.inputBuffer);
     if (got < 0 && errno == EINTR) return inputInterrupted;
     if (got <= 0) {
@@ -24,13 +45,15 @@ int readStandardInputByte(StdHandles& handles) {
   return handles.inputBuffer[handles.inputNext++];
 }
 
-void writeStandardOutput(const void* bytes, size_t count) {
+void writeAll(int fd, const void* bytes, size_t count) {
   const char* p = static_cast<const char*>(bytes);
   while (count > 0) {
-    ssize_t put = write(STDOUT_FILENO, p, count);
+    ssize_t put = write(fd, p, count);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return;
     p += put;
     count -= static_cast<size_t>(put);
   }
 }
+
+void writeStandardOutput(const void* bytes, size_t count) { writeAll(STDOUT_FILENO, bytes, count); }

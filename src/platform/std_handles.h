@@ -1,5 +1,6 @@
 // Standard input and output, DOS handles 0 and 1: redirection tests, byte reads, raw writes.
 #pragma once
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,6 +11,7 @@ struct StdHandles {
   size_t inputFill = 0;
   size_t inputNext = 0;
   bool inputEnded = false;
+  bool lastInputWasCr = false;  // the line end read last was a CR: a LF right after it completes it
 };
 
 // Notes which of standard input and output are terminals.
@@ -18,7 +20,10 @@ constexpr int inputEnded = -1;        // readStandardInputByte: the end of stand
 constexpr int inputInterrupted = -2;  // readStandardInputByte: a signal interrupted the wait
 
 // The next byte of standard input, inputEnded at its end (a read error counts as the end), or
-// inputInterrupted when a signal arrived while the read waited; nothing is lost then.
-int readStandardInputByte(StdHandles& handles);
+// inputInterrupted when `interruptFlag` is set, or a signal arrived while the read waited; nothing
+// is lost then. Signals are held back from the flag test to the wait, so none slips in between.
+int readStandardInputByte(StdHandles& handles, const volatile sig_atomic_t& interruptFlag);
 // Writes all bytes to standard output; a failed or short write is not noticed.
 void writeStandardOutput(const void* bytes, size_t count);
+// Writes all bytes to `fd`, again after an interruption; stops at the first failure.
+void writeAll(int fd, const void* bytes, size_t count);

@@ -26,18 +26,10 @@
 #include <cerrno>
 
 #include "platform/cp437.h"
+#include "platform/std_handles.h"
 
 namespace {
 
-void writeAll(int fd, const char* bytes, size_t count) {
-  while (count > 0) {
-    ssize_t put = write(fd, bytes, count);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;  // a terminal that went away: nothing more can be shown
-    bytes += put;
-    count -= static_cast<size_t>(put);
-  }
-}
 
 // Decimal digits of a positive number into `out`; async-signal-safe. Returns the length.
 size_t formatDecimal(char* out, int value) {

@@ -345,7 +345,7 @@ void writeText(const std::string& text, bool endsLine) {
 }
 
 std::string repeatChar(int count, const std::string& source, Place at) {
-  if (source.empty() || count < 0) raiseError(5, at);
+  if (source.empty() || count < 0) raiseError(illegalFunctionCall, at);
   return std::string(static_cast<size_t>(count), source[0]);
 }
 

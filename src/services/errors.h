@@ -16,6 +16,32 @@ struct Place {
   uint16_t offset;
 };
 
+// The error numbers this program raises; errorText gives each its report text.
+enum ErrorNumber : int {
+  illegalFunctionCall = 5,
+  overflow = 6,
+  outOfMemory = 7,
+  typeMismatch = 13,
+  deviceTimeout = 24,
+  deviceFault = 25,
+  outOfPaper = 27,
+  badFileNameOrNumber = 52,
+  fileNotFound = 53,
+  badFileMode = 54,
+  fileAlreadyOpen = 55,
+  deviceIoError = 57,
+  diskFull = 61,
+  inputPastEndOfFile = 62,
+  badFileName = 64,
+  tooManyFiles = 67,
+  deviceUnavailable = 68,
+  permissionDenied = 70,
+  diskNotReady = 71,
+  diskMediaError = 72,
+  pathFileAccessError = 75,
+  pathNotFound = 76,
+};
+
 // Ends the run with the report of errorNumber at place `at`. Never returns; exit status 1.
 [[noreturn]] void raiseError(int errorNumber, Place at);
 // Ends the run after the break key: "*Break*", key prompt, exit status 130.

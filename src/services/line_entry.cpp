@@ -11,7 +11,6 @@ namespace {
 constexpr size_t longestLine = 255;
 constexpr size_t groupLimit = 16;
 constexpr uint8_t zeroByteStandIn = 0xFE;
-constexpr int inputPastEndOfFile = 62;
 
 enum class KeyKind { character, editingCode, functionKey, refused, dropped };
 
@@ -284,11 +283,11 @@ bool nextRedirectedKey(KeyWord& key) {
       key = KeyWord{0, 0};
       return true;
     }
-    int byte = readStandardInputByte(console.handles);
+    int byte = readStandardInputByte(console.handles, console.keyboard.breakPending);
     if (byte == inputInterrupted) continue;
     if (byte == inputEnded) return false;
-    bool afterCr = console.keyboard.lastInputWasCr;
-    console.keyboard.lastInputWasCr = byte == 0x0D;
+    bool afterCr = console.handles.lastInputWasCr;
+    console.handles.lastInputWasCr = byte == 0x0D;
     if (byte == 0x0A) {
       if (afterCr) continue;
       byte = 0x0D;

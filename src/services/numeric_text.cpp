@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/cp437.h"
 #include "platform/extended.h"
 #include "services/output_files.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 using u128 = unsigned __int128;
 
-enum NumberStatus { numberRead = 0, overflowError = 6, typeMismatchError = 13 };
+constexpr int numberRead = 0;  // status of a number read without error; else an ErrorNumber
 
 // Characters examined after the leading blanks (after "&H"/"&O"/"&" for a prefixed number); the
 // end of the window ends the number like the end of the text, so no suffix beyond it is checked.
@@ -35,7 +36,6 @@ bool isLeadingBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool isInnerBlank(uint8_t c) { return isLeadingBlank(c) || c == '\r'; }
 bool isDecimalDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 bool isSign(uint8_t c) { return c == '+' || c == '-'; }
-uint8_t upperCase(uint8_t c) { return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 32) : c; }
 
 const uint8_t* skipInnerBlanks(const uint8_t* p, const uint8_t* end) {
   while (p < end && isInnerBlank(*p)) ++p;
@@ -131,7 +131,7 @@ DecimalScan scanDecimal(const uint8_t* p, const uint8_t* end) {
     ++p;
   }
   scanMantissa(p, end, scan);
-  uint8_t letter = p < end ? upperCase(*p) : 0;
+  uint8_t letter = p < end ? upperCaseAscii(*p) : 0;
   if (letter == 'E' || letter == 'D') {
     scan.hasExponentLetter = true;
     ++p;
@@ -144,8 +144,8 @@ DecimalScan scanDecimal(const uint8_t* p, const uint8_t* end) {
 int checkDecimalSuffix(const DecimalScan& scan) {
   bool whole = scan.digitCount > 0 && !scan.hasPoint && !scan.hasExponentLetter;
   int64_t typed = scan.negative ? -scan.wholeValue : scan.wholeValue;
-  if (scan.terminator == '%' && !(whole && fitsInt16(typed))) return typeMismatchError;
-  if (scan.terminator == '&' && !(whole && fitsInt32(typed))) return typeMismatchError;
+  if (scan.terminator == '%' && !(whole && fitsInt16(typed))) return typeMismatch;
+  if (scan.terminator == '&' && !(whole && fitsInt32(typed))) return typeMismatch;
   return numberRead;
 }
 
@@ -160,7 +160,7 @@ int readDecimal(const uint8_t* p, const uint8_t* end, double& value) {
   if (e < smallestDecimalExponent) e = smallestDecimalExponent;
   if (e > largestDecimalExponent) e = largestDecimalExponent;
   Extended magnitude = scaleByPowerOfTen(extendedFromUint64(m), static_cast<int>(e));
-  if (extendedCompare(magnitude, largestDouble) >= 0) return overflowError;
+  if (extendedCompare(magnitude, largestDouble) >= 0) return overflow;
   double rounded = extendedToDouble(magnitude);
   value = scan.negative ? -rounded : rounded;
   return numberRead;
@@ -170,7 +170,7 @@ int hexDigitValue(uint8_t c, int base) {
   if (c >= '0' && c <= '7') return c - '0';
   if (base == 8) return -1;
   if (c == '8' || c == '9') return c - '0';
-  uint8_t u = upperCase(c);
+  uint8_t u = upperCaseAscii(c);
   if (u >= 'A' && u <= 'F') return u - 'A' + 10;
   return -1;
 }
@@ -180,7 +180,7 @@ int hexDigitValue(uint8_t c, int base) {
 // 16-bit value), the number is out of range, and the rest of the text, suffix included, is ignored.
 int readPrefixed(const uint8_t* p, const uint8_t* textEnd, double& value) {
   int base = 8;
-  uint8_t letter = p < textEnd ? upperCase(*p) : 0;
+  uint8_t letter = p < textEnd ? upperCaseAscii(*p) : 0;
   if (letter == 'H') base = 16;
   if (letter == 'H' || letter == 'O') ++p;
   const uint8_t* end = textEnd - p > scanWindow ? p + scanWindow : textEnd;
@@ -210,8 +210,8 @@ int readPrefixed(const uint8_t* p, const uint8_t* textEnd, double& value) {
                  !((!minus && u >= 0x80000000u) || (minus && v != 0 && s >= 0));
   int64_t number = s;
   if (inRange && v <= 65535 && terminator != '&') number = static_cast<int16_t>(v);
-  if (terminator == '%' && !(inRange && fitsInt16(number))) return typeMismatchError;
-  if (terminator == '&' && !inRange) return typeMismatchError;
+  if (terminator == '%' && !(inRange && fitsInt16(number))) return typeMismatch;
+  if (terminator == '&' && !inRange) return typeMismatch;
   value = static_cast<double>(number);
   return numberRead;
 }
@@ -342,14 +342,7 @@ std::string formatNumber(double value) {
   return std::string(text, static_cast<size_t>(out - text));
 }
 
+// The channel applies the line-width rule to every item it is given, the number item included.
 void writeNumberItem(int channel, const std::string& answer, Place at) {
-  std::string item = formatNumber(readNumber(answer, at));
-  item += ' ';
-  int width = channelWidth(channel, at);
-  if (width != 255) {
-    int column = channelColumn(channel, at);
-    if (static_cast<int>(item.size()) > width - column && column != 0)
-      writeChannelLine(channel, "", at);
-  }
-  writeChannelText(channel, item, at);
+  writeChannelText(channel, formatNumber(readNumber(answer, at)) + ' ', at);
 }

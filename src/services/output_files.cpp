@@ -5,31 +5,11 @@
 #include <cstring>
 #include <new>
 
+#include "platform/cp437.h"
 #include "platform/dos_system.h"
 #include "services/console.h"
 
 namespace {
-
-enum ErrorNumber {
-  outOfMemory = 7,
-  deviceTimeout = 24,
-  deviceFault = 25,
-  outOfPaper = 27,
-  badFileNameOrNumber = 52,
-  fileNotFound = 53,
-  badFileMode = 54,
-  fileAlreadyOpen = 55,
-  deviceIoError = 57,
-  diskFull = 61,
-  badFileName = 64,
-  tooManyFiles = 67,
-  deviceUnavailable = 68,
-  permissionDenied = 70,
-  diskNotReady = 71,
-  diskMediaError = 72,
-  pathFileAccessError = 75,
-  pathNotFound = 76,
-};
 
 constexpr int channelCount = 255;
 constexpr uint8_t modeOutput = 2;
@@ -64,10 +44,9 @@ const OwnDevice ownDevices[] = {
 // The channel table: channel n is entry n - 1; nullptr when the channel is free.
 ChannelRecord* channelTable[channelCount] = {};
 
-char upperAscii(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
 
 std::string upperText(std::string text) {
-  for (char& byte : text) byte = upperAscii(byte);
+  for (char& byte : text) byte = upperCaseAscii(byte);
   return text;
 }
 
@@ -139,7 +118,7 @@ int scanCharacter(std::string& path, PartScan& part, char byte) {
     part.hasDot = true;
     part.count = 2;
   }
-  return appendToPath(path, upperAscii(byte)) ? 0 : badFileName;
+  return appendToPath(path, upperCaseAscii(byte)) ? 0 : badFileName;
 }
 
 // ---- The channel table ----
@@ -424,14 +403,14 @@ void putText(int channel, const std::string& text, Place at) {
 int buildFullPath(const std::string& name, char currentDrive, const std::optional<std::string>& currentDirectory,
                   std::string& fullPath) {
   size_t next = 0;
-  char drive = upperAscii(currentDrive);
+  char drive = upperCaseAscii(currentDrive);
   if (name.size() >= 2 && name[1] == ':') {
-    drive = upperAscii(name[0]);
+    drive = upperCaseAscii(name[0]);
     next = 2;
   }
   std::string path{drive, ':'};
   if (next == name.size() || !isSeparator(name[next])) {
-    if (drive != upperAscii(currentDrive) || !currentDirectory) return deviceUnavailable;
+    if (drive != upperCaseAscii(currentDrive) || !currentDirectory) return deviceUnavailable;
     path += '\\';
     path += *currentDirectory;
     if (path.back() != '\\') path += '\\';

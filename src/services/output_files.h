@@ -30,7 +30,7 @@ void writeChannelLine(int channel, const std::string& text, Place at);
 void closeChannel(int channel, Place at);
 void closeAllChannels(Place at);
 
-// The line width and current column of an open channel, for the number item's width rule.
+// The line width and current column of an open channel.
 // Error 52 for a channel that is not open.
 int channelWidth(int channel, Place at);
 int channelColumn(int channel, Place at);
