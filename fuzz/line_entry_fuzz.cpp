@@ -13,6 +13,7 @@
 #include "platform/keyboard.h"
 #include "services/console.h"
 #include "services/line_entry.h"
+#include "../tests/screen_model.h"
 
 namespace {
 
@@ -29,15 +30,9 @@ void checkEditor(const LineEditor& editor) {
 
 // A headless console model: an 80 x 25 screen with the cursor at the given cell, nothing redirected.
 void resetConsole(int row, int column) {
-  console.width = 80;
-  console.rows = 25;
-  console.windowTop = 1;
-  console.windowBottom = 24;
-  console.labelRow = 25;
+  useScreenModel(80, 25);
   console.cursorRow = row;
   console.cursorColumn = column;
-  console.cells.assign(static_cast<size_t>(console.width) * console.rows, Cell{});
-  console.display.fd = -1;
   console.screenUsed = true;
 }
 

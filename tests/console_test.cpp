@@ -8,38 +8,9 @@
 #include <functional>
 
 #include "services/console.h"
+#include "screen_model.h"
 
 namespace {
-
-// A fresh console of width x rows with no display and nothing redirected.
-void useModel(int width, int rows) {
-  console.width = width;
-  console.rows = rows;
-  console.windowTop = 1;
-  console.windowBottom = rows - 1;
-  console.labelRow = rows;
-  console.cells.assign(static_cast<size_t>(width * rows), Cell{});
-  console.cursorRow = 1;
-  console.cursorColumn = 1;
-  console.labelsShown = false;
-  console.inputRedirected = false;
-  console.outputRedirected = false;
-  console.outputColumn = 1;
-  console.screenUsed = false;
-  console.modeToSet = false;
-  console.scrollAtFirstUse = false;
-  console.cursorShown = false;
-  console.ending = 0;
-  console.display = TerminalDisplay{};
-}
-
-// A row's characters with trailing blanks dropped.
-std::string rowText(int row) {
-  std::string text;
-  for (int column = 1; column <= console.width; ++column)
-    text += static_cast<char>(console.cells[static_cast<size_t>((row - 1) * console.width + column - 1)].character);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
-}
 
 void setRow(int row, const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i)
@@ -172,9 +143,9 @@ class ScreenModel : public testing::TestWithParam<ScreenCase> {};
 
 TEST_P(ScreenModel, RowsAndCursor) {
   const ScreenCase& c = GetParam();
-  useModel(c.width, c.rows);
+  useScreenModel(c.width, c.rows);
   c.act();
-  for (const auto& [row, text] : c.rowsExpected) EXPECT_EQ(rowText(row), text) << "row " << row;
+  for (const auto& [row, text] : c.rowsExpected) EXPECT_EQ(screenRowText(row), text) << "row " << row;
   EXPECT_EQ(console.cursorRow, c.cursorRow);
   EXPECT_EQ(console.cursorColumn, c.cursorColumn);
 }
@@ -188,13 +159,13 @@ std::string caseName(const testing::TestParamInfo<ScreenCase>& info) {
 INSTANTIATE_TEST_SUITE_P(Console, ScreenModel, testing::ValuesIn(screenCases), caseName);
 
 TEST(ConsoleEnd, RemovesLabelsAndKeepsTheRestOfTheScreen) {
-  useModel(80, 25);
+  useScreenModel(80, 25);
   clearScreen();
   writeText("kept", true);
   switchKeyLabels();
   consoleEnd();
-  EXPECT_EQ(rowText(1), "kept");
-  EXPECT_EQ(rowText(25), "");
+  EXPECT_EQ(screenRowText(1), "kept");
+  EXPECT_EQ(screenRowText(25), "");
   EXPECT_FALSE(console.labelsShown);
   console.ending = 0;
 }
@@ -208,7 +179,7 @@ TEST(RepeatChar, CopiesTheFirstByte) {
 TEST(RepeatChar, EmptySourceOrNegativeCountIsAnIllegalFunctionCall) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto reportTo = [] {
-    useModel(80, 25);
+    useScreenModel(80, 25);
     console.inputRedirected = console.outputRedirected = true;
     dup2(2, 1);  // the report goes to standard output; the death test reads standard error
   };
@@ -238,7 +209,7 @@ std::string captureStandardOutput(const std::function<void()>& write) {
 }
 
 TEST(RedirectedOutput, LineEndsAsCrLfAndTheOutputColumnDecidesTheLineFit) {
-  useModel(80, 25);
+  useScreenModel(80, 25);
   console.outputRedirected = true;
   std::string out = captureStandardOutput([] {
     writeText("abc", false);               // output column 4
@@ -253,7 +224,7 @@ TEST(RedirectedOutput, LineEndsAsCrLfAndTheOutputColumnDecidesTheLineFit) {
 }
 
 TEST(RedirectedOutput, OutputColumnCountsTabStopsAndEveryByte) {
-  useModel(80, 25);
+  useScreenModel(80, 25);
   console.outputRedirected = true;
   struct { std::string bytes; int column; } cases[] = {
       {"a\tb", 10}, {"12345678\t", 17}, {"1234567\t", 9}, {"\x07\x1b", 3}, {"abc\r", 1}, {"abc\n", 1},
@@ -267,7 +238,7 @@ TEST(RedirectedOutput, OutputColumnCountsTabStopsAndEveryByte) {
 }
 
 TEST(RedirectedOutput, DirectConsoleAndBeepGoOutRawAndClearStillClearsTheModel) {
-  useModel(80, 25);
+  useScreenModel(80, 25);
   fillRows();
   console.outputRedirected = true;
   std::string out = captureStandardOutput([] {
@@ -276,8 +247,8 @@ TEST(RedirectedOutput, DirectConsoleAndBeepGoOutRawAndClearStillClearsTheModel) 
     clearScreen();
   });
   EXPECT_EQ(out, "\r\nOverflow\r\n\x07");
-  EXPECT_EQ(rowText(1), "");
-  EXPECT_EQ(rowText(25), "");
+  EXPECT_EQ(screenRowText(1), "");
+  EXPECT_EQ(screenRowText(25), "");
 }
 
 // --- The renderer, writing to a pipe instead of a terminal ---
@@ -287,7 +258,7 @@ class Renderer : public testing::Test {
   void SetUp() override {
     ASSERT_EQ(pipe(ends), 0);
     fcntl(ends[0], F_SETFL, O_NONBLOCK);
-    useModel(80, 25);
+    useScreenModel(80, 25);
     console.display.fd = ends[1];
     console.display.columns = 80;
     console.display.rows = 25;

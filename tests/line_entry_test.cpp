@@ -12,6 +12,7 @@
 #include "program_run.h"
 #include "services/console.h"
 #include "services/line_entry.h"
+#include "screen_model.h"
 
 namespace {
 
@@ -39,23 +40,12 @@ Keys operator+(Keys a, const Keys& b) {
 // An 80 x 25 screen, blank, already in use, cursor at (row, column), keys from the keyboard. The
 // display is /dev/null: nothing is presented, and each beep waits in its queue as a bell byte.
 void resetConsole(int row, int column) {
-  console.width = 80;
-  console.rows = 25;
-  console.windowTop = 1;
-  console.windowBottom = 24;
-  console.labelRow = 25;
-  console.cells.assign(80 * 25, Cell{});
+  int displayFd = console.display.fd;
+  useScreenModel(80, 25);
   console.cursorRow = row;
   console.cursorColumn = column;
-  console.labelsShown = false;
   console.screenUsed = true;
-  console.modeToSet = false;
-  console.scrollAtFirstUse = false;
-  console.inputRedirected = false;
-  console.outputRedirected = false;
-  console.outputColumn = 1;
-  if (console.display.fd < 0) console.display.fd = open("/dev/null", O_WRONLY);
-  console.display.pending.clear();
+  console.display.fd = displayFd >= 0 ? displayFd : open("/dev/null", O_WRONLY);
   console.handles.lastInputWasCr = false;
   console.handles.inputFill = console.handles.inputNext = 0;
   console.handles.inputEnded = false;
@@ -63,13 +53,6 @@ void resetConsole(int row, int column) {
 
 int beeps() {
   return static_cast<int>(std::count(console.display.pending.begin(), console.display.pending.end(), '\a'));
-}
-
-std::string screenRow(int row) {
-  std::string text;
-  for (int column = 1; column <= console.width; ++column)
-    text += static_cast<char>(console.cells[static_cast<size_t>((row - 1) * console.width + column - 1)].character);
-  return text.substr(0, text.find_last_not_of(' ') + 1);
 }
 
 struct Cursor {
@@ -231,7 +214,7 @@ TEST_F(LineEntry, EditingKeysGiveLineCursorInsertModeAndBeeps) {
     std::string shown = "Answer:   " + editor_.line;
     for (size_t row = 0; row * 80 < shown.size(); ++row) {
       std::string cells = shown.substr(row * 80, 80);
-      EXPECT_EQ(screenRow(2 + static_cast<int>(row)), cells.substr(0, cells.find_last_not_of(' ') + 1)) << c.name;
+      EXPECT_EQ(screenRowText(2 + static_cast<int>(row)), cells.substr(0, cells.find_last_not_of(' ') + 1)) << c.name;
     }
     size_t cell = 10 + editor_.cursor;
     EXPECT_EQ(consoleCursor(), (Cursor{2 + static_cast<int>(cell / 80), 1 + static_cast<int>(cell % 80)})) << c.name;
@@ -275,7 +258,7 @@ TEST_F(LineEntry, WordMovesStopOnFirstCharactersOfWordsOneCellAtATime) {
   }
   type({home, right, right, right, right, right, ctrlLeft});  // from inside "two"
   EXPECT_EQ(editor_.cursor, 4u);
-  EXPECT_EQ(screenRow(2), "> one two,three");
+  EXPECT_EQ(screenRowText(2), "> one two,three");
 }
 
 TEST_F(LineEntry, WordRightAcrossTheRowEndTakesTheRightEdgeStep) {
@@ -283,8 +266,8 @@ TEST_F(LineEntry, WordRightAcrossTheRowEndTakesTheRightEdgeStep) {
   type(text("abc de") + Keys{home, ctrlRight});  // "de" starts in column 1 of row 4
   EXPECT_EQ(editor_.cursor, 4u);
   EXPECT_EQ(consoleCursor(), (Cursor{4, 1}));
-  EXPECT_EQ(screenRow(3), std::string(76, 'P') + "abc");
-  EXPECT_EQ(screenRow(4), "de");
+  EXPECT_EQ(screenRowText(3), std::string(76, 'P') + "abc");
+  EXPECT_EQ(screenRowText(4), "de");
 }
 
 TEST_F(LineEntry, TypedAheadGroupsOfSixteenAndAGroupPastTheLimitRefusedWhole) {
@@ -292,7 +275,7 @@ TEST_F(LineEntry, TypedAheadGroupsOfSixteenAndAGroupPastTheLimitRefusedWhole) {
   typeAhead(text("abcdefghijklmnopqrst"));  // 20 keys before the editor looks
   EXPECT_EQ(editor_.line, "abcdefghijklmnop");
   EXPECT_EQ(editor_.group, "qrst");
-  EXPECT_EQ(screenRow(2), "> abcdefghijklmnop") << "the group is shown only once it is in the line";
+  EXPECT_EQ(screenRowText(2), "> abcdefghijklmnop") << "the group is shown only once it is in the line";
   typeAhead({left});  // an editing code puts the group in first
   EXPECT_EQ(editor_.line, "abcdefghijklmnopqrst");
   EXPECT_EQ(editor_.cursor, 19u);
@@ -316,17 +299,17 @@ TEST_F(LineEntry, EnterInTheMiddleReturnsTheWholeLineWithTheCursorBackWhereItWas
   EXPECT_EQ(editor_.line, "abcdefghijklmnopqrst");
   EXPECT_FALSE(editor_.insertMode);
   EXPECT_EQ(consoleCursor(), (Cursor{3, 73}));
-  EXPECT_EQ(screenRow(4), "klmnopqrst");
+  EXPECT_EQ(screenRowText(4), "klmnopqrst");
 }
 
 TEST_F(LineEntry, EscOnAWrappedAnswerBlanksBothRowsAndReturnsAfterThePrompt) {
   begin(3, std::string(70, 'P'));
   type(text("abcdefghijklmnopqrst"));
-  EXPECT_EQ(screenRow(3), std::string(70, 'P') + "abcdefghij");
-  EXPECT_EQ(screenRow(4), "klmnopqrst");
+  EXPECT_EQ(screenRowText(3), std::string(70, 'P') + "abcdefghij");
+  EXPECT_EQ(screenRowText(4), "klmnopqrst");
   type({left, left, esc});
-  EXPECT_EQ(screenRow(3), std::string(70, 'P'));
-  EXPECT_EQ(screenRow(4), "");
+  EXPECT_EQ(screenRowText(3), std::string(70, 'P'));
+  EXPECT_EQ(screenRowText(4), "");
   EXPECT_EQ(consoleCursor(), (Cursor{3, 71}));
 }
 
@@ -339,12 +322,12 @@ TEST_F(LineEntry, StepsBackAcrossTheRowBoundary) {
     type({backspace});
     EXPECT_EQ(consoleCursor(), expected);
   }
-  EXPECT_EQ(screenRow(3), std::string(79, 'P'));
-  EXPECT_EQ(screenRow(4), "");
+  EXPECT_EQ(screenRowText(3), std::string(79, 'P'));
+  EXPECT_EQ(screenRowText(4), "");
 
   type(text("abcdefghij") + Keys{home, ins} + text("XY"));  // insert rewrites across the rows
-  EXPECT_EQ(screenRow(3), std::string(79, 'P') + "X");
-  EXPECT_EQ(screenRow(4), "Yabcdefghij");
+  EXPECT_EQ(screenRowText(3), std::string(79, 'P') + "X");
+  EXPECT_EQ(screenRowText(4), "Yabcdefghij");
   EXPECT_EQ(consoleCursor(), (Cursor{4, 2}));
 }
 
@@ -369,13 +352,13 @@ TEST_F(LineEntry, ALongAnswerOnTheBottomRowScrollsTheWindowAndEscStillFindsItsSt
   screenWriteRun("top row");
   begin(24, std::string(70, 'P'));
   type(text("abcdefghijklmnopqrst"));
-  EXPECT_EQ(screenRow(23), std::string(70, 'P') + "abcdefghij");
-  EXPECT_EQ(screenRow(24), "klmnopqrst");
-  EXPECT_EQ(screenRow(1), "") << "row 1 scrolled out of the window";
-  EXPECT_EQ(screenRow(25), "") << "the label row stays";
+  EXPECT_EQ(screenRowText(23), std::string(70, 'P') + "abcdefghij");
+  EXPECT_EQ(screenRowText(24), "klmnopqrst");
+  EXPECT_EQ(screenRowText(1), "") << "row 1 scrolled out of the window";
+  EXPECT_EQ(screenRowText(25), "") << "the label row stays";
   type({esc});
   EXPECT_EQ(consoleCursor(), (Cursor{23, 71}));
-  EXPECT_EQ(screenRow(24), "");
+  EXPECT_EQ(screenRowText(24), "");
 }
 
 TEST_F(LineEntry, CtrlTSwitchesTheKeyLabelsWithoutDisturbingTheLine) {
@@ -383,12 +366,12 @@ TEST_F(LineEntry, CtrlTSwitchesTheKeyLabelsWithoutDisturbingTheLine) {
   type(text("ab") + Keys{left, ctrlT});
   std::string labels;
   for (int label = 1; label <= 10; ++label) labels += std::to_string(label) + (label < 10 ? "       " : "");
-  EXPECT_EQ(screenRow(25), labels);
+  EXPECT_EQ(screenRowText(25), labels);
   EXPECT_EQ(consoleCursor(), (Cursor{2, 4}));
   EXPECT_EQ(editor_.line, "ab");
   type({ctrlT});
-  EXPECT_EQ(screenRow(25), "");
-  EXPECT_EQ(screenRow(2), "> ab");
+  EXPECT_EQ(screenRowText(25), "");
+  EXPECT_EQ(screenRowText(2), "> ab");
 }
 
 TEST_F(LineEntry, BreakKeysPutTheGroupInTurnInsertOffAndGoToTheEnd) {
@@ -411,8 +394,8 @@ TEST_F(LineEntry, PromptOf56AndAnswerOf24LeaveAnEmptyRowAfterEnter) {
   redirectStandardInput(std::string(24, 'x') + "\r");
   console.cursorRow = 5;
   EXPECT_EQ(readLine(std::string(56, 'P'), Place{1, 0x60}), std::string(24, 'x'));
-  EXPECT_EQ(screenRow(5), std::string(56, 'P') + std::string(24, 'x'));
-  EXPECT_EQ(screenRow(6), "");
+  EXPECT_EQ(screenRowText(5), std::string(56, 'P') + std::string(24, 'x'));
+  EXPECT_EQ(screenRowText(6), "");
   EXPECT_EQ(consoleCursor(), (Cursor{7, 1}));
   EXPECT_EQ(console.keyboard.inLineEntry, 0);
 }
@@ -421,8 +404,8 @@ TEST_F(LineEntry, PromptEndingInColumn80StartsTheEntryOnTheNextRow) {
   redirectStandardInput("ab\r");
   console.cursorRow = 5;
   EXPECT_EQ(readLine(std::string(80, 'P'), Place{1, 0x60}), "ab");
-  EXPECT_EQ(screenRow(5), std::string(80, 'P'));
-  EXPECT_EQ(screenRow(6), "ab");
+  EXPECT_EQ(screenRowText(5), std::string(80, 'P'));
+  EXPECT_EQ(screenRowText(6), "ab");
   EXPECT_EQ(consoleCursor(), (Cursor{7, 1}));
 }
 
@@ -431,8 +414,8 @@ TEST_F(LineEntry, APromptThatDoesNotFitWrapsWithoutALineEndFirst) {
   console.cursorRow = 5;
   screenWriteRun(std::string(30, 'a'));
   EXPECT_EQ(readLine(std::string(60, 'P'), Place{1, 0x60}), "ok");
-  EXPECT_EQ(screenRow(5), std::string(30, 'a') + std::string(50, 'P'));
-  EXPECT_EQ(screenRow(6), std::string(10, 'P') + "ok");
+  EXPECT_EQ(screenRowText(5), std::string(30, 'a') + std::string(50, 'P'));
+  EXPECT_EQ(screenRowText(6), std::string(10, 'P') + "ok");
 }
 
 // Both handles redirected: nothing on the screen; the prompt, the beeps and each line with CR LF
@@ -474,7 +457,7 @@ TEST_F(LineEntry, RedirectedInputLinesAndTheirTranscript) {
     }
     if (c.lines[0].size() == 252) expected.insert(3, "\a\a\a");  // one beep per refused group
     EXPECT_EQ(output, expected) << c.name;
-    EXPECT_EQ(screenRow(2), "") << c.name;
+    EXPECT_EQ(screenRowText(2), "") << c.name;
     EXPECT_EQ(consoleCursor(), (Cursor{2, 1})) << c.name;
   }
 }
@@ -511,7 +494,7 @@ TEST_F(LineEntry, KeysWaitingAtTheKeyboardAreTypedAheadInGroupsOfSixteen) {
   close(bells[1]);
   EXPECT_EQ(line, std::string(240, 'x'));
   EXPECT_EQ(std::count(sent.begin(), sent.end(), '\a'), 1) << "one beep for the refused group";
-  EXPECT_EQ(screenRow(2), "> " + std::string(78, 'x'));
+  EXPECT_EQ(screenRowText(2), "> " + std::string(78, 'x'));
   EXPECT_EQ(consoleCursor(), (Cursor{6, 1}));
 }
 
@@ -523,7 +506,7 @@ TEST_F(LineEntry, KeyboardInputWithOutputRedirectedEchoesOnTheScreenAndWritesThe
   std::string output;
   EXPECT_EQ(readLineCapturingOutput("Q: ", output), "acd");
   EXPECT_EQ(output, "Q: acd\r\n");
-  EXPECT_EQ(screenRow(2), "acd");
+  EXPECT_EQ(screenRowText(2), "acd");
   EXPECT_EQ(consoleCursor(), (Cursor{3, 1}));
   EXPECT_EQ(console.outputColumn, 1);
 }

@@ -40,8 +40,6 @@ const char16_t glyphs[256] = {
 
 }  // namespace
 
-char32_t cp437Glyph(uint8_t byte) { return glyphs[byte]; }
-
 int cp437FromUnicode(char32_t codePoint) {
   if (codePoint >= 0x20 && codePoint < 0x7F) return static_cast<int>(codePoint);
   for (int byte = 1; byte < 256; ++byte) {

@@ -4,14 +4,12 @@
 #include <cstdint>
 #include <string>
 
-// The Unicode glyph of a code page 437 byte, control range included (0x01 is U+263A).
-// 0x00 shows as a blank.
-char32_t cp437Glyph(uint8_t byte);
 // The code page 437 byte whose glyph is `codePoint`, or -1 when there is none.
 int cp437FromUnicode(char32_t codePoint);
 // The letters a to z as A to Z; every other byte (code page 437 letters included) unchanged.
 inline char upperCaseAscii(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
 inline uint8_t upperCaseAscii(uint8_t byte) { return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 'a' + 'A') : byte; }
 
-// Appends the UTF-8 form of the glyph of `byte` to `out`.
+// Appends the UTF-8 form of the glyph of `byte` to `out`: the control range included (0x01 is
+// U+263A), 0x00 shown as a blank.
 void appendGlyphUtf8(std::string& out, uint8_t byte);

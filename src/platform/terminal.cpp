@@ -105,7 +105,8 @@ void moveCursor(TerminalDisplay& display, const ScreenCell* cells, int width, in
   display.cursorColumn = column;
 }
 
-// Scrolls the terminal's copy of rows top..bottom up by `count`, on the terminal and in `shown`.
+// Scrolls rows top..bottom up by the scrolls noted since the last present, on the terminal and
+// in `shown`.
 void sendWindowScroll(TerminalDisplay& display, int width, int rows) {
   int top = display.scrollTop;
   int bottom = std::min(display.scrollBottom, terminalRows(display, rows));

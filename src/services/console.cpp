@@ -290,14 +290,15 @@ void consoleStart() {
   console.windowTop = 1;
   console.windowBottom = size.rows - 1;
   console.labelRow = size.rows;
-  console.cells.assign(static_cast<size_t>(size.width * size.rows), Cell{' ', console.blankAttribute});
   console.textAttribute = 7;
   console.blankAttribute = 7;
+  console.cells.assign(static_cast<size_t>(size.width * size.rows), Cell{' ', console.blankAttribute});
   console.labelsShown = false;
   console.outputColumn = 1;
   console.screenUsed = false;
   console.cursorShown = false;
-  console.savedCursorShape = 0;  // the terminal's own shape; it cannot be asked without writing
+  // The terminal's cursor shape cannot be asked without writing a query: its own shape is restored.
+  console.savedCursorShape = CursorLook::terminalDefault;
   // Asking the terminal where its cursor is would mean writing a query: the cursor starts at the top.
   placeStartCursor(1, 1);
   enterRawMode(console.display);
@@ -315,7 +316,7 @@ void consoleEnd() {
       drawLabelRow();
     }
     console.cursorShown = true;
-    present(cursorRequest(CursorLook::terminalDefault));
+    present(cursorRequest(console.savedCursorShape));
   } else if (hasDisplay()) {
     flushTerminal(console.display);
   }

@@ -35,7 +35,7 @@ struct ConsoleState {
   bool screenUsed = false;
   bool modeToSet = false;
   bool scrollAtFirstUse = false;
-  int savedCursorShape = 0;       // 0: the terminal's own shape (DECSCUSR 0)
+  CursorLook savedCursorShape = CursorLook::terminalDefault;  // shown again by consoleEnd
   bool cursorShown = false;       // the line entry waits: the cursor is visible
   bool insertShape = false;       // visible cursor is the insert-mode block
   volatile sig_atomic_t keyWaitActive = 0;  // waitForKey is blocked in takeKey
