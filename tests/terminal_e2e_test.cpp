@@ -71,6 +71,14 @@ class TerminalRun : public testing::Test {
     ASSERT_TRUE(shown) << screen.text();
   }
 
+  // "abc" typed at the first question, the cursor shown after it.
+  void typeAbcAtFirstPrompt() {
+    ASSERT_NO_FATAL_FAILURE(waitForFirstPrompt());
+    sendLiteral(tmux, "abc");
+    ASSERT_TRUE(waitForScreen(tmux, [](const TmuxScreen& s) { return cursorAt(s, 47, 4, true); }, screen))
+        << screen.text();
+  }
+
   void expectTerminalRestored() {
     EXPECT_FALSE(sttyBefore(tmux).empty());
     EXPECT_EQ(sttyAfter(tmux), sttyBefore(tmux));
@@ -131,10 +139,7 @@ TEST_F(TerminalRun, ErrorReportWaitsForOneKeyThenEnds) {
 }
 
 TEST_F(TerminalRun, SigtermDuringQuestionRestoresTerminal) {
-  waitForFirstPrompt();
-  sendLiteral(tmux, "abc");
-  ASSERT_TRUE(waitForScreen(tmux, [](const TmuxScreen& s) { return cursorAt(s, 47, 4, true); }, screen))
-      << screen.text();
+  ASSERT_NO_FATAL_FAILURE(typeAbcAtFirstPrompt());
   pid_t program = programPid(tmux);
   ASSERT_GT(program, 0);
   kill(program, SIGTERM);
@@ -146,10 +151,7 @@ TEST_F(TerminalRun, SigtermDuringQuestionRestoresTerminal) {
 }
 
 TEST_F(TerminalRun, SigintDuringQuestionIsTheBreakKey) {
-  waitForFirstPrompt();
-  sendLiteral(tmux, "abc");
-  ASSERT_TRUE(waitForScreen(tmux, [](const TmuxScreen& s) { return cursorAt(s, 47, 4, true); }, screen))
-      << screen.text();
+  ASSERT_NO_FATAL_FAILURE(typeAbcAtFirstPrompt());
   pid_t program = programPid(tmux);
   ASSERT_GT(program, 0);
   kill(program, SIGINT);
@@ -166,10 +168,7 @@ TEST_F(TerminalRun, SigintDuringQuestionIsTheBreakKey) {
 // SIGWINCH repaints the whole screen from the model: wipe the terminal behind the program's
 // back, then resize, and everything must be shown again.
 TEST_F(TerminalRun, ResizeRepaintsWholeScreen) {
-  waitForFirstPrompt();
-  sendLiteral(tmux, "abc");
-  ASSERT_TRUE(waitForScreen(tmux, [](const TmuxScreen& s) { return cursorAt(s, 47, 4, true); }, screen))
-      << screen.text();
+  ASSERT_NO_FATAL_FAILURE(typeAbcAtFirstPrompt());
   int terminal = open(paneTerminal(tmux).c_str(), O_WRONLY | O_NOCTTY);
   ASSERT_GE(terminal, 0);
   ASSERT_EQ(write(terminal, "\x1b[H\x1b[2J", 7), 7);
