@@ -6,22 +6,15 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 binary=$(realpath "${1:-$top/build/hingecut}")
 exec python3 - "$binary" <<'PY'
-import fcntl, os, pty, select, struct, sys, tempfile, termios
+import fcntl, os, pty, select, struct, subprocess, sys, tempfile, termios
 
 binary = sys.argv[1]
-notice = "Door routine generator for AutoCAD"
-prompts = ["Enter a Name for the LISP File: <HINGECUT>: ",
-           "Enter LAYER Name for Walls:                <CURRENT>: ",
-           "Enter LAYER Name for Door Leaf and Jambs:  <CURRENT>: ",
-           "Enter LAYER Name for Door Swing Arc:       <CURRENT>: ",
-           "Enter COLOUR Number for Door Leaf and Jambs: <BYLAYER>: ",
-           "Enter COLOUR Number for Door Swing Arc:      <BYLAYER>: ",
-           "Enter Thickness of Door Leaf: <40mm>: ",
-           "Enter Thickness of Door Jamb: <50mm>: ",
-           "Do you want a Screen Menu Created for Door Sizes: <Y/N>: "]
-lines = ["HINGECUT.LSP - Installation Program.", notice, "\u2500" * 79, "",
-         prompts[0], "", *prompts[1:4], "", *prompts[4:6], "", *prompts[6:8], "", prompts[8]]
-text_bytes = sum(len(l.encode()) + 2 for l in lines)
+# The text itself: the program's own transcript of the same all-Enter run with both handles
+# redirected (code page 437, CR LF), as the UTF-8 the terminal is sent.
+transcript = subprocess.run([binary], input=b"\n" * 9, stdout=subprocess.PIPE,
+                            cwd=tempfile.mkdtemp(), check=True).stdout
+lines = transcript.decode("cp437").split("\r\n")[:-1]
+text_bytes = len(transcript.decode("cp437").encode())
 
 work = tempfile.mkdtemp()
 pid, fd = pty.fork()
