@@ -30,27 +30,32 @@ void checkEditor(const LineEditor& editor) {
 
 // A headless console model: an 80 x 25 screen with the cursor at the given cell, nothing redirected.
 void resetConsole(int row, int column) {
-  useScreenModel(80, 25);
-  console.cursorRow = row;
-  console.cursorColumn = column;
-  console.screenUsed = true;
+  ConsoleSetup setup;
+  setup.cursorRow = row;
+  setup.cursorColumn = column;
+  setup.screenUsed = true;
+  resetConsole(setup);
 }
 
-size_t cursorCell() { return static_cast<size_t>((console.cursorRow - 1) * console.width + console.cursorColumn - 1); }
+size_t cursorCell() {
+  ConsoleView view = consoleView();
+  return static_cast<size_t>((view.cursorRow - 1) * view.width + view.cursorColumn - 1);
+}
 
 size_t entryStart = 0;  // cell where the line entry began
 
 void begin(LineEditor& editor, bool shown) {
-  if (console.cursorRow > 18) resetConsole(1, console.cursorColumn);  // room for 255 bytes: no scrolling
+  if (consoleView().cursorRow > 18) resetConsole(1, consoleView().cursorColumn);  // room for 255 bytes: no scrolling
   startLineEntry(editor, shown);
   entryStart = cursorCell();
 }
 
 void checkScreen(const LineEditor& editor) {
-  check(console.cursorColumn >= 1 && console.cursorColumn <= console.width);
+  check(consoleView().cursorColumn >= 1 && consoleView().cursorColumn <= consoleView().width);
   check(cursorCell() == entryStart + editor.cursor);
   for (size_t i = 0; i < editor.line.size(); ++i)
-    check(console.cells[entryStart + i].character == static_cast<uint8_t>(editor.line[i]));
+    check(screenCell(static_cast<int>((entryStart + i) / 80) + 1, static_cast<int>((entryStart + i) % 80) + 1).character ==
+          static_cast<uint8_t>(editor.line[i]));
 }
 
 void feed(LineEditor& editor, KeyWord key, bool typedAhead) {

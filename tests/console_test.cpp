@@ -8,18 +8,19 @@
 #include <functional>
 
 #include "services/console.h"
+#include "raised_error.h"
 #include "screen_model.h"
 
 namespace {
 
 void setRow(int row, const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i)
-    console.cells[static_cast<size_t>((row - 1) * console.width) + i].character = static_cast<uint8_t>(text[i]);
+    putScreenCell(row, static_cast<int>(i) + 1, ScreenCell{static_cast<uint8_t>(text[i]), 7});
 }
 
 // Each of rows 1..H holds its own "row N".
 void fillRows() {
-  for (int row = 1; row <= console.rows; ++row) setRow(row, "row " + std::to_string(row));
+  for (int row = 1; row <= consoleView().rows; ++row) setRow(row, "row " + std::to_string(row));
 }
 
 void writeBytes(const std::string& bytes) {
@@ -52,50 +53,50 @@ const ScreenCase screenCases[] = {
      [] { writeText(a80, false); writeChar(0x0A); writeChar('b'); },
      {{2, "b"}, {3, ""}}, 2, 2},
     {"a line end on the window bottom scrolls rows 1..24, row 25 stays", 80, 25,
-     [] { fillRows(); console.cursorRow = 24; console.cursorColumn = 7; writeChar(0x0D); },
+     [] { fillRows(); setCursorPosition(24, 7); writeChar(0x0D); },
      {{1, "row 2"}, {23, "row 24"}, {24, ""}, {25, "row 25"}}, 24, 1},
     {"a line end on the label row goes to the bottom row and scrolls", 80, 25,
-     [] { fillRows(); console.cursorRow = 25; writeText("", true); },
+     [] { fillRows(); moveToRow(25); writeText("", true); },
      {{1, "row 2"}, {24, ""}, {25, "row 25"}}, 24, 1},
     {"bytes wrapping past the window bottom scroll it and keep the label row", 80, 25,
-     [] { fillRows(); console.cursorRow = 24; console.cursorColumn = 71; screenWriteRun("0123456789ABCDE"); },
+     [] { fillRows(); setCursorPosition(24, 71); screenWriteRun("0123456789ABCDE"); },
      {{1, "row 2"}, {23, "row 24" + std::string(64, ' ') + "0123456789"}, {24, "ABCDE"}, {25, "row 25"}}, 24, 6},
     {"a text not fitting the rest of the bottom row scrolls first", 80, 25,
-     [] { fillRows(); console.cursorRow = 24; console.cursorColumn = 71; writeText("0123456789ABCDE", false); },
+     [] { fillRows(); setCursorPosition(24, 71); writeText("0123456789ABCDE", false); },
      {{1, "row 2"}, {23, "row 24"}, {24, "0123456789ABCDE"}, {25, "row 25"}}, 24, 16},
     {"tab from column 1 goes to column 9", 80, 25, [] { writeBytes("\tx"); }, {{1, "        x"}}, 1, 10},
     {"tab from column 8 writes one blank", 80, 25, [] { writeBytes("1234567\tx"); }, {{1, "1234567 x"}}, 1, 10},
     {"tab from column 9 goes to column 17", 80, 25, [] { writeBytes("12345678\tx"); }, {{1, "12345678        x"}}, 1, 18},
     {"tab in column 80 writes one blank and leaves the pending wrap", 80, 25,
-     [] { console.cursorColumn = 80; writeChar(0x09); }, {{1, ""}, {2, ""}}, 1, 81},
+     [] { moveToColumn(80); writeChar(0x09); }, {{1, ""}, {2, ""}}, 1, 81},
     {"tab at the pending wrap starts the next row", 80, 25,
      [] { writeText(a80, false); writeBytes("\tx"); }, {{2, "        x"}}, 2, 10},
     {"text holding a tab is written byte by byte", 80, 25,
      [] { writeText("a\tb", false); }, {{1, "a       b"}}, 1, 10},
     {"0x0B: cursor to the window top", 80, 25,
-     [] { console.cursorRow = 9; console.cursorColumn = 33; writeChar(0x0B); }, {}, 1, 1},
+     [] { setCursorPosition(9, 33); writeChar(0x0B); }, {}, 1, 1},
     {"0x0C: window and label row blanked, cursor home", 80, 25,
-     [] { fillRows(); console.cursorRow = 9; writeChar(0x0C); }, {{1, ""}, {24, ""}, {25, ""}}, 1, 1},
+     [] { fillRows(); moveToRow(9); writeChar(0x0C); }, {{1, ""}, {24, ""}, {25, ""}}, 1, 1},
     {"0x1C: right from column W to the next row", 80, 25,
-     [] { console.cursorRow = 5; console.cursorColumn = 80; writeChar(0x1C); }, {}, 6, 1},
+     [] { setCursorPosition(5, 80); writeChar(0x1C); }, {}, 6, 1},
     {"0x1C: on the window bottom in column W it stays", 80, 25,
-     [] { console.cursorRow = 24; console.cursorColumn = 80; writeChar(0x1C); }, {}, 24, 80},
+     [] { setCursorPosition(24, 80); writeChar(0x1C); }, {}, 24, 80},
     {"0x1D: left from column 1 to column W of the row above", 80, 25,
-     [] { console.cursorRow = 5; writeChar(0x1D); }, {}, 4, 80},
+     [] { moveToRow(5); writeChar(0x1D); }, {}, 4, 80},
     {"0x1D: on the window top in column 1 it stays", 80, 25, [] { writeChar(0x1D); }, {}, 1, 1},
     {"0x1E / 0x1F: up and down inside the window", 80, 25,
-     [] { console.cursorRow = 5; console.cursorColumn = 7; writeBytes("\x1e\x1e\x1f"); }, {}, 4, 7},
+     [] { setCursorPosition(5, 7); writeBytes("\x1e\x1e\x1f"); }, {}, 4, 7},
     {"0x1E on the window top and 0x1F on the bottom stay", 80, 25,
-     [] { writeChar(0x1E); console.cursorRow = 24; writeChar(0x1F); }, {}, 24, 1},
+     [] { writeChar(0x1E); moveToRow(24); writeChar(0x1F); }, {}, 24, 1},
     {"0x07 beeps and writes nothing", 80, 25, [] { writeBytes("a\x07"); }, {{1, "a"}}, 1, 2},
     {"other control bytes and 0x7F are glyphs", 80, 25,
      [] { writeBytes(std::string("\x01\x08\x1b\x7f\x1a", 5)); writeChar(0x00); },
      {{1, std::string("\x01\x08\x1b\x7f\x1a\x00", 6)}}, 1, 7},
     {"a text longer than the rest of the row starts on the next row", 80, 25,
-     [] { console.cursorColumn = 50; writeText(std::string(32, 'x'), false); },
+     [] { moveToColumn(50); writeText(std::string(32, 'x'), false); },
      {{1, ""}, {2, std::string(32, 'x')}}, 2, 33},
     {"a text exactly filling the rest of the row stays on it", 80, 25,
-     [] { console.cursorColumn = 50; writeText(std::string(31, 'x'), false); },
+     [] { moveToColumn(50); writeText(std::string(31, 'x'), false); },
      {{1, std::string(49, ' ') + std::string(31, 'x')}}, 1, 81},
     {"at the pending wrap an empty text with a line end moves down once", 80, 25,
      [] { writeText(a80, false); writeText("", true); }, {}, 2, 1},
@@ -114,7 +115,7 @@ const ScreenCase screenCases[] = {
      [] { switchKeyLabels(); }, {{25, "1       2       3       4       5"}}, 1, 1},
     {"labels switched twice are gone", 80, 25, [] { switchKeyLabels(); switchKeyLabels(); }, {{25, ""}}, 1, 1},
     {"labels do not move the cursor and are never scrolled", 80, 25,
-     [] { console.cursorRow = 24; console.cursorColumn = 5; switchKeyLabels(); writeText("x", true); },
+     [] { setCursorPosition(24, 5); switchKeyLabels(); writeText("x", true); },
      {{23, "    x"}, {24, ""}, {25, "1       2       3       4       5       6       7       8       9       10"}}, 24, 1},
     {"first use with the cursor on the last row scrolls rows 1..24 once", 80, 25,
      [] { fillRows(); placeStartCursor(25, 10); writeText("x", false); },
@@ -131,10 +132,10 @@ const ScreenCase screenCases[] = {
      [] { writeText("abc", false); writeDirectConsole('\n'); writeDirectConsole('\b'); writeDirectConsole('x'); },
      {{1, "abc"}, {2, "  x"}}, 2, 4},
     {"teletype: LF on the window bottom scrolls the window only", 80, 25,
-     [] { fillRows(); console.cursorRow = 24; writeDirectConsole('\n'); },
+     [] { fillRows(); moveToRow(24); writeDirectConsole('\n'); },
      {{1, "row 2"}, {24, ""}, {25, "row 25"}}, 24, 1},
     {"screen step back from column 1 goes to column W of the row above", 80, 25,
-     [] { console.cursorRow = 3; screenStepBack(); }, {}, 2, 80},
+     [] { moveToRow(3); screenStepBack(); }, {}, 2, 80},
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
@@ -146,8 +147,8 @@ TEST_P(ScreenModel, RowsAndCursor) {
   useScreenModel(c.width, c.rows);
   c.act();
   for (const auto& [row, text] : c.rowsExpected) EXPECT_EQ(screenRowText(row), text) << "row " << row;
-  EXPECT_EQ(console.cursorRow, c.cursorRow);
-  EXPECT_EQ(console.cursorColumn, c.cursorColumn);
+  EXPECT_EQ(consoleView().cursorRow, c.cursorRow);
+  EXPECT_EQ(consoleView().cursorColumn, c.cursorColumn);
 }
 
 std::string caseName(const testing::TestParamInfo<ScreenCase>& info) {
@@ -166,8 +167,7 @@ TEST(ConsoleEnd, RemovesLabelsAndKeepsTheRestOfTheScreen) {
   consoleEnd();
   EXPECT_EQ(screenRowText(1), "kept");
   EXPECT_EQ(screenRowText(25), "");
-  EXPECT_FALSE(console.labelsShown);
-  console.ending = 0;
+  EXPECT_FALSE(consoleView().labelsShown);
 }
 
 TEST(RepeatChar, CopiesTheFirstByte) {
@@ -177,16 +177,8 @@ TEST(RepeatChar, CopiesTheFirstByte) {
 }
 
 TEST(RepeatChar, EmptySourceOrNegativeCountIsAnIllegalFunctionCall) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  auto reportTo = [] {
-    useScreenModel(80, 25);
-    console.inputRedirected = console.outputRedirected = true;
-    dup2(2, 1);  // the report goes to standard output; the death test reads standard error
-  };
-  EXPECT_EXIT((reportTo(), repeatChar(-1, "x", Place{1, 0x40})), testing::ExitedWithCode(1),
-              "Illegal function call in module HINGECUT at address 0001:0040");
-  EXPECT_EXIT((reportTo(), repeatChar(5, "", Place{1, 0x41})), testing::ExitedWithCode(1),
-              "Illegal function call in module HINGECUT at address 0001:0041");
+  EXPECT_EQ(describe(raisedBy([] { repeatChar(-1, "x", Place{1, 0x40}); })), "Illegal function call at 0001:0040");
+  EXPECT_EQ(describe(raisedBy([] { repeatChar(5, "", Place{1, 0x41}); })), "Illegal function call at 0001:0041");
 }
 
 // Standard output of the test process, caught in a file while `write` runs.
@@ -209,8 +201,7 @@ std::string captureStandardOutput(const std::function<void()>& write) {
 }
 
 TEST(RedirectedOutput, LineEndsAsCrLfAndTheOutputColumnDecidesTheLineFit) {
-  useScreenModel(80, 25);
-  console.outputRedirected = true;
+  useScreenModel(80, 25, false, true);
   std::string out = captureStandardOutput([] {
     writeText("abc", false);               // output column 4
     writeText(std::string(77, 'y'), false);  // fits the 77 cells left: no line end
@@ -219,28 +210,25 @@ TEST(RedirectedOutput, LineEndsAsCrLfAndTheOutputColumnDecidesTheLineFit) {
     writeChar('\t');
   });
   EXPECT_EQ(out, "abc" + std::string(77, 'y') + "\r\nz" + "x\r\ny\r\nw\r\n\t");
-  EXPECT_EQ(console.outputColumn, 9);
-  EXPECT_FALSE(console.screenUsed) << "redirected text must not reach the screen";
+  EXPECT_EQ(consoleView().outputColumn, 9);
+  EXPECT_FALSE(consoleView().screenUsed) << "redirected text must not reach the screen";
 }
 
 TEST(RedirectedOutput, OutputColumnCountsTabStopsAndEveryByte) {
-  useScreenModel(80, 25);
-  console.outputRedirected = true;
   struct { std::string bytes; int column; } cases[] = {
       {"a\tb", 10}, {"12345678\t", 17}, {"1234567\t", 9}, {"\x07\x1b", 3}, {"abc\r", 1}, {"abc\n", 1},
       {std::string(100, 'q'), 101},
   };
   for (const auto& c : cases) {
-    console.outputColumn = 1;
+    useScreenModel(80, 25, false, true);
     captureStandardOutput([&] { writeRedirectedOutput(c.bytes); });
-    EXPECT_EQ(console.outputColumn, c.column) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(consoleView().outputColumn, c.column) << testing::PrintToString(c.bytes);
   }
 }
 
 TEST(RedirectedOutput, DirectConsoleAndBeepGoOutRawAndClearStillClearsTheModel) {
-  useScreenModel(80, 25);
+  useScreenModel(80, 25, false, true);
   fillRows();
-  console.outputRedirected = true;
   std::string out = captureStandardOutput([] {
     for (char c : std::string("\r\nOverflow\r\n")) writeDirectConsole(static_cast<uint8_t>(c));
     beep();
@@ -258,13 +246,12 @@ class Renderer : public testing::Test {
   void SetUp() override {
     ASSERT_EQ(pipe(ends), 0);
     fcntl(ends[0], F_SETFL, O_NONBLOCK);
-    useScreenModel(80, 25);
-    console.display.fd = ends[1];
-    console.display.columns = 80;
-    console.display.rows = 25;
+    ConsoleSetup setup;
+    setup.displayFd = ends[1];
+    resetConsole(setup);
   }
   void TearDown() override {
-    console.display = TerminalDisplay{};
+    resetConsole(ConsoleSetup{});
     close(ends[0]);
     close(ends[1]);
   }
@@ -293,13 +280,11 @@ TEST_F(Renderer, LaterPresentsSendOnlyTheDifferences) {
   sent();
   presentScreen();
   EXPECT_EQ(sent(), "") << "nothing changed, nothing sent";
-  console.cursorRow = 5;
-  console.cursorColumn = 10;
+  setCursorPosition(5, 10);
   screenWriteChar('x');
   presentScreen();
   EXPECT_EQ(sent(), "\x1b[5;10Hx");
-  console.cursorRow = 5;
-  console.cursorColumn = 14;
+  setCursorPosition(5, 14);
   screenWriteChar('y');  // three unchanged blanks between: cheaper to resend them than to move
   presentScreen();
   EXPECT_EQ(sent(), "   y");
@@ -342,10 +327,11 @@ TEST_F(Renderer, RepaintAfterResizeSendsTheWholeScreenAgain) {
   writeText("title", true);
   presentScreen();
   sent();
-  console.keyboard.repaintPending = 1;
+  requestScreenRepaint();
   presentScreen();
   EXPECT_EQ(sent(), "\x1b[0m\x1b[H\x1b[2Jtitle\x1b[?25l");
-  EXPECT_EQ(console.keyboard.repaintPending, 0);
+  presentScreen();
+  EXPECT_EQ(sent(), "") << "one repaint per request";
 }
 
 TEST_F(Renderer, BeepIsBelAndConsoleEndShowsTheCursorInTheTerminalsShape) {
@@ -356,14 +342,12 @@ TEST_F(Renderer, BeepIsBelAndConsoleEndShowsTheCursorInTheTerminalsShape) {
   EXPECT_EQ(sent(), "") << "the bell goes out with the next present";
   consoleEnd();
   EXPECT_EQ(sent(), "\a\x1b[0 q\x1b[?25h");
-  console.ending = 0;
 }
 
 TEST_F(Renderer, ConsoleEndBeforeTheScreenWasUsedSendsNothing) {
   consoleEnd();
   EXPECT_EQ(sent(), "") << "no cursor, shape or cells for a screen never used";
-  EXPECT_FALSE(console.screenUsed);
-  console.ending = 0;
+  EXPECT_FALSE(consoleView().screenUsed);
 }
 
 TEST(ScreenSize, FromTheTerminalsSize) {

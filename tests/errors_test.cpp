@@ -1,8 +1,8 @@
-// The report texts, the place form, the start-up rules and the report paths of the ends.
+// The report texts, the place form, what raising carries, and the start-up version rule.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include "services/errors.h"
+#include "dialogue/run_ends.h"
+#include "raised_error.h"
 
 namespace {
 
@@ -19,33 +19,24 @@ TEST(Place, FourUpperCaseHexDigitsAColonAndFourMore) {
   EXPECT_EQ(formatPlace(Place{0, 0}), "0000:0000");
 }
 
+TEST(Raising, CarriesTheNumberThePlaceAndTheFileName) {
+  RaisedError plain = raisedBy([] { raiseError(999, Place{0x0001, 0x0060}); });
+  EXPECT_EQ(plain.code, 999);
+  EXPECT_EQ(describe(plain), "Unprintable error at 0001:0060");
+  EXPECT_EQ(plain.fileName, "");
+  RaisedError onFile = raisedBy([] { raiseFileError(error::badFileName, Place{0x0002, 0}, "a*b.lsp"); });
+  EXPECT_EQ(describe(onFile), "Bad file name at 0002:0000");
+  EXPECT_EQ(onFile.fileName, "a*b.lsp");
+  EXPECT_EQ(raisedBy([] { raiseSignalEnd(15); }).code, error::signalEnd + 15);
+  EXPECT_EQ(raisedBy([] { raiseBreak(); }).code, error::breakKey);
+}
+
 TEST(StartupChecks, DosVersionRule) {
   struct Case {
     int major, minor, expected;
   };
   for (Case c : {Case{1, 99, 1}, Case{2, 0, 2}, Case{2, 9, 2}, Case{2, 10, 0}, Case{3, 0, 0}, Case{5, 0, 0}})
     EXPECT_EQ(checkDosVersion(c.major, c.minor), c.expected) << c.major << "." << c.minor;
-}
-
-TEST(StartupChecksDeathTest, OldDosGivesTheStartupReportAndStatusOne) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The report goes to standard output; the death test reads standard error, so send it there.
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        endWithStartupReport("Requires DOS 2.10 or later");
-      },
-      testing::ExitedWithCode(1), "\r\nRequires DOS 2.10 or later\r\n");
-}
-
-TEST(RaiseErrorDeathTest, ReportLineWithTextModuleAndPlace) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        raiseError(999, Place{0x0001, 0x0060});
-      },
-      testing::ExitedWithCode(1), "\r\nUnprintable error in module HINGECUT at address 0001:0060\r\n");
 }
 
 }  // namespace

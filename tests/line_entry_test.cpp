@@ -12,6 +12,7 @@
 #include "program_run.h"
 #include "services/console.h"
 #include "services/line_entry.h"
+#include "raised_error.h"
 #include "screen_model.h"
 
 namespace {
@@ -37,65 +38,81 @@ Keys operator+(Keys a, const Keys& b) {
   return a;
 }
 
-// An 80 x 25 screen, blank, already in use, cursor at (row, column), keys from the keyboard. The
-// display is /dev/null: nothing is presented, and each beep waits in its queue as a bell byte.
-void resetConsole(int row, int column) {
-  int displayFd = console.display.fd;
-  useScreenModel(80, 25);
-  console.cursorRow = row;
-  console.cursorColumn = column;
-  console.screenUsed = true;
-  console.display.fd = displayFd >= 0 ? displayFd : open("/dev/null", O_WRONLY);
-  console.handles.lastInputWasCr = false;
-  console.handles.inputFill = console.handles.inputNext = 0;
-  console.handles.inputEnded = false;
-}
-
-int beeps() {
-  return static_cast<int>(std::count(console.display.pending.begin(), console.display.pending.end(), '\a'));
-}
+int beeps() { return consoleView().queuedBells; }
 
 struct Cursor {
   int row, column;
   bool operator==(const Cursor&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Cursor& c) { return out << "(" << c.row << "," << c.column << ")"; }
-Cursor consoleCursor() { return Cursor{console.cursorRow, console.cursorColumn}; }
+Cursor consoleCursor() {
+  ConsoleView view = consoleView();
+  return Cursor{view.cursorRow, view.cursorColumn};
+}
 
 class LineEntry : public testing::Test {
  protected:
-  void SetUp() override { resetConsole(2, 1); }
+  void SetUp() override {
+    display_ = open("/dev/null", O_WRONLY);
+    resetConsole(2, 1);
+  }
   void TearDown() override {
+    ::resetConsole(ConsoleSetup{});
+    close(display_);
     if (savedStdin_ >= 0) {
       dup2(savedStdin_, STDIN_FILENO);
       close(savedStdin_);
     }
     if (keys_[0] >= 0) {
-      console.keyboard = KeyboardRecord{};
       close(keys_[0]);
       close(keys_[1]);
     }
   }
 
+  // An 80 x 25 screen, blank, already in use, cursor at (row, column), keys from the keyboard. The
+  // display is /dev/null: nothing is presented, and each beep waits in its queue as a bell byte.
+  void resetConsole(int row, int column) {
+    setup_ = ConsoleSetup{};
+    setup_.cursorRow = row;
+    setup_.cursorColumn = column;
+    setup_.screenUsed = true;
+    setup_.displayFd = display_;
+    ::resetConsole(setup_);
+  }
+  // Standard output counts as redirected from here on (the screen starts afresh).
+  void redirectOutput() {
+    setup_.outputRedirected = true;
+    ::resetConsole(setup_);
+  }
+
   // Calls readLine with standard output going to a file; returns the line, appends the output.
-  std::string readLineCapturingOutput(const std::string& prompt, std::string& output) {
+  // A raised error passes through, with standard output put back and the output appended.
+  std::string readLineCapturingOutput(const std::string& prompt, std::string& output, Place at = Place{1, 0x60}) {
     fflush(stdout);
     int saved = dup(STDOUT_FILENO);
     std::string path = dir_.file("output");
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(fd, STDOUT_FILENO);
     close(fd);
-    std::string line = readLine(prompt, Place{1, 0x60});
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    output += readFile(path);
+    auto putBack = [&] {
+      dup2(saved, STDOUT_FILENO);
+      close(saved);
+      output += readFile(path);
+    };
+    std::string line;
+    try {
+      line = readLine(prompt, at);
+    } catch (const RaisedError&) {
+      putBack();
+      throw;
+    }
+    putBack();
     return line;
   }
 
   // Writes a prompt at (row, 1) as readLine does and starts the entry after it.
   void begin(int row, const std::string& prompt) {
-    console.cursorRow = row;
-    console.cursorColumn = 1;
+    setCursorPosition(row, 1);
     screenWriteRun(prompt);
     startLineEntry(editor_, true);
   }
@@ -124,7 +141,8 @@ class LineEntry : public testing::Test {
     int fd = open(path.c_str(), O_RDONLY);
     dup2(fd, STDIN_FILENO);
     close(fd);
-    console.inputRedirected = true;
+    setup_.inputRedirected = true;
+    ::resetConsole(setup_);
   }
 
   // Keys from a terminal: `bytes` are all waiting in a pipe that stands in for it (kept open, so
@@ -132,12 +150,14 @@ class LineEntry : public testing::Test {
   void typeAtKeyboard(const std::string& bytes) {
     ASSERT_EQ(pipe(keys_), 0);
     ASSERT_EQ(write(keys_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    console.keyboard = KeyboardRecord{};
-    console.keyboard.fd = keys_[0];
-    console.inputRedirected = false;
+    setup_.keyboardFd = keys_[0];
+    setup_.inputRedirected = false;
+    ::resetConsole(setup_);
   }
 
   LineEditor editor_;
+  ConsoleSetup setup_;
+  int display_ = -1;
   TempDir dir_;
   int savedStdin_ = -1;
   int keys_[2] = {-1, -1};
@@ -348,7 +368,7 @@ TEST_F(LineEntry, RightEdgeStepShowsTheCursorInColumnOneOfTheNextRow) {
 }
 
 TEST_F(LineEntry, ALongAnswerOnTheBottomRowScrollsTheWindowAndEscStillFindsItsStart) {
-  console.cursorRow = 1;
+  moveToRow(1);
   screenWriteRun("top row");
   begin(24, std::string(70, 'P'));
   type(text("abcdefghijklmnopqrst"));
@@ -392,17 +412,17 @@ TEST_F(LineEntry, BreakKeysPutTheGroupInTurnInsertOffAndGoToTheEnd) {
 
 TEST_F(LineEntry, PromptOf56AndAnswerOf24LeaveAnEmptyRowAfterEnter) {
   redirectStandardInput(std::string(24, 'x') + "\r");
-  console.cursorRow = 5;
+  moveToRow(5);
   EXPECT_EQ(readLine(std::string(56, 'P'), Place{1, 0x60}), std::string(24, 'x'));
   EXPECT_EQ(screenRowText(5), std::string(56, 'P') + std::string(24, 'x'));
   EXPECT_EQ(screenRowText(6), "");
   EXPECT_EQ(consoleCursor(), (Cursor{7, 1}));
-  EXPECT_EQ(console.keyboard.inLineEntry, 0);
+  EXPECT_FALSE(consoleView().inLineEntry);
 }
 
 TEST_F(LineEntry, PromptEndingInColumn80StartsTheEntryOnTheNextRow) {
   redirectStandardInput("ab\r");
-  console.cursorRow = 5;
+  moveToRow(5);
   EXPECT_EQ(readLine(std::string(80, 'P'), Place{1, 0x60}), "ab");
   EXPECT_EQ(screenRowText(5), std::string(80, 'P'));
   EXPECT_EQ(screenRowText(6), "ab");
@@ -411,7 +431,7 @@ TEST_F(LineEntry, PromptEndingInColumn80StartsTheEntryOnTheNextRow) {
 
 TEST_F(LineEntry, APromptThatDoesNotFitWrapsWithoutALineEndFirst) {
   redirectStandardInput("ok\r");
-  console.cursorRow = 5;
+  moveToRow(5);
   screenWriteRun(std::string(30, 'a'));
   EXPECT_EQ(readLine(std::string(60, 'P'), Place{1, 0x60}), "ok");
   EXPECT_EQ(screenRowText(5), std::string(30, 'a') + std::string(50, 'P'));
@@ -448,7 +468,7 @@ const RedirectedCase redirectedCases[] = {
 TEST_F(LineEntry, RedirectedInputLinesAndTheirTranscript) {
   for (const RedirectedCase& c : redirectedCases) {
     resetConsole(2, 1);
-    console.outputRedirected = true;
+    redirectOutput();
     redirectStandardInput(c.input);
     std::string expected, output;
     for (const std::string& line : c.lines) {
@@ -463,17 +483,14 @@ TEST_F(LineEntry, RedirectedInputLinesAndTheirTranscript) {
 }
 
 TEST_F(LineEntry, EndOfRedirectedInputInTheMiddleOfALineIsInputPastEndOfFile) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  console.outputRedirected = true;
+  redirectOutput();
   redirectStandardInput("first\rpartial");
   std::string output;
   EXPECT_EQ(readLineCapturingOutput("Q: ", output), "first");
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        readLine("Q: ", Place{1, 0x70});
-      },
-      testing::ExitedWithCode(1), "^Q: \r\nInput past end of file in module HINGECUT at address 0001:0070\r\n$");
+  RaisedError raised = raisedBy([&] { readLineCapturingOutput("Q: ", output, Place{1, 0x70}); });
+  EXPECT_EQ(describe(raised), "Input past end of file at 0001:0070");
+  EXPECT_EQ(output, "Q: first\r\nQ: ") << "the partial line is not entered";
+  EXPECT_FALSE(consoleView().inLineEntry);
 }
 
 // Keys already waiting when the editor looks form groups of 16, and a group is refused whole:
@@ -482,12 +499,10 @@ TEST_F(LineEntry, KeysWaitingAtTheKeyboardAreTypedAheadInGroupsOfSixteen) {
   int bells[2];
   ASSERT_EQ(pipe(bells), 0);
   fcntl(bells[0], F_SETFL, O_NONBLOCK);
-  int nullDisplay = console.display.fd;
-  console.display.fd = bells[1];
+  setup_.displayFd = bells[1];
   typeAtKeyboard(std::string(240, 'x') + std::string(16, 'y') + "\r");
   std::string line = readLine("> ", Place{1, 0x60});
-  console.display.fd = nullDisplay;
-  std::string sent = console.display.pending;
+  std::string sent(static_cast<size_t>(consoleView().queuedBells), '\a');
   char buffer[65536];
   for (ssize_t got; (got = read(bells[0], buffer, sizeof buffer)) > 0;) sent.append(buffer, static_cast<size_t>(got));
   close(bells[0]);
@@ -501,14 +516,14 @@ TEST_F(LineEntry, KeysWaitingAtTheKeyboardAreTypedAheadInGroupsOfSixteen) {
 // Output redirected, keys from the keyboard: the line is echoed on the screen (without the prompt,
 // which went to standard output), and at Enter the prompt's line gets the whole line and CR LF.
 TEST_F(LineEntry, KeyboardInputWithOutputRedirectedEchoesOnTheScreenAndWritesTheLineAtEnter) {
-  console.outputRedirected = true;
+  redirectOutput();
   typeAtKeyboard("abd\x1b[D\x1b[Dc\r");
   std::string output;
   EXPECT_EQ(readLineCapturingOutput("Q: ", output), "acd");
   EXPECT_EQ(output, "Q: acd\r\n");
   EXPECT_EQ(screenRowText(2), "acd");
   EXPECT_EQ(consoleCursor(), (Cursor{3, 1}));
-  EXPECT_EQ(console.outputColumn, 1);
+  EXPECT_EQ(consoleView().outputColumn, 1);
 }
 
 TEST(LineEntryProgram, ThreeHundredByteAnswerKeeps252BytesWithThreeBeeps) {

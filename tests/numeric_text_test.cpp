@@ -1,6 +1,8 @@
 // Answer texts read as numbers and written back as number items; the prefixed forms, the type
 // suffixes, the error ends and the 16-digit rounding over the whole double range.
 #include <gtest/gtest.h>
+
+#include "raised_error.h"
 #include <unistd.h>
 
 #include <cfloat>
@@ -290,24 +292,10 @@ TEST(FormatNumber, ReadingTheTextBackLandsWithinTheRoundingOfSixteenDigits) {
 
 Place testPlace{0x0002, 0x02F1};
 
-TEST(ReadNumberDeathTest, OverflowEndsTheRunWithError6AtThePlace) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);  // the report goes to standard output; the death test reads standard error
-        readNumber("1e400", testPlace);
-      },
-      testing::ExitedWithCode(1), "Overflow in module HINGECUT at address 0002:02F1");
-}
-
-TEST(ReadNumberDeathTest, SuffixMismatchEndsTheRunWithError13EvenWhenItAlsoOverflows) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        readNumber("1E400%", testPlace);
-      },
-      testing::ExitedWithCode(1), "Type mismatch in module HINGECUT at address 0002:02F1");
+TEST(ReadNumber, OverflowAndSuffixMismatchRaiseTheirErrorsAtThePlace) {
+  EXPECT_EQ(describe(raisedBy([] { readNumber("1e400", testPlace); })), "Overflow at 0002:02F1");
+  // The suffix is checked first: a mismatch wins even when the number also overflows.
+  EXPECT_EQ(describe(raisedBy([] { readNumber("1E400%", testPlace); })), "Type mismatch at 0002:02F1");
 }
 
 TEST(ReadNumber, AWellFormedNumberReturnsWithoutEndingTheRun) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/dos_files.h"
+#include "dialogue/run_ends.h"
 #include "program_run.h"
 #include "services/console.h"
 #include "services/output_files.h"
@@ -39,7 +40,8 @@ struct ChildEnd {
 };
 
 // Runs `body` in a forked child with standard output captured and both standard handles counted
-// as redirected (so no key prompt); a body that returns ends the child with status 0.
+// as redirected (so no key prompt); a raised error ends the child as it ends the run, and a body
+// that returns ends it with status 0.
 ChildEnd runInChild(const std::function<void()>& body, long fileSizeLimit = -1) {
   int pipeEnds[2];
   if (pipe(pipeEnds) != 0) return {};
@@ -48,14 +50,19 @@ ChildEnd runInChild(const std::function<void()>& body, long fileSizeLimit = -1) 
     close(pipeEnds[0]);
     dup2(pipeEnds[1], STDOUT_FILENO);
     close(pipeEnds[1]);
-    console.inputRedirected = true;
-    console.outputRedirected = true;
+    ConsoleSetup redirected;
+    redirected.inputRedirected = redirected.outputRedirected = true;
+    resetConsole(redirected);
     if (fileSizeLimit >= 0) {
       signal(SIGXFSZ, SIG_IGN);
       rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    body();
+    try {
+      body();
+    } catch (const RaisedError& raised) {
+      _exit(endAfter(raised));
+    }
     _exit(0);
   }
   close(pipeEnds[1]);
@@ -386,8 +393,8 @@ TEST_F(OutputFiles, ScreenAndConsoleDevices) {
   EXPECT_EQ(cons.output, "ab" + std::string(300, 'c') + "\r\n");
   ChildEnd scrn = runInChild([] {
     openOutputFile("scrn:", 1, openPlace);
-    if (channelWidth(1, writePlace) != console.width) _exit(3);
-    writeChannelText(1, std::string(console.width - 10, 'a'), writePlace);
+    if (channelWidth(1, writePlace) != consoleView().width) _exit(3);
+    writeChannelText(1, std::string(consoleView().width - 10, 'a'), writePlace);
     writeChannelText(1, std::string(10, 'b'), writePlace);  // fits exactly
     writeChannelText(1, "c", writePlace);                   // does not: a new line first
     writeChannelLine(1, "", writePlace);
@@ -395,7 +402,7 @@ TEST_F(OutputFiles, ScreenAndConsoleDevices) {
   });
   EXPECT_EQ(scrn.exitStatus, 0);
   // SCRN: ends a line with a carriage return alone; redirected standard output shows it as CR LF.
-  EXPECT_EQ(scrn.output, std::string(console.width - 10, 'a') + std::string(10, 'b') + "\r\nc\r\n");
+  EXPECT_EQ(scrn.output, std::string(consoleView().width - 10, 'a') + std::string(10, 'b') + "\r\nc\r\n");
   EXPECT_TRUE(names().empty());
 }
 

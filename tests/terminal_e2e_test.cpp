@@ -5,7 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "dialogue/answer_set.h"
+#include "writers/routine_file.h"
 #include "program_run.h"
 #include "tmux_harness.h"
 

@@ -2,7 +2,6 @@
 #include "dialogue/dialogue.h"
 
 #include "services/console.h"
-#include "services/errors.h"
 #include "services/line_entry.h"
 #include "writers/menu_file.h"
 #include "writers/routine_file.h"
@@ -12,10 +11,36 @@ namespace {
 // Place of a call in dialogue step `step` (see errors.h).
 constexpr Place stepPlace(int step) { return Place{0x0001, static_cast<uint16_t>(step << 4)}; }
 
+constexpr int ruleLineStep = 4;  // steps 1 to 4: the clear, the title block and the rule line
+
+// Steps 5 to 18: the nine questions, each with its step; the empty lines before the groups are
+// steps 5, 7, 11, 14 and 17.
+struct Question {
+  int step;
+  bool emptyLineBefore;
+  const char* prompt;
+  const char* defaultAnswer;  // nullptr: an empty answer stays empty
+  std::string AnswerSet::*answer;
+};
+
+// clang-format off
+const Question questions[] = {
+    { 6, true,  "Enter a Name for the LISP File: <HINGECUT>: ",                 "HINGECUT", &AnswerSet::routineName},
+    { 8, true,  "Enter LAYER Name for Walls:                <CURRENT>: ",       nullptr,    &AnswerSet::wallLayer},
+    { 9, false, "Enter LAYER Name for Door Leaf and Jambs:  <CURRENT>: ",       nullptr,    &AnswerSet::leafLayer},
+    {10, false, "Enter LAYER Name for Door Swing Arc:       <CURRENT>: ",       nullptr,    &AnswerSet::arcLayer},
+    {12, true,  "Enter COLOUR Number for Door Leaf and Jambs: <BYLAYER>: ",     nullptr,    &AnswerSet::leafColour},
+    {13, false, "Enter COLOUR Number for Door Swing Arc:      <BYLAYER>: ",     nullptr,    &AnswerSet::arcColour},
+    {15, true,  "Enter Thickness of Door Leaf: <40mm>: ",                       "40",       &AnswerSet::leafThickness},
+    {16, false, "Enter Thickness of Door Jamb: <50mm>: ",                       "50",       &AnswerSet::jambThickness},
+    {18, true,  "Do you want a Screen Menu Created for Door Sizes: <Y/N>: ",    nullptr,    &AnswerSet::menuAnswer},
+};
+// clang-format on
+
 // One question: the prompt, the typed line, and the default for an empty answer if there is one.
-std::string ask(int step, const char* prompt, const char* defaultAnswer = nullptr) {
-  std::string answer = readLine(prompt, stepPlace(step));
-  if (answer.empty() && defaultAnswer != nullptr) answer = defaultAnswer;
+std::string ask(const Question& question) {
+  std::string answer = readLine(question.prompt, stepPlace(question.step));
+  if (answer.empty() && question.defaultAnswer != nullptr) answer = question.defaultAnswer;
   return answer;
 }
 
@@ -28,21 +53,11 @@ AnswerSet askAnswers() {
   clearScreen();
   writeText("HINGECUT.LSP - Installation Program.", true);
   writeText(makersNotice, true);
-  writeText(repeatChar(79, "\xC4", stepPlace(4)), true);
-  writeEmptyLine();
-  answers.routineName = ask(6, "Enter a Name for the LISP File: <HINGECUT>: ", "HINGECUT");
-  writeEmptyLine();
-  answers.wallLayer = ask(8, "Enter LAYER Name for Walls:                <CURRENT>: ");
-  answers.leafLayer = ask(9, "Enter LAYER Name for Door Leaf and Jambs:  <CURRENT>: ");
-  answers.arcLayer = ask(10, "Enter LAYER Name for Door Swing Arc:       <CURRENT>: ");
-  writeEmptyLine();
-  answers.leafColour = ask(12, "Enter COLOUR Number for Door Leaf and Jambs: <BYLAYER>: ");
-  answers.arcColour = ask(13, "Enter COLOUR Number for Door Swing Arc:      <BYLAYER>: ");
-  writeEmptyLine();
-  answers.leafThickness = ask(15, "Enter Thickness of Door Leaf: <40mm>: ", "40");
-  answers.jambThickness = ask(16, "Enter Thickness of Door Jamb: <50mm>: ", "50");
-  writeEmptyLine();
-  answers.menuAnswer = ask(18, "Do you want a Screen Menu Created for Door Sizes: <Y/N>: ");
+  writeText(repeatChar(79, "\xC4", stepPlace(ruleLineStep)), true);
+  for (const Question& question : questions) {
+    if (question.emptyLineBefore) writeEmptyLine();
+    answers.*question.answer = ask(question);
+  }
   return answers;
 }
 
@@ -52,5 +67,4 @@ void runInstaller() {
   answers.routineFileName = answers.routineName + ".lsp";
   writeRoutineFile(answers);
   clearScreen();
-  endProgram();
 }

@@ -1,8 +1,8 @@
 // The installer dialogue: the title block, the nine questions and the order of the files.
 #pragma once
-#include "dialogue/answer_set.h"
+#include "writers/answer_set.h"
 
 // Steps 1 to 18: the title block and the nine questions, defaults applied.
 AnswerSet askAnswers();
-// The whole run from step 1 to the normal end. Never returns.
-[[noreturn]] void runInstaller();
+// The whole dialogue from step 1 to the last clear; the normal end follows. A failure raises its error.
+void runInstaller();

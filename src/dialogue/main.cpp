@@ -1,8 +1,14 @@
-// Program entry: start-up checks, then the dialogue.
+// Program entry: the start-up checks and the dialogue, run inside the one handler that catches a
+// raised error and runs the end of the run.
 #include "dialogue/dialogue.h"
-#include "services/errors.h"
+#include "dialogue/run_ends.h"
 
 int main() {
-  runStartupChecks();
-  runInstaller();
+  try {
+    runStartupChecks();
+    runInstaller();
+  } catch (const RaisedError& raised) {
+    return endAfter(raised);
+  }
+  return endNormally();
 }

@@ -57,3 +57,7 @@ void writeAll(int fd, const void* bytes, size_t count) {
 }
 
 void writeStandardOutput(const void* bytes, size_t count) { writeAll(STDOUT_FILENO, bytes, count); }
+
+void writeStandardError(const void* bytes, size_t count) { writeAll(STDERR_FILENO, bytes, count); }
+
+bool standardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }

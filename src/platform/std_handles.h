@@ -27,3 +27,7 @@ int readStandardInputByte(StdHandles& handles, const volatile sig_atomic_t& inte
 void writeStandardOutput(const void* bytes, size_t count);
 // Writes all bytes to `fd`, again after an interruption; stops at the first failure.
 void writeAll(int fd, const void* bytes, size_t count);
+// Writes all bytes to standard error; a failure is not noticed.
+void writeStandardError(const void* bytes, size_t count);
+// True when standard output is a terminal.
+bool standardOutputIsTerminal();

@@ -1,33 +1,55 @@
 // The console screen: the model of the PC text screen (cells, cursor with its pending wrap, text
-// window, label row), redirected standard output, direct console output, and the signals.
+// window, label row), redirected standard input and output, direct console output, and what the
+// program does about the signals its handlers recorded.
 #include "services/console.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
+#include <vector>
 
-ConsoleState console;
+#include "platform/signals.h"
 
 namespace {
 
-// Signals handled for the run, in the order of ConsoleState::savedSignalActions.
-constexpr int endingSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
-constexpr int displaySignals[] = {SIGTSTP, SIGCONT, SIGWINCH};
-constexpr int fatalSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE};
-constexpr int handledSignals[consoleSignalCount] = {SIGTERM, SIGHUP,  SIGQUIT,  SIGINT,
-                                                    SIGPIPE, SIGTSTP, SIGCONT,  SIGWINCH,
-                                                    SIGSEGV, SIGABRT, SIGBUS,   SIGFPE};
+// The one record of the console for the run.
+struct ConsoleState {
+  int width = 80;                 // W
+  int rows = 25;                  // H
+  int windowTop = 1;
+  int windowBottom = 24;          // H - 1
+  int labelRow = 25;              // H
+  int cursorRow = 1;              // 1 .. H
+  int cursorColumn = 1;           // 1 .. W + 1 (W + 1: the pending wrap)
+  uint8_t textAttribute = 7;
+  uint8_t blankAttribute = 7;
+  bool labelsShown = false;
+  bool inputRedirected = true;    // until consoleStart finds a terminal, neither handle is the console
+  bool outputRedirected = true;
+  int outputColumn = 1;           // column counter of a redirected standard output
+  bool screenUsed = false;
+  bool modeToSet = false;
+  bool scrollAtFirstUse = false;
+  CursorLook savedCursorShape = CursorLook::terminalDefault;  // shown again by consoleEnd
+  bool cursorShown = false;       // the line entry waits: the cursor is visible
+  bool insertShape = false;       // visible cursor is the insert-mode block
+  bool runEnding = false;         // an end of the run has begun: signals are noted, not raised
+  bool ended = false;             // consoleEnd has run
+  std::vector<ScreenCell> cells;  // rows x width, row-major; row 1 first
+  TerminalDisplay display;        // the terminal that shows the screen, if any
+  KeyboardRecord keyboard;        // keys from the terminal; the signal handlers record into it
+  StdHandles handles;             // standard input and output
+};
+
+ConsoleState console;
 
 bool hasDisplay() { return console.display.fd >= 0; }
 
-Cell& cellAt(int row, int column) {
+ScreenCell& cellAt(int row, int column) {
   return console.cells[static_cast<size_t>((row - 1) * console.width + (column - 1))];
 }
 
 void blankRows(int first, int last) {
   for (int row = first; row <= last; ++row)
-    for (int column = 1; column <= console.width; ++column) cellAt(row, column) = Cell{' ', console.blankAttribute};
+    for (int column = 1; column <= console.width; ++column) cellAt(row, column) = ScreenCell{' ', console.blankAttribute};
 }
 
 // Rows window top + 1 .. window bottom move up one row; the bottom row is blanked.
@@ -67,7 +89,7 @@ void lineEnd() {
 
 void putPrintable(uint8_t byte) {
   if (console.cursorColumn > console.width) lineEnd();
-  cellAt(console.cursorRow, console.cursorColumn) = Cell{byte, console.textAttribute};
+  cellAt(console.cursorRow, console.cursorColumn) = ScreenCell{byte, console.textAttribute};
   ++console.cursorColumn;
 }
 
@@ -78,7 +100,7 @@ void drawLabelRow() {
     std::string number = std::to_string(label + 1);
     for (size_t i = 0; i < number.size(); ++i)
       cellAt(console.labelRow, 1 + 8 * label + static_cast<int>(i)) =
-          Cell{static_cast<uint8_t>(number[i]), console.textAttribute};
+          ScreenCell{static_cast<uint8_t>(number[i]), console.textAttribute};
   }
 }
 
@@ -119,8 +141,8 @@ size_t cellsLeft(int column) { return column > console.width ? 0 : static_cast<s
 // A text that fits in the rest of the row and holds no control byte: one run of cells.
 void putRun(const std::string& text) {
   if (text.empty()) return;
-  Cell* cell = &cellAt(console.cursorRow, console.cursorColumn);
-  for (char c : text) *cell++ = Cell{static_cast<uint8_t>(c), console.textAttribute};
+  ScreenCell* cell = &cellAt(console.cursorRow, console.cursorColumn);
+  for (char c : text) *cell++ = ScreenCell{static_cast<uint8_t>(c), console.textAttribute};
   console.cursorColumn += static_cast<int>(text.size());
 }
 
@@ -142,7 +164,7 @@ void teletype(uint8_t byte) {
       if (console.cursorColumn > 1) --console.cursorColumn;
       break;
     default:
-      cellAt(console.cursorRow, console.cursorColumn) = Cell{byte, console.textAttribute};
+      cellAt(console.cursorRow, console.cursorColumn) = ScreenCell{byte, console.textAttribute};
       if (++console.cursorColumn > console.width) lineEnd();
   }
 }
@@ -166,99 +188,12 @@ void present(const CursorRequest& cursor) {
   presentTerminal(console.display, console.cells.data(), console.width, console.rows, cursor);
 }
 
-// --- Signals ---
-//
-// The handlers are installed without SA_RESTART, so a signal interrupts a blocked key read.
-// While waitForKey waits, a handler only notes the signal and the wait loop acts on it. Outside
-// the wait the program is busy for at most a few milliseconds (building the screen, writing a
-// file) and never looks at a flag before its next key wait or its end, so an ending signal ends
-// the run right in the handler: the channels are closed, so text already written stays in its
-// file, and the terminal is restored. Every other handled signal is blocked meanwhile; a signal
-// arriving once the end has begun only restores the terminal and exits.
-
-void onEndingSignal(int signalNumber) {
-  if (signalNumber == SIGINT && console.keyboard.inLineEntry) {
-    console.keyboard.breakPending = 1;  // the line entry takes it as the break key
-    return;
-  }
-  if (console.ending) {
-    restoreTerminalFromSignal(console.display);
-    _exit(128 + signalNumber);
-  }
-  if (console.keyWaitActive) {
-    console.keyboard.signalPending = signalNumber;
-    return;
-  }
-  endOnSignal(signalNumber);
-}
-
-void installAction(int signalNumber, void (*handler)(int), int flags);
-
-// SIGTSTP: give the terminal back, stop; when continued, raw mode again and a full repaint.
-void onStopSignal(int) {
-  int savedErrno = errno;
-  if (!console.ending) {
-    restoreTerminalFromSignal(console.display);
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-    raise(SIGTSTP);  // stops here until SIGCONT
-    installAction(SIGTSTP, onStopSignal, 0);
-    reenterRawModeFromSignal(console.display);
-    console.keyboard.repaintPending = 1;
-  }
-  errno = savedErrno;
-}
-
-void onContinueSignal(int) {
-  int savedErrno = errno;
-  if (!console.ending) {
-    reenterRawModeFromSignal(console.display);
-    console.keyboard.repaintPending = 1;
-  }
-  errno = savedErrno;
-}
-
-// SIGWINCH: the terminal may have redrawn or reflowed; the screen is sent again, same geometry.
-void onResizeSignal(int) { console.keyboard.repaintPending = 1; }
-
-// A crash: the terminal is given back, then the signal goes to the action found at start.
-void onFatalSignal(int signalNumber) {
+// Gives the terminal back, stops as SIGTSTP would, and takes the terminal again when continued.
+void stopForTheShell() {
   restoreTerminalFromSignal(console.display);
-  for (int i = 0; i < consoleSignalCount; ++i)
-    if (handledSignals[i] == signalNumber) sigaction(signalNumber, &console.savedSignalActions[i], nullptr);
-  raise(signalNumber);
-}
-
-void installAction(int signalNumber, void (*handler)(int), int flags) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = flags;
-  sigemptyset(&action.sa_mask);
-  for (int blocked : endingSignals) sigaddset(&action.sa_mask, blocked);
-  for (int blocked : displaySignals) sigaddset(&action.sa_mask, blocked);
-  sigaction(signalNumber, &action, nullptr);
-}
-
-void installSignals() {
-  for (int i = 0; i < consoleSignalCount; ++i) sigaction(handledSignals[i], nullptr, &console.savedSignalActions[i]);
-  console.signalsInstalled = true;
-  for (int signalNumber : endingSignals) installAction(signalNumber, onEndingSignal, 0);
-  // A failed write to a redirected standard output is not noticed, so it must not kill the run.
-  signal(SIGPIPE, SIG_IGN);
-  if (!hasDisplay()) return;
-  installAction(SIGTSTP, onStopSignal, 0);
-  installAction(SIGCONT, onContinueSignal, 0);
-  installAction(SIGWINCH, onResizeSignal, 0);
-  for (int signalNumber : fatalSignals) installAction(signalNumber, onFatalSignal, SA_NODEFER);
-}
-
-void restoreSignals() {
-  if (!console.signalsInstalled) return;
-  for (int i = 0; i < consoleSignalCount; ++i) sigaction(handledSignals[i], &console.savedSignalActions[i], nullptr);
-  console.signalsInstalled = false;
+  stopLikeTerminalStop();
+  reenterRawModeFromSignal(console.display);
+  requestFullRepaint(console.display);
 }
 
 }  // namespace
@@ -292,7 +227,7 @@ void consoleStart() {
   console.labelRow = size.rows;
   console.textAttribute = 7;
   console.blankAttribute = 7;
-  console.cells.assign(static_cast<size_t>(size.width * size.rows), Cell{' ', console.blankAttribute});
+  console.cells.assign(static_cast<size_t>(size.width * size.rows), ScreenCell{' ', console.blankAttribute});
   console.labelsShown = false;
   console.outputColumn = 1;
   console.screenUsed = false;
@@ -301,13 +236,14 @@ void consoleStart() {
   console.savedCursorShape = CursorLook::terminalDefault;
   // Asking the terminal where its cursor is would mean writing a query: the cursor starts at the top.
   placeStartCursor(1, 1);
+  // The handlers go in first, so that no signal can leave the terminal raw.
+  installRunSignals(console.keyboard, console.display);
   enterRawMode(console.display);
-  installSignals();
 }
 
 void consoleEnd() {
-  if (console.ending) return;
-  console.ending = 1;
+  if (console.ended) return;
+  console.ended = true;
   if (console.screenUsed) {
     console.windowTop = 1;
     console.windowBottom = console.rows - 1;
@@ -321,8 +257,13 @@ void consoleEnd() {
     flushTerminal(console.display);
   }
   closeTerminalDisplay(console.display);
-  restoreSignals();
 }
+
+bool inputRedirected() { return console.inputRedirected; }
+bool outputRedirected() { return console.outputRedirected; }
+bool hasTerminalDisplay() { return hasDisplay(); }
+int screenWidth() { return console.width; }
+bool cursorAtPendingWrap() { return console.cursorColumn > console.width; }
 
 void clearScreen() { blankWholeScreen(); }
 
@@ -346,7 +287,7 @@ void writeText(const std::string& text, bool endsLine) {
 }
 
 std::string repeatChar(int count, const std::string& source, Place at) {
-  if (source.empty() || count < 0) raiseError(illegalFunctionCall, at);
+  if (source.empty() || count < 0) raiseError(error::illegalFunctionCall, at);
   return std::string(static_cast<size_t>(count), source[0]);
 }
 
@@ -434,18 +375,61 @@ void presentScreen() {
 KeyWord waitForKey() {
   KeyWord key;
   for (;;) {
+    actOnSignals();
+    if (console.runEnding && console.keyboard.signalPending) return KeyWord{0, 0};
     presentScreen();
-    console.keyWaitActive = 1;
-    bool taken = takeKey(console.keyboard, key);
-    console.keyWaitActive = 0;
-    if (console.keyboard.signalPending) endOnSignal(console.keyboard.signalPending);
-    if (taken) return key;
-    // Interrupted for a repaint or the break: wait again. Anything else: the terminal is gone.
-    if (!console.keyboard.repaintPending && !console.keyboard.breakPending) endOnSignal(SIGHUP);
+    // A wait interrupted by a signal (or a terminal that hung up, noted as SIGHUP) is looked at above.
+    if (takeKey(console.keyboard, key)) return key;
   }
 }
 
 bool keyReady() { return !console.inputRedirected && keyWaiting(console.keyboard); }
+
+void discardTypedKeys() { flushKeyboard(console.keyboard); }
+
+void requestScreenRepaint() { console.keyboard.repaintPending = 1; }
+
+void beginLineEntry() { console.keyboard.inLineEntry = 1; }
+
+void endLineEntry() { console.keyboard.inLineEntry = 0; }
+
+int readRedirectedInput() {
+  for (;;) {
+    // Before a read that may wait (a slow pipe), the screen shows what has been entered so far.
+    if (!console.outputRedirected && console.handles.inputNext == console.handles.inputFill) presentScreen();
+    actOnSignals();
+    // SIGINT from outside while the line waits for input is the break key, as at the keyboard.
+    if (console.keyboard.breakPending) {
+      console.keyboard.breakPending = 0;
+      return breakArrived;
+    }
+    int byte = readStandardInputByte(console.handles, signalArrivalFlag());
+    if (byte == inputInterrupted) continue;
+    if (byte == inputEnded) return inputEnded;
+    bool afterCr = console.handles.lastInputWasCr;
+    console.handles.lastInputWasCr = byte == 0x0D;
+    if (byte != 0x0A) return byte;
+    if (!afterCr) return 0x0D;
+  }
+}
+
+void actOnSignals() {
+  clearSignalArrival();
+  if (takeStopRequest() && hasDisplay()) stopForTheShell();
+  if (takeResumeNote() && hasDisplay()) {
+    reenterRawModeFromSignal(console.display);
+    requestFullRepaint(console.display);
+  }
+  if (!hasDisplay()) console.keyboard.repaintPending = 0;
+  if (console.keyboard.signalPending != 0 && !console.runEnding) raiseSignalEnd(console.keyboard.signalPending);
+}
+
+void noteRunEnding() {
+  console.runEnding = true;
+  console.keyboard.inLineEntry = 0;
+}
+
+int signalThatEndedTheRun() { return holdBackAndTakeEndingSignal(console.keyboard); }
 
 void writeRedirectedOutput(const std::string& bytes) {
   std::string out;
@@ -477,3 +461,43 @@ void writeDirectConsole(uint8_t byte) {
 }
 
 void beep() { writeDirectConsole(0x07); }
+
+void resetConsole(const ConsoleSetup& setup) {
+  console = ConsoleState{};
+  console.width = setup.width;
+  console.rows = setup.rows;
+  console.windowBottom = setup.rows - 1;
+  console.labelRow = setup.rows;
+  console.cells.assign(static_cast<size_t>(setup.width * setup.rows), ScreenCell{});
+  console.cursorRow = setup.cursorRow;
+  console.cursorColumn = setup.cursorColumn;
+  console.inputRedirected = setup.inputRedirected;
+  console.outputRedirected = setup.outputRedirected;
+  console.screenUsed = setup.screenUsed;
+  console.display.fd = setup.displayFd;
+  console.display.columns = setup.width;
+  console.display.rows = setup.rows;
+  console.keyboard.fd = setup.keyboardFd;
+}
+
+ConsoleView consoleView() {
+  const std::string& queued = console.display.pending;
+  return ConsoleView{console.width,
+                     console.rows,
+                     console.cursorRow,
+                     console.cursorColumn,
+                     console.outputColumn,
+                     console.labelsShown,
+                     console.screenUsed,
+                     console.keyboard.inLineEntry != 0,
+                     static_cast<int>(std::count(queued.begin(), queued.end(), '\a'))};
+}
+
+ScreenCell screenCell(int row, int column) { return cellAt(row, column); }
+
+void putScreenCell(int row, int column, ScreenCell cell) { cellAt(row, column) = cell; }
+
+void setCursorPosition(int row, int column) {
+  console.cursorRow = row;
+  console.cursorColumn = column;
+}

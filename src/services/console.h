@@ -1,54 +1,14 @@
 // The console screen: a model of the PC text screen (cells, cursor, text window, label row),
 // shown on the terminal by the platform's renderer, and standard output when it is redirected.
+// The console record (ConsoleState) is private to console.cpp; these procedures are its interface.
 #pragma once
-#include <signal.h>
-
 #include <cstdint>
 #include <string>
-#include <vector>
+
 #include "platform/keyboard.h"
 #include "platform/std_handles.h"
 #include "platform/terminal.h"
 #include "services/errors.h"
-
-// One screen cell: a code page 437 byte and its attribute (the renderer's cell record).
-using Cell = ScreenCell;
-
-// The signals the console handles for the run; their previous actions are kept to put back.
-constexpr int consoleSignalCount = 12;
-
-// The one record of the console for the run.
-struct ConsoleState {
-  int width = 80;                 // W
-  int rows = 25;                  // H
-  int windowTop = 1;
-  int windowBottom = 24;          // H - 1
-  int labelRow = 25;              // H
-  int cursorRow = 1;              // 1 .. H
-  int cursorColumn = 1;           // 1 .. W + 1 (W + 1: the pending wrap)
-  uint8_t textAttribute = 7;
-  uint8_t blankAttribute = 7;
-  bool labelsShown = false;
-  bool inputRedirected = true;    // until consoleStart finds a terminal, neither handle is the console
-  bool outputRedirected = true;
-  int outputColumn = 1;           // column counter of a redirected standard output
-  bool screenUsed = false;
-  bool modeToSet = false;
-  bool scrollAtFirstUse = false;
-  CursorLook savedCursorShape = CursorLook::terminalDefault;  // shown again by consoleEnd
-  bool cursorShown = false;       // the line entry waits: the cursor is visible
-  bool insertShape = false;       // visible cursor is the insert-mode block
-  volatile sig_atomic_t keyWaitActive = 0;  // waitForKey is blocked in takeKey
-  volatile sig_atomic_t ending = 0;         // consoleEnd has begun
-  struct sigaction savedSignalActions[consoleSignalCount] = {};
-  bool signalsInstalled = false;
-  std::vector<Cell> cells;        // rows x width, row-major; row 1 first
-  TerminalDisplay display;        // the terminal that shows the screen, if any
-  KeyboardRecord keyboard;        // keys from the terminal
-  StdHandles handles;             // standard input and output
-};
-
-extern ConsoleState console;
 
 // Once, before the dialogue: reads the display and the standard handles. Writes nothing.
 void consoleStart();
@@ -56,7 +16,16 @@ void consoleStart();
 // the window then scrolls at first use.
 void placeStartCursor(int row, int column);
 // Part of every end of the run: labels removed, cursor shown with its saved shape, terminal restored.
+// Safe to call when consoleStart never ran, and more than once.
 void consoleEnd();
+
+// Where the console stands: what the ends of the run, the line entry and the channels ask.
+bool inputRedirected();
+bool outputRedirected();
+bool hasTerminalDisplay();
+int screenWidth();
+// The cursor is at the pending wrap (column W + 1).
+bool cursorAtPendingWrap();
 
 void clearScreen();
 // Writes text at the cursor (standard output when redirected); endsLine adds a line end.
@@ -82,11 +51,35 @@ void hideCursor();
 void switchKeyLabels();
 // Brings the terminal up to date with the model (one write); done before every key wait.
 void presentScreen();
-// Presents the screen and waits for one key; handles repaints; a terminating signal ends the run
-// (endOnSignal). The break key arrives as the key word 0000h.
+// Presents the screen and waits for one key; handles repaints and stops. A signal that ends the run
+// raises it (raiseSignalEnd); once the run is ending, it gives the key word 0000h instead. The
+// break key arrives as the key word 0000h.
 KeyWord waitForKey();
 // True when a key is waiting (never blocks).
 bool keyReady();
+// Throws away every key already typed (DOS function 0Ch).
+void discardTypedKeys();
+// The next time the screen is presented, every cell is sent again.
+void requestScreenRepaint();
+
+// --- Line entry state, redirected standard input and signals ---
+
+// While a line is entered, SIGINT is the break key.
+void beginLineEntry();
+void endLineEntry();
+constexpr int breakArrived = -3;  // readRedirectedInput: the break key (SIGINT) arrived
+// The next byte of redirected standard input, with CR, LF and CR LF each given as one CR;
+// inputEnded at its end, or breakArrived. Presents the screen before a wait that may block and
+// acts on signals that arrive while it waits.
+int readRedirectedInput();
+// Acts on the signals recorded since the last look: a stop gives the terminal back and stops, a
+// resume or resize repaints, and a signal that ends the run raises it (raiseSignalEnd) unless
+// the run is already ending. Called where the program waits or writes.
+void actOnSignals();
+// The run has begun to end: from here on signals are noted, never raised.
+void noteRunEnding();
+// The last look before exit: the number of the signal that ended the run from outside, 0 if none.
+int signalThatEndedTheRun();
 
 // --- Standard output and direct console output ---
 
@@ -100,3 +93,39 @@ void writeDirectConsole(uint8_t byte);
 void writeDisplayTeletype(uint8_t byte);
 // The beep: byte 7 through direct console output.
 void beep();
+
+// --- For tests and fuzz targets: the console set up by hand, and a look at it ---
+
+// The console as resetConsole sets it up: a blank width x rows screen, the cursor at (cursorRow,
+// cursorColumn), labels off, signals and handles fresh.
+//   resetConsole({.width = 40, .rows = 25, .cursorRow = 5, .outputRedirected = true});
+struct ConsoleSetup {
+  int width = 80;
+  int rows = 25;
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  bool inputRedirected = false;
+  bool outputRedirected = false;
+  bool screenUsed = false;     // false: the first screen operation does the first-use steps
+  int displayFd = -1;          // a terminal (or pipe) the screen is shown on, not owned; -1: none
+  int keyboardFd = -1;         // where the keys come from; -1: none
+};
+void resetConsole(const ConsoleSetup& setup);
+
+struct ConsoleView {
+  int width;
+  int rows;
+  int cursorRow;
+  int cursorColumn;
+  int outputColumn;   // column of a redirected standard output
+  bool labelsShown;
+  bool screenUsed;
+  bool inLineEntry;
+  int queuedBells;    // bells waiting for the next present
+};
+ConsoleView consoleView();
+// The screen's cells as the text screen memory holds them (row 1 .. H, column 1 .. W).
+ScreenCell screenCell(int row, int column);
+void putScreenCell(int row, int column, ScreenCell cell);
+// Moves the cursor (BIOS set cursor position); column W + 1 is the pending wrap.
+void setCursorPosition(int row, int column);

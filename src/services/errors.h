@@ -1,5 +1,5 @@
-// Error reports and the ends of the run: every way out of the program goes through here.
-// A failing service calls raiseError, which reports, closes every channel, restores the console and exits.
+// The error numbers with their report texts, the place of a failing call, and raising: a failing
+// service throws a RaisedError, and only the top of the run catches it and ends the run.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -16,8 +16,11 @@ struct Place {
   uint16_t offset;
 };
 
+namespace error {
+
 // The error numbers this program raises; errorText gives each its report text.
-enum ErrorNumber : int {
+enum Number : uint16_t {
+  none = 0,
   illegalFunctionCall = 5,
   overflow = 6,
   outOfMemory = 7,
@@ -42,26 +45,36 @@ enum ErrorNumber : int {
   pathNotFound = 76,
 };
 
-// Ends the run with the report of errorNumber at place `at`. Never returns; exit status 1.
+// Codes above the ordinary numbers share the raising path: the break key, the start-up reports
+// and the end by a signal from outside (signalEnd + the signal's number).
+constexpr uint16_t breakKey = 0x0100;
+constexpr uint16_t requiresNewerDos = 0x0101;
+constexpr uint16_t noMemoryAtStart = 0x0102;
+constexpr uint16_t dosBelowTwo = 0x0103;  // ends at once, with no message
+constexpr uint16_t signalEnd = 0x0200;
+
+}  // namespace error
+
+// What raiseError throws. `code` is an error number or one of the codes above; `fileName` is the
+// output name as the user gave it when a file operation failed, else empty.
+struct RaisedError {
+  uint16_t code;
+  Place place;
+  std::string fileName;
+};
+
+// Ends the run with the report of errorNumber at place `at`: throws RaisedError.
 [[noreturn]] void raiseError(int errorNumber, Place at);
-// Ends the run after the break key: "*Break*", key prompt, exit status 130.
-[[noreturn]] void reportBreak();
-// The normal end: channels closed, console restored, exit status 0.
-[[noreturn]] void endProgram();
-// Ends the run when a terminating signal arrives from outside: channels closed, console restored,
-// exit status 128 + signalNumber.
-[[noreturn]] void endOnSignal(int signalNumber);
+// The same, naming the output file the failing operation was working on.
+[[noreturn]] void raiseFileError(int errorNumber, Place at, const std::string& fileName);
+// The break key during a line entry.
+[[noreturn]] void raiseBreak();
+// A start-up check failed: code is error::requiresNewerDos or error::noMemoryAtStart.
+[[noreturn]] void raiseStartupFailure(uint16_t code);
+// A signal from outside ends the run.
+[[noreturn]] void raiseSignalEnd(int signalNumber);
 
 // The report text of an error number ("Unprintable error" for a number without text).
 const char* errorText(int errorNumber);
 // "0002:02F1" for Place{2, 0x2F1}.
 std::string formatPlace(Place at);
-
-// Start-up checks before the dialogue: DOS version, NO87, handlers, memory, consoleStart.
-// A failed check ends the run with its start-up report (exit status 1).
-void runStartupChecks();
-// The version rule alone, for a given DOS version (major, minor): 0 = go on, 1 = end silently,
-// 2 = "Requires DOS 2.10 or later".
-int checkDosVersion(int major, int minor);
-// Start-up report: CR LF, text, CR LF on standard output; channels closed; exit status 1.
-[[noreturn]] void endWithStartupReport(const char* text);

@@ -89,7 +89,7 @@ uint8_t characterUnderCursor(const LineEditor& editor) {
 // At the pending wrap, the character under the cursor is written and the cursor steps back onto it,
 // so the cursor shows at column 1 of the next row, never beyond column W.
 void rightEdgeStep(const LineEditor& editor) {
-  if (console.cursorColumn <= console.width) return;
+  if (!cursorAtPendingWrap()) return;
   screenWriteChar(characterUnderCursor(editor));
   screenStepBack();
 }
@@ -255,7 +255,7 @@ EntryStep carryOutEditingCode(LineEditor& editor, uint8_t code) {
 // --- Where the keys come from ---
 
 void writePrompt(const std::string& prompt) {
-  if (console.outputRedirected)
+  if (outputRedirected())
     writeRedirectedOutput(prompt);
   else
     screenWriteRun(prompt);
@@ -272,34 +272,19 @@ KeyWord nextConsoleKey(LineEditor& editor) {
 
 // One byte of redirected standard input as a key word; false at the end of the input.
 // A SIGINT that arrived during the line entry gives the break key word 0000h.
-// A line ends at CR, at a LF, or at CR LF (the LF directly after a CR does nothing).
 bool nextRedirectedKey(KeyWord& key) {
-  for (;;) {
-    // Before a read that may wait (a slow pipe), the screen shows what has been entered so far.
-    if (!console.outputRedirected && console.handles.inputNext == console.handles.inputFill) presentScreen();
-    // SIGINT from outside while the line waits for input is the break key, as at the keyboard.
-    if (console.keyboard.breakPending) {
-      console.keyboard.breakPending = 0;
-      key = KeyWord{0, 0};
-      return true;
-    }
-    int byte = readStandardInputByte(console.handles, console.keyboard.breakPending);
-    if (byte == inputInterrupted) continue;
-    if (byte == inputEnded) return false;
-    bool afterCr = console.handles.lastInputWasCr;
-    console.handles.lastInputWasCr = byte == 0x0D;
-    if (byte == 0x0A) {
-      if (afterCr) continue;
-      byte = 0x0D;
-    }
-    if (byte == 0x00) byte = zeroByteStandIn;
-    key = KeyWord{static_cast<uint8_t>(byte), 0};
-    return true;
+  int byte = readRedirectedInput();
+  if (byte == inputEnded) return false;
+  if (byte == breakArrived) {
+    key = KeyWord{0, 0};
+  } else {
+    key = KeyWord{static_cast<uint8_t>(byte == 0x00 ? zeroByteStandIn : byte), 0};
   }
+  return true;
 }
 
 void endEnteredLine(const LineEditor& editor) {
-  if (console.outputRedirected) writeRedirectedOutput(editor.line + '\r');
+  if (outputRedirected()) writeRedirectedOutput(editor.line + '\r');
   if (editor.shown) screenLineEnd();
 }
 
@@ -341,23 +326,23 @@ EntryStep enterKey(LineEditor& editor, KeyWord key) {
 }
 
 std::string readLine(const std::string& prompt, Place at) {
-  console.keyboard.inLineEntry = 1;
+  beginLineEntry();
   writePrompt(prompt);
   LineEditor editor;
-  startLineEntry(editor, !(console.inputRedirected && console.outputRedirected));
+  startLineEntry(editor, !(inputRedirected() && outputRedirected()));
   EntryStep step = EntryStep::goOn;
   while (step == EntryStep::goOn) {
     KeyWord key;
-    if (!console.inputRedirected) {
+    if (!inputRedirected()) {
       key = nextConsoleKey(editor);
     } else if (!nextRedirectedKey(key)) {
-      console.keyboard.inLineEntry = 0;
-      raiseError(inputPastEndOfFile, at);
+      endLineEntry();
+      raiseError(error::inputPastEndOfFile, at);
     }
     step = enterKey(editor, key);
   }
-  console.keyboard.inLineEntry = 0;
-  if (step == EntryStep::breakKey) reportBreak();
+  endLineEntry();
+  if (step == EntryStep::breakKey) raiseBreak();
   endEnteredLine(editor);
   return editor.line;
 }

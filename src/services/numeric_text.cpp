@@ -1,12 +1,11 @@
-// Text to number (decimal and "&"-prefixed), number to text (16 digits, fixed or "D" exponent
-// layout), and the number item. All scaling runs in the extended-format model.
+// Text to number (decimal and "&"-prefixed) and number to text (16 digits, fixed or "D" exponent
+// layout). All scaling runs in the extended-format model.
 #include "services/numeric_text.h"
 
 #include <cstdint>
 
 #include "platform/cp437.h"
 #include "platform/extended.h"
-#include "services/output_files.h"
 
 namespace {
 
@@ -144,12 +143,12 @@ DecimalScan scanDecimal(const uint8_t* p, const uint8_t* end) {
 int checkDecimalSuffix(const DecimalScan& scan) {
   bool whole = scan.digitCount > 0 && !scan.hasPoint && !scan.hasExponentLetter;
   int64_t typed = scan.negative ? -scan.wholeValue : scan.wholeValue;
-  if (scan.terminator == '%' && !(whole && fitsInt16(typed))) return typeMismatch;
-  if (scan.terminator == '&' && !(whole && fitsInt32(typed))) return typeMismatch;
+  if (scan.terminator == '%' && !(whole && fitsInt16(typed))) return error::typeMismatch;
+  if (scan.terminator == '&' && !(whole && fitsInt32(typed))) return error::typeMismatch;
   return numberRead;
 }
 
-// M × 10^E in the extended format; overflow when at least the largest double.
+// M × 10^E in the extended format; an overflow when at least the largest double.
 int readDecimal(const uint8_t* p, const uint8_t* end, double& value) {
   DecimalScan scan = scanDecimal(p, end);
   int suffixStatus = checkDecimalSuffix(scan);
@@ -160,7 +159,7 @@ int readDecimal(const uint8_t* p, const uint8_t* end, double& value) {
   if (e < smallestDecimalExponent) e = smallestDecimalExponent;
   if (e > largestDecimalExponent) e = largestDecimalExponent;
   Extended magnitude = scaleByPowerOfTen(extendedFromUint64(m), static_cast<int>(e));
-  if (extendedCompare(magnitude, largestDouble) >= 0) return overflow;
+  if (extendedCompare(magnitude, largestDouble) >= 0) return error::overflow;
   double rounded = extendedToDouble(magnitude);
   value = scan.negative ? -rounded : rounded;
   return numberRead;
@@ -210,8 +209,8 @@ int readPrefixed(const uint8_t* p, const uint8_t* textEnd, double& value) {
                  !((!minus && u >= 0x80000000u) || (minus && v != 0 && s >= 0));
   int64_t number = s;
   if (inRange && v <= 65535 && terminator != '&') number = static_cast<int16_t>(v);
-  if (terminator == '%' && !(inRange && fitsInt16(number))) return typeMismatch;
-  if (terminator == '&' && !inRange) return typeMismatch;
+  if (terminator == '%' && !(inRange && fitsInt16(number))) return error::typeMismatch;
+  if (terminator == '&' && !inRange) return error::typeMismatch;
   value = static_cast<double>(number);
   return numberRead;
 }
@@ -223,16 +222,31 @@ struct DecimalDigits {
   int exponent;  // k
 };
 
-// k = ⌊V / 65536⌋ from the biased exponent e and the top 8 significand bits h.
+// The decimal exponent estimate works in units of 2^-16 of a decimal place (V / 65536 = log10 |x| + 1):
+// clang-format off
+constexpr int64_t placesPerBinaryExponent = 19728;  // 65536 × log10 2 = 19728.3, rounded down
+constexpr int64_t correctionPer256Exponents = 77;   // the 0.3 dropped above, 256 × 0.3 = 76.8 per 256
+constexpr int64_t placesPerSignificandStep = 154;   // 65536 × log10 2 / 128 = 154.1: h from 128 to 256
+// 19728 × 16383 + 77 × 63 + 154 × 128 − 65536 + 17: x = 1 gives V = 65536 − 17, just under its k of 1,
+// so the estimate is never too high; the normalising step adds the one it may lack.
+constexpr int64_t estimateOffset = 323162868;
+// clang-format on
+
+// k = ⌊V / 65536⌋ from the biased exponent e and the top 8 significand bits h (128 to 255).
 int estimateDecimalExponent(Extended magnitude) {
-  int64_t e = magnitude.exponent;
-  int64_t h = static_cast<int64_t>(magnitude.significand >> 56);
-  int64_t v = 19728 * e + 77 * (e / 256) + 154 * h - 323162868;
+  int64_t exponent = magnitude.exponent;
+  int64_t topBits = static_cast<int64_t>(magnitude.significand >> 56);
+  int64_t v = placesPerBinaryExponent * exponent + correctionPer256Exponents * (exponent / 256) +
+              placesPerSignificandStep * topBits - estimateOffset;
   return static_cast<int>(v >> 16);  // arithmetic shift: rounds down for negative v too
 }
 
-// The binary fraction of y (0.1 <= y < 1) to 72 places, plus the rounding bias 922 × 2^−64 and a
-// further 2^−64 when the 73rd place is 1.
+// The rounding bias in units of 2^−64: 922 × 2^−64 = 4.998E−17, a little under half a unit of the
+// 16th decimal place of a number from 0.1 to 1 (the normalising limit is 1 − this bias).
+constexpr unsigned roundingBiasUnits = 922;
+
+// The binary fraction of y (0.1 <= y < 1) to 72 places, plus the rounding bias and a further 2^−64
+// when the 73rd place is 1.
 u128 biasedFraction(Extended y) {
   constexpr int fractionPlaces = 72;
   int shift = y.exponent - (extendedBias + 63 - fractionPlaces);  // y × 2^72 = significand << shift
@@ -245,7 +259,7 @@ u128 biasedFraction(Extended y) {
     nextPlace = shift >= -64 && ((y.significand >> (-shift - 1)) & 1) != 0;
   }
   constexpr u128 unit64 = u128{1} << (fractionPlaces - 64);  // 2^−64 on this scale
-  fraction += 922 * unit64;
+  fraction += roundingBiasUnits * unit64;
   if (nextPlace) fraction += unit64;
   return fraction;
 }
@@ -340,9 +354,4 @@ std::string formatNumber(double value) {
     out = layOutDigits(sixteenDigits(magnitude), out);
   }
   return std::string(text, static_cast<size_t>(out - text));
-}
-
-// The channel applies the line-width rule to every item it is given, the number item included.
-void writeNumberItem(int channel, const std::string& answer, Place at) {
-  writeChannelText(channel, formatNumber(readNumber(answer, at)) + ' ', at);
 }

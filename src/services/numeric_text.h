@@ -1,4 +1,4 @@
-// Numbers in answer texts: the text-to-number rule, the number-to-text form and the number item.
+// Numbers in answer texts: the text-to-number rule and the number-to-text form.
 // Arithmetic runs in a software model of the 80-bit extended format, so results are the same everywhere.
 #pragma once
 #include <string>
@@ -17,6 +17,3 @@ int readNumberStatus(const std::string& text, double& value);
 //   formatNumber(0.5) == " .5";  formatNumber(1e16) == " 1D+16"
 std::string formatNumber(double value);
 
-// Writes the number item of `answer` (readNumber, formatNumber, one blank) to `channel`,
-// after the channel's line-width check.
-void writeNumberItem(int channel, const std::string& answer, Place at);

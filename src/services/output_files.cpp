@@ -41,8 +41,37 @@ const OwnDevice ownDevices[] = {
     {"LPT2", lpt2Device}, {"LPT3", lpt3Device}, {"PIPE", pipeDevice},
 };
 
+// One open output channel, kept in the channel table from openOutputFile to closeChannel.
+struct ChannelRecord {
+  uint8_t mode = 0;          // 2: opened for output
+  DosFileHandle osHandle;    // the DOS file handle; not used by the service's own devices
+  int8_t deviceKind = 0;     // 0: reached through the file system; negative: own device (-1 KYBD ... -9 PIPE)
+  uint8_t width = 255;       // longest line before an item moves to a new line; 255: no limit
+  bool isCharDevice = false;
+  bool isConsoleInput = false;
+  bool isConsoleOutput = false;
+  bool truncatePending = false;
+  uint16_t bufferSize = 0;   // 512 for a disk file, 1 for a character device
+  uint16_t fillCount = 0;
+  uint8_t column = 0;        // printable bytes since the last carriage return
+  uint8_t* buffer = nullptr;
+  std::string fullPath;      // the DOS full path; empty for the service's own devices
+  std::string givenName;     // the name as the caller gave it, for the report
+};
+
 // The channel table: channel n is entry n - 1; nullptr when the channel is free.
 ChannelRecord* channelTable[channelCount] = {};
+
+// The output name of the operation under way, as the caller gave it: its errors name it.
+std::string nameInUse;
+
+[[noreturn]] void raiseFileError(int errorNumber, Place at) { ::raiseFileError(errorNumber, at, nameInUse); }
+
+// Notes the channel's name for the errors of an operation on it.
+void useChannelName(int channel) {
+  bool open = channel >= 1 && channel <= channelCount && channelTable[channel - 1] != nullptr;
+  nameInUse = open ? channelTable[channel - 1]->givenName : std::string();
+}
 
 
 std::string upperText(std::string text) {
@@ -84,7 +113,7 @@ int endPart(std::string& path, const PartScan& part, bool& removed) {
   if (part.dots == 1) path.resize(part.start);
   if (part.dots == 2) {
     size_t separatorBefore = part.start - 1;
-    if (separatorBefore <= 2) return badFileName;  // index 2 is the root's separator
+    if (separatorBefore <= 2) return error::badFileName;  // index 2 is the root's separator
     path.resize(path.find_last_of("\\/", separatorBefore - 1) + 1);
   }
   return 0;
@@ -92,7 +121,7 @@ int endPart(std::string& path, const PartScan& part, bool& removed) {
 
 // A dot in a part: ".", "..", the start of the extension, or a refused second dot.
 int scanDot(PartScan& part) {
-  if (part.dots == 2 || (part.dots == 0 && part.hasDot)) return badFileName;
+  if (part.dots == 2 || (part.dots == 0 && part.hasDot)) return error::badFileName;
   if (part.dots == 1)
     part.dots = 2;
   else if (part.count == 0)
@@ -106,7 +135,7 @@ int scanDot(PartScan& part) {
 
 // An ordinary character: 8 of the base name, a dot put in front of the ninth, 3 of the extension.
 int scanCharacter(std::string& path, PartScan& part, char byte) {
-  if (part.dots > 0 || isRefusedByte(static_cast<uint8_t>(byte))) return badFileName;
+  if (part.dots > 0 || isRefusedByte(static_cast<uint8_t>(byte))) return error::badFileName;
   if (byte == '*' || byte == '?') part.hasWildcard = true;
   if (part.hasDot) {
     if (part.count >= 4) return 0;
@@ -114,18 +143,18 @@ int scanCharacter(std::string& path, PartScan& part, char byte) {
   } else if (part.count < 8) {
     part.count += 1;
   } else {
-    if (!appendToPath(path, '.')) return badFileName;
+    if (!appendToPath(path, '.')) return error::badFileName;
     part.hasDot = true;
     part.count = 2;
   }
-  return appendToPath(path, upperCaseAscii(byte)) ? 0 : badFileName;
+  return appendToPath(path, upperCaseAscii(byte)) ? 0 : error::badFileName;
 }
 
 // ---- The channel table ----
 
 ChannelRecord* openChannelOrFail(int channel, Place at) {
   if (channel < 1 || channel > channelCount || channelTable[channel - 1] == nullptr)
-    raiseError(badFileNameOrNumber, at);
+    raiseFileError(error::badFileNameOrNumber, at);
   return channelTable[channel - 1];
 }
 
@@ -165,7 +194,7 @@ bool isSharingViolation(const DosResult& result) {
 [[noreturn]] void raiseCriticalError(const DosResult& result, int closingChannel, Place at) {
   if (result.criticalCondition == criticalWriteProtected && !result.criticalOnCharDevice) dosDiskReset();
   if (closingChannel != 0) freeChannel(closingChannel);
-  raiseError(criticalErrorNumber(result.criticalCondition, result.extendedError, result.criticalOnCharDevice), at);
+  raiseFileError(criticalErrorNumber(result.criticalCondition, result.extendedError, result.criticalOnCharDevice), at);
 }
 
 // ---- Opening ----
@@ -220,38 +249,39 @@ bool validPrinterOptions(const std::string& options) {
 void openOwnDevice(const std::string& name, int8_t kind, int channel, Place at) {
   std::string options = name.substr(5);
   switch (kind) {
-    case kybdDevice: raiseError(badFileMode, at);
-    case pipeDevice: raiseError(deviceUnavailable, at);
+    case kybdDevice: raiseFileError(error::badFileMode, at);
+    case pipeDevice: raiseFileError(error::deviceUnavailable, at);
     case com1Device:
     case com2Device:
       // No communication hardware here: valid settings still find no device.
-      raiseError(validComOptions(options) ? deviceUnavailable : badFileName, at);
+      raiseFileError(validComOptions(options) ? error::deviceUnavailable : error::badFileName, at);
     case lpt1Device:
     case lpt2Device:
-    case lpt3Device: raiseError(validPrinterOptions(options) ? deviceUnavailable : badFileName, at);
+    case lpt3Device: raiseFileError(validPrinterOptions(options) ? error::deviceUnavailable : error::badFileName, at);
     default: break;
   }
   ChannelRecord* record = newRecord(0);
-  if (record == nullptr) raiseError(outOfMemory, at);
+  if (record == nullptr) raiseFileError(error::outOfMemory, at);
   record->deviceKind = kind;
-  record->width = kind == scrnDevice ? static_cast<uint8_t>(console.width) : noWidthLimit;
+  record->givenName = nameInUse;
+  record->width = kind == scrnDevice ? static_cast<uint8_t>(screenWidth()) : noWidthLimit;
   channelTable[channel - 1] = record;
 }
 
 // Error numbers for a failed open (3Dh) and a failed create (3Ch) of a disk file.
 int openErrorNumber(const DosResult& result, bool secondOpen) {
   switch (result.errorCode) {
-    case dosPathNotFound: return secondOpen ? tooManyFiles : pathNotFound;
-    case dosFileNotFound: return fileNotFound;
-    case dosAccessDenied: return isSharingViolation(result) ? permissionDenied : pathFileAccessError;
-    default: return tooManyFiles;
+    case dosPathNotFound: return secondOpen ? error::tooManyFiles : error::pathNotFound;
+    case dosFileNotFound: return error::fileNotFound;
+    case dosAccessDenied: return isSharingViolation(result) ? error::permissionDenied : error::pathFileAccessError;
+    default: return error::tooManyFiles;
   }
 }
 
 int createErrorNumber(const DosResult& result) {
   if (result.errorCode == dosAccessDenied)
-    return !extendedErrorKnown() || result.extendedError == dosDirectoryFull ? tooManyFiles : pathFileAccessError;
-  return result.errorCode == dosFileNotFound ? fileNotFound : tooManyFiles;
+    return !extendedErrorKnown() || result.extendedError == dosDirectoryFull ? error::tooManyFiles : error::pathFileAccessError;
+  return result.errorCode == dosFileNotFound ? error::fileNotFound : error::tooManyFiles;
 }
 
 // Opens an existing file, or creates a missing one and opens it again. Old contents stay until
@@ -261,30 +291,31 @@ DosFileHandle openOrCreate(const std::string& fullPath, Place at) {
   DosResult opened = dosOpenForWrite(fullPath, handle);
   if (opened.criticalCondition != noCriticalError) raiseCriticalError(opened, 0, at);
   if (opened.ok()) return handle;
-  if (opened.errorCode != dosFileNotFound) raiseError(openErrorNumber(opened, false), at);
+  if (opened.errorCode != dosFileNotFound) raiseFileError(openErrorNumber(opened, false), at);
   DosFileHandle created;
   DosResult creation = dosCreate(fullPath, created);
   if (creation.criticalCondition != noCriticalError) raiseCriticalError(creation, 0, at);
-  if (!creation.ok()) raiseError(createErrorNumber(creation), at);
+  if (!creation.ok()) raiseFileError(createErrorNumber(creation), at);
   dosClose(created);
   opened = dosOpenForWrite(fullPath, handle);
   if (opened.criticalCondition != noCriticalError) raiseCriticalError(opened, 0, at);
-  if (!opened.ok()) raiseError(openErrorNumber(opened, true), at);
+  if (!opened.ok()) raiseFileError(openErrorNumber(opened, true), at);
   return handle;
 }
 
 void openDiskFile(const std::string& fullPath, int channel, Place at) {
   for (ChannelRecord* other : channelTable)
     if (other != nullptr && other->deviceKind == throughFileSystem && other->fullPath == fullPath)
-      raiseError(fileAlreadyOpen, at);
+      raiseFileError(error::fileAlreadyOpen, at);
   DosFileHandle handle = openOrCreate(fullPath, at);
   ChannelRecord* record = newRecord(diskBufferSize);
   if (record == nullptr) {
     dosClose(handle);
-    raiseError(outOfMemory, at);
+    raiseFileError(error::outOfMemory, at);
   }
   record->osHandle = handle;
   record->fullPath = fullPath;
+  record->givenName = nameInUse;
   record->width = noWidthLimit;
   channelTable[channel - 1] = record;
   uint16_t information = static_cast<uint16_t>(dosDeviceInformation(handle).value);
@@ -300,7 +331,7 @@ void openDiskFile(const std::string& fullPath, int channel, Place at) {
   DosResult raw = dosSetDeviceInformation(record->osHandle, static_cast<uint16_t>((information & 0xFF) | deviceRawMode));
   if (!raw.ok()) {
     freeChannel(channel);
-    raiseError(deviceIoError, at);
+    raiseFileError(error::deviceIoError, at);
   }
 }
 
@@ -311,17 +342,17 @@ void openDiskFile(const std::string& fullPath, int channel, Place at) {
 [[noreturn]] void raiseWriteRefusal(int channel, const DosResult& result, bool closing, Place at) {
   ChannelRecord* record = channelTable[channel - 1];
   if (result.criticalCondition != noCriticalError) raiseCriticalError(result, closing ? channel : 0, at);
-  int errorNumber = record->isCharDevice        ? deviceIoError
-                    : isSharingViolation(result) ? permissionDenied
-                                                 : pathFileAccessError;
+  int errorNumber = record->isCharDevice        ? error::deviceIoError
+                    : isSharingViolation(result) ? error::permissionDenied
+                                                 : error::pathFileAccessError;
   if (closing) freeChannel(channel);
-  raiseError(errorNumber, at);
+  raiseFileError(errorNumber, at);
 }
 
 // The CON device shown on the terminal display goes through the screen model as teletype output,
 // whatever standard output is, so that the renderer's copy of the terminal stays true. Without a
 // display, CON is written by the operating system's device.
-bool showsOnDisplay(const ChannelRecord* record) { return record->isConsoleOutput && console.display.fd >= 0; }
+bool showsOnDisplay(const ChannelRecord* record) { return record->isConsoleOutput && hasTerminalDisplay(); }
 
 void writeToDisplay(const uint8_t* bytes, uint16_t count) {
   for (uint16_t i = 0; i < count; ++i) writeDisplayTeletype(bytes[i]);
@@ -329,7 +360,10 @@ void writeToDisplay(const uint8_t* bytes, uint16_t count) {
 
 // Hands the buffer to the operating system; the first time on a replaced file, the old contents
 // are cut off first by a write of zero bytes.
+// A signal that ends the run is acted on first, while the buffer still holds its bytes: the end
+// closes the channel, which writes them out.
 void writeOutBuffer(int channel, bool closing, Place at) {
+  actOnSignals();
   ChannelRecord* record = channelTable[channel - 1];
   uint16_t count = record->fillCount;
   record->fillCount = 0;
@@ -347,9 +381,9 @@ void writeOutBuffer(int channel, bool closing, Place at) {
   if (!written.ok()) raiseWriteRefusal(channel, written, closing, at);
   if (written.value >= count) return;
   if (record->isCharDevice && record->isConsoleOutput && written.value == count - 1) return;
-  int errorNumber = record->isCharDevice ? deviceIoError : diskFull;
+  int errorNumber = record->isCharDevice ? error::deviceIoError : error::diskFull;
   freeChannel(channel);
-  raiseError(errorNumber, at);
+  raiseFileError(errorNumber, at);
 }
 
 void countColumn(ChannelRecord* record, uint8_t byte) {
@@ -389,7 +423,7 @@ void fitItem(int channel, size_t length, Place at) {
 
 ChannelRecord* outputChannelOrFail(int channel, Place at) {
   ChannelRecord* record = openChannelOrFail(channel, at);
-  if (record->mode != modeOutput) raiseError(badFileMode, at);
+  if (record->mode != modeOutput) raiseFileError(error::badFileMode, at);
   return record;
 }
 
@@ -410,54 +444,55 @@ int buildFullPath(const std::string& name, char currentDrive, const std::optiona
   }
   std::string path{drive, ':'};
   if (next == name.size() || !isSeparator(name[next])) {
-    if (drive != upperCaseAscii(currentDrive) || !currentDirectory) return deviceUnavailable;
+    if (drive != upperCaseAscii(currentDrive) || !currentDirectory) return error::deviceUnavailable;
     path += '\\';
     path += *currentDirectory;
     if (path.back() != '\\') path += '\\';
-    if (path.size() > maxFullPath) return badFileName;
+    if (path.size() > maxFullPath) return error::badFileName;
   }
   PartScan part;
   part.start = path.size();
   bool removed = false;
   for (; next < name.size() && name[next] != '\0'; ++next) {
     char byte = name[next];
-    int error = 0;
+    int failure = 0;
     if (isSeparator(byte)) {
-      error = endPart(path, part, removed);
-      if (error == 0 && !removed && !appendToPath(path, byte)) error = badFileName;
+      failure = endPart(path, part, removed);
+      if (failure == 0 && !removed && !appendToPath(path, byte)) failure = error::badFileName;
       part = PartScan{};
       part.start = path.size();
     } else if (byte == '.') {
-      error = scanDot(part);
-      if (error == 0 && !appendToPath(path, '.')) error = badFileName;
+      failure = scanDot(part);
+      if (failure == 0 && !appendToPath(path, '.')) failure = error::badFileName;
     } else {
-      error = scanCharacter(path, part, byte);
+      failure = scanCharacter(path, part, byte);
     }
-    if (error != 0) return error;
+    if (failure != 0) return failure;
   }
-  if (int error = endPart(path, part, removed)) return error;
-  if (part.hasWildcard && !removed) return badFileName;
+  if (int failure = endPart(path, part, removed)) return failure;
+  if (part.hasWildcard && !removed) return error::badFileName;
   fullPath = path;
   return 0;
 }
 
 int criticalErrorNumber(int condition, int extendedError, bool onCharDevice) {
-  if (extendedError == dosSharingViolation || extendedError == dosLockViolation) return permissionDenied;
+  if (extendedError == dosSharingViolation || extendedError == dosLockViolation) return error::permissionDenied;
   switch (condition) {
-    case criticalWriteProtected: return permissionDenied;
-    case criticalUnknownUnit: return deviceUnavailable;
-    case criticalOutOfPaper: return outOfPaper;
-    case criticalWriteFault: return deviceFault;
+    case criticalWriteProtected: return error::permissionDenied;
+    case criticalUnknownUnit: return error::deviceUnavailable;
+    case criticalOutOfPaper: return error::outOfPaper;
+    case criticalWriteFault: return error::deviceFault;
     default: break;
   }
-  if (onCharDevice) return condition == criticalNotReady ? deviceTimeout : deviceIoError;
-  if (condition == criticalNotReady) return diskNotReady;
-  if (condition == criticalUnknownMedium) return diskMediaError;
-  return deviceIoError;
+  if (onCharDevice) return condition == criticalNotReady ? error::deviceTimeout : error::deviceIoError;
+  if (condition == criticalNotReady) return error::diskNotReady;
+  if (condition == criticalUnknownMedium) return error::diskMediaError;
+  return error::deviceIoError;
 }
 
 void openOutputFile(const std::string& name, int channel, Place at) {
-  if (name.empty()) raiseError(badFileNameOrNumber, at);
+  nameInUse = name;
+  if (name.empty()) raiseFileError(error::badFileNameOrNumber, at);
   int8_t kind = ownDeviceKind(name);
   std::string fullPath;
   if (kind == throughFileSystem) {
@@ -465,11 +500,11 @@ void openOutputFile(const std::string& name, int channel, Place at) {
     std::string directory;
     std::optional<std::string> currentDirectory;
     if (dosCurrentDirectory(drive + 1, directory)) currentDirectory = directory;
-    if (int error = buildFullPath(name, static_cast<char>('A' + drive), currentDirectory, fullPath))
-      raiseError(error, at);
+    if (int failure = buildFullPath(name, static_cast<char>('A' + drive), currentDirectory, fullPath))
+      raiseFileError(failure, at);
   }
-  if (channel < 1 || channel > channelCount) raiseError(badFileNameOrNumber, at);
-  if (channelTable[channel - 1] != nullptr) raiseError(fileAlreadyOpen, at);
+  if (channel < 1 || channel > channelCount) raiseFileError(error::badFileNameOrNumber, at);
+  if (channelTable[channel - 1] != nullptr) raiseFileError(error::fileAlreadyOpen, at);
   if (kind == throughFileSystem)
     openDiskFile(fullPath, channel, at);
   else
@@ -477,11 +512,13 @@ void openOutputFile(const std::string& name, int channel, Place at) {
 }
 
 void writeChannelText(int channel, const std::string& text, Place at) {
+  useChannelName(channel);
   outputChannelOrFail(channel, at);
   putText(channel, text, at);
 }
 
 void writeChannelLine(int channel, const std::string& text, Place at) {
+  useChannelName(channel);
   ChannelRecord* record = outputChannelOrFail(channel, at);
   putText(channel, text, at);
   putLineEnd(channel, at);
@@ -490,6 +527,7 @@ void writeChannelLine(int channel, const std::string& text, Place at) {
 
 void closeChannel(int channel, Place at) {
   if (channel < 1 || channel > channelCount || channelTable[channel - 1] == nullptr) return;
+  useChannelName(channel);
   ChannelRecord* record = channelTable[channel - 1];
   if (record->deviceKind == throughFileSystem) {
     if (!record->isCharDevice) writeOutBuffer(channel, true, at);

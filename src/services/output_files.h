@@ -7,23 +7,7 @@
 #include "platform/dos_files.h"
 #include "services/errors.h"
 
-// One open output channel, kept in the channel table from openOutputFile to closeChannel.
-struct ChannelRecord {
-  uint8_t mode = 0;          // 2: opened for output
-  DosFileHandle osHandle;    // the DOS file handle; not used by the service's own devices
-  int8_t deviceKind = 0;     // 0: reached through the file system; negative: own device (-1 KYBD ... -9 PIPE)
-  uint8_t width = 255;       // longest line before an item moves to a new line; 255: no limit
-  bool isCharDevice = false;
-  bool isConsoleInput = false;
-  bool isConsoleOutput = false;
-  bool truncatePending = false;
-  uint16_t bufferSize = 0;   // 512 for a disk file, 1 for a character device
-  uint16_t fillCount = 0;
-  uint8_t column = 0;        // printable bytes since the last carriage return
-  uint8_t* buffer = nullptr;
-  std::string fullPath;      // the DOS full path; empty for the service's own devices
-};
-
+// Every failure raises its error (with the output name the channel was opened with).
 void openOutputFile(const std::string& name, int channel, Place at);
 void writeChannelText(int channel, const std::string& text, Place at);
 void writeChannelLine(int channel, const std::string& text, Place at);

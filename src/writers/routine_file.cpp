@@ -197,6 +197,13 @@ bool rowWanted(When when, const AnswerSet& answers) {
 // Place of piece `piece` of row `row` (row 0: the open, row 108: the close); see errors.h.
 Place piecePlace(int row, int piece) { return Place{0x0002, static_cast<uint16_t>(row << 4 | piece)}; }
 
+// The number item of an answer: its number as number text and one blank. The channel applies
+// its line-width rule to the item as to any text.
+void writeNumberItem(const std::string& answer, Place at) {
+  writeChannelText(1, formatNumber(readNumber(answer, at)) + ' ', at);
+}
+
+// The text of a literal, quote or answer piece.
 std::string pieceText(const Piece& piece, const AnswerSet& answers) {
   switch (piece.kind) {
     case PieceKind::text: return piece.text;
@@ -207,22 +214,31 @@ std::string pieceText(const Piece& piece, const AnswerSet& answers) {
   return "";
 }
 
-// Writes one row: every piece but the last with writeChannelText (a number as its number item,
-// read now), the last with writeChannelLine.
+// One piece, a number read now.
+void writePiece(const Piece& piece, const AnswerSet& answers, Place at) {
+  if (piece.kind == PieceKind::number)
+    writeNumberItem(answerText(answers, piece.field), at);
+  else
+    writeChannelText(1, pieceText(piece, answers), at);
+}
+
+// Writes one row: every piece but the last as text, the last with the line end; a number item
+// that ends a row is written first and the line end after it.
 void writeRow(const Row& row, const AnswerSet& answers) {
   int last = static_cast<int>(row.pieces.size()) - 1;
-  for (int i = 0; i < last; ++i) {
-    const Piece& piece = row.pieces[i];
-    Place at = piecePlace(row.number, i);
-    if (piece.kind == PieceKind::number)
-      writeNumberItem(1, answerText(answers, piece.field), at);
-    else
-      writeChannelText(1, pieceText(piece, answers), at);
-  }
-  if (last < 0)
+  for (int i = 0; i < last; ++i) writePiece(row.pieces[i], answers, piecePlace(row.number, i));
+  if (last < 0) {
     writeChannelLine(1, "", piecePlace(row.number, 0));
-  else
-    writeChannelLine(1, pieceText(row.pieces[last], answers), piecePlace(row.number, last));
+    return;
+  }
+  const Piece& lastPiece = row.pieces[last];
+  Place at = piecePlace(row.number, last);
+  if (lastPiece.kind == PieceKind::number) {
+    writePiece(lastPiece, answers, at);
+    writeChannelLine(1, "", at);
+  } else {
+    writeChannelLine(1, pieceText(lastPiece, answers), at);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The AnswerSet: the nine answers of the dialogue, which the two writers read.
-// A plain record with no calls, so the writers can see it without depending on the dialogue.
+// A plain record; the dialogue fills it in and owns it for the run.
 #pragma once
 #include <string>
 
@@ -21,6 +21,3 @@ struct AnswerSet {
 inline bool menuWanted(const AnswerSet& answers) {
   return answers.menuAnswer == "y" || answers.menuAnswer == "Y";
 }
-
-// The maker's notice: screen line 2, row 4 and the end of row 20 of the routine file.
-inline constexpr const char* makersNotice = "Door routine generator for AutoCAD";

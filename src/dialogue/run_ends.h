@@ -1,0 +1,23 @@
+// The two ends of the run: the start-up checks before the dialogue, and every way the run ends
+// after it (normal end, error report, break, start-up report, end by a signal from outside).
+//   try { runStartupChecks(); runInstaller(); } catch (const RaisedError& raised) { return endAfter(raised); }
+//   return endNormally();
+#pragma once
+#include "services/errors.h"
+
+// Exit statuses: 0 the normal end, 1 after a report, 130 after the break, 128 + n after signal n.
+enum ExitStatus : int { exitNormal = 0, exitAfterReport = 1, exitAfterBreak = 130, exitAfterSignal = 128 };
+
+// Start-up checks before the dialogue: DOS version, NO87, memory, then consoleStart. A failed
+// check raises its start-up code.
+void runStartupChecks();
+// The version rule alone, for a given DOS version (major, minor): 0 = go on, 1 = end silently,
+// 2 = "Requires DOS 2.10 or later".
+int checkDosVersion(int major, int minor);
+
+// The normal end: every channel closed, the console restored. Returns the exit status.
+int endNormally();
+// The end after a raised code: its report, every channel closed (a channel that fails to close
+// gives a fresh report, once per channel), the key prompt, the console restored. Returns the
+// exit status.
+int endAfter(const RaisedError& raised);

@@ -1,0 +1,31 @@
+// The signals of the run: handlers that only record what arrived (or, for a crash, give the
+// terminal back and die), and the actions found at start, which a signal ignored then keeps.
+#pragma once
+#include <csignal>
+
+#include "platform/keyboard.h"
+#include "platform/terminal.h"
+
+// Installs the handlers for the run. Every signal whose default action ends the process records
+// its number in keyboard.signalPending (the first one stays); SIGINT during a line entry
+// (keyboard.inLineEntry) sets keyboard.breakPending instead. With a display (fd >= 0), SIGTSTP
+// records a stop, SIGCONT a resume and SIGWINCH a repaint (each also sets keyboard.repaintPending,
+// so a key wait returns), and SEGV, BUS, ILL, FPE, ABRT, TRAP and SYS restore the display and
+// re-raise. SIGPIPE and SIGXFSZ are ignored: a failed write is reported by its error, not by death.
+// A signal that was ignored at start stays ignored. The records live as long as the program.
+void installRunSignals(KeyboardRecord& keyboard, const TerminalDisplay& display);
+
+// Set by every recording handler; for waits that must wake on any signal (readStandardInputByte).
+const volatile sig_atomic_t& signalArrivalFlag();
+// Clears the arrival flag; the records themselves stay until taken.
+void clearSignalArrival();
+// True once when SIGTSTP arrived since the last call.
+bool takeStopRequest();
+// True once when SIGCONT arrived since the last call.
+bool takeResumeNote();
+// Stops the process as SIGTSTP's default action does; returns once it is continued.
+void stopLikeTerminalStop();
+
+// The last look before exit: holds every recording signal back, then gives the number of the
+// ending signal recorded or held back, 0 if none. A signal sent after this is dropped at exit.
+int holdBackAndTakeEndingSignal(const KeyboardRecord& keyboard);
