@@ -1,0 +1,409 @@
+// Signals from outside on the real program: each ends the run as SIGTERM does with the terminal
+// given back and every byte handed to a file in it, a file-size limit gives "Disk full", signals
+// ignored at start stay ignored, and a storm of SIGTERMs at random moments never hangs or loses.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "program_run.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const std::string nineAnswers = "door\n\n\n\n\n\n\n\ny\n";
+
+// The real program on a pseudo-terminal of its own, 80 x 25, started in `directory`.
+struct PtyRun {
+  pid_t pid = -1;
+  int master = -1;
+  termios before{};
+  std::string output;  // everything the program wrote to the terminal
+  int status = -1;     // exit status, or 128 + signal; -1 while it runs
+  bool killedBySignal = false;
+  ~PtyRun() {
+    if (pid > 0 && status < 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    if (master >= 0) close(master);
+  }
+};
+
+// Signals set to SIG_IGN in the child before exec (as nohup or `trap '' INT` leave them).
+bool startOnPty(PtyRun& run, const std::string& directory, const std::vector<int>& ignored = {}) {
+  winsize size{25, 80, 0, 0};
+  run.pid = forkpty(&run.master, nullptr, nullptr, &size);
+  if (run.pid < 0) return false;
+  if (run.pid == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(200);
+    for (int signalNumber : ignored) signal(signalNumber, SIG_IGN);
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "TERM=xterm"};
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
+    if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(HINGECUT_BINARY), nullptr};
+    execve(HINGECUT_BINARY, argv, envp.data());
+    _exit(201);
+  }
+  tcgetattr(run.master, &run.before);
+  return true;
+}
+
+// Reads what the program wrote, for up to `milliseconds`.
+void drain(PtyRun& run, int milliseconds) {
+  auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+  char buffer[4096];
+  for (;;) {
+    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
+    if (left <= 0) return;
+    pollfd ready{run.master, POLLIN, 0};
+    if (poll(&ready, 1, left) <= 0) return;
+    ssize_t got = read(run.master, buffer, sizeof buffer);
+    if (got <= 0) return;
+    run.output.append(buffer, static_cast<size_t>(got));
+  }
+}
+
+// Waits until `wanted` shows in what the program wrote from offset `from` on.
+bool waitForOutput(PtyRun& run, const std::string& wanted, size_t from = 0, int milliseconds = 10000) {
+  auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (run.output.find(wanted, from) == std::string::npos && Clock::now() < until) drain(run, 20);
+  return run.output.find(wanted, from) != std::string::npos;
+}
+
+// Waits for the end, reading the terminal meanwhile; false when it has not ended in time.
+bool waitForEnd(PtyRun& run, int milliseconds = 10000) {
+  auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
+  while (Clock::now() < until) {
+    int status = 0;
+    pid_t done = waitpid(run.pid, &status, WNOHANG);
+    if (done == run.pid) {
+      drain(run, 5);
+      run.killedBySignal = WIFSIGNALED(status);
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return true;
+    }
+    drain(run, 5);
+  }
+  return false;
+}
+
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+// The terminal is as found: its settings, and a cursor hidden at some point shown again after.
+void expectTerminalGivenBack(const PtyRun& run, const std::string& what) {
+  termios after{};
+  tcgetattr(run.master, &after);
+  EXPECT_TRUE(sameSettings(run.before, after)) << what << ": terminal settings not restored";
+  size_t hidden = run.output.rfind("\x1b[?25l");
+  if (hidden != std::string::npos) {
+    EXPECT_NE(run.output.find("\x1b[?25h", hidden), std::string::npos) << what << ": cursor left hidden";
+  }
+}
+
+// The routine of the storm's answers, from a run left alone.
+std::string completeRoutine() {
+  TempDir dir;
+  runProgram(dir.path(), nineAnswers);
+  return readFile(dir.file("DOOR.LSP"));
+}
+
+const std::string firstPrompt = "Enter a Name for the LISP File: <HINGECUT>: ";
+
+// Every signal whose default action ends the process, sent at a question, ends the run with
+// 128 + n and the terminal given back; none kills it with the terminal raw.
+TEST(SignalsAtAQuestion, EachEndsTheRunWithItsStatusAndTheTerminalRestored) {
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                           SIGPWR, SIGSTKFLT, SIGIO, SIGRTMIN + 1, SIGRTMAX}) {
+    TempDir dir;
+    PtyRun run;
+    ASSERT_TRUE(startOnPty(run, dir.path()));
+    ASSERT_TRUE(waitForOutput(run, firstPrompt)) << signalNumber;
+    kill(run.pid, signalNumber);
+    ASSERT_TRUE(waitForEnd(run)) << "no end after signal " << signalNumber;
+    EXPECT_FALSE(run.killedBySignal) << signalNumber;
+    EXPECT_EQ(run.status, 128 + signalNumber);
+    expectTerminalGivenBack(run, "signal " + std::to_string(signalNumber));
+  }
+}
+
+// A crash restores the terminal and still dies of its signal.
+TEST(SignalsAtAQuestion, AFatalSignalRestoresTheTerminalThenDiesOfIt) {
+  for (int signalNumber : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS}) {
+    TempDir dir;
+    PtyRun run;
+    ASSERT_TRUE(startOnPty(run, dir.path()));
+    ASSERT_TRUE(waitForOutput(run, firstPrompt));
+    kill(run.pid, signalNumber);
+    ASSERT_TRUE(waitForEnd(run)) << signalNumber;
+    EXPECT_TRUE(run.killedBySignal) << signalNumber;
+    EXPECT_EQ(run.status, 128 + signalNumber);
+    expectTerminalGivenBack(run, "fatal signal " + std::to_string(signalNumber));
+  }
+}
+
+// nohup and `trap '' INT` leave signals ignored; the run keeps them so and goes on to its end.
+TEST(SignalsAtAQuestion, SignalsIgnoredAtStartStayIgnored) {
+  TempDir dir;
+  PtyRun run;
+  ASSERT_TRUE(startOnPty(run, dir.path(), {SIGHUP, SIGINT}));
+  ASSERT_TRUE(waitForOutput(run, firstPrompt));
+  kill(run.pid, SIGHUP);
+  kill(run.pid, SIGINT);
+  std::string keys = "door\r\r\r\r\r\r\r\r\r";
+  ASSERT_EQ(write(run.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  ASSERT_TRUE(waitForEnd(run));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(fileExists(dir.file("DOOR.LSP")));
+}
+
+TEST(SignalsInBatch, IgnoredHangupStaysIgnoredWithRedirectedInput) {
+  TempDir dir;
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(input[0], 0);
+    close(input[0]);
+    close(input[1]);
+    int out = open(dir.file(".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    if (chdir(dir.path().c_str()) != 0) _exit(200);
+    signal(SIGHUP, SIG_IGN);
+    execl(HINGECUT_BINARY, HINGECUT_BINARY, static_cast<char*>(nullptr));
+    _exit(201);
+  }
+  close(input[0]);
+  ASSERT_EQ(write(input[1], "door\n", 5), 5);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill(child, SIGHUP);
+  std::string rest = nineAnswers.substr(5);
+  ASSERT_EQ(write(input[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  close(input[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), completeRoutine());
+  EXPECT_TRUE(fileExists(dir.file("DOORSIZE.MNU")));
+}
+
+// A file-size limit without SIGXFSZ ignored by the caller: the write past it fails as on a full
+// disk, with the report, and the file keeps exactly what fitted.
+TEST(SignalsInBatch, AFileSizeLimitIsDiskFullNotDeath) {
+  TempDir dir;
+  writeFile(dir.file(".in"), nineAnswers);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int in = open(dir.file(".in").c_str(), O_RDONLY);
+    int out = open(dir.file(".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(dir.file(".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (chdir(dir.path().c_str()) != 0) _exit(200);
+    signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{1500, 1500};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    execl(HINGECUT_BINARY, HINGECUT_BINARY, static_cast<char*>(nullptr));
+    _exit(201);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "died of signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::string output = readFile(dir.file(".out"));
+  EXPECT_NE(output.find("\r\nDisk full in module HINGECUT at address 0002:"), std::string::npos) << output;
+  std::string lsp = readFile(dir.file("DOOR.LSP"));
+  EXPECT_EQ(lsp.size(), 1500u);
+}
+
+// --- The storm ---
+
+// What a run that was sent SIGTERM may leave: the status 143 (or death by the signal when it
+// landed before the handlers were in, with nothing written to the terminal yet), or 0 when the
+// run had already finished; never a hang. Each file is a prefix of what a whole run writes.
+void expectStormOutcome(int status, bool killed, const std::string& terminalOutput, const TempDir& dir,
+                        const std::string& complete, int round) {
+  if (killed) {
+    EXPECT_EQ(status, 128 + SIGTERM) << "round " << round;
+    // Only the terminal's own echo of the keys typed ahead: the program had not written yet.
+    EXPECT_EQ(terminalOutput.find('\x1b'), std::string::npos) << "round " << round << ": died after touching the terminal";
+  } else if (status == 0) {
+    EXPECT_EQ(readFile(dir.file("DOOR.LSP")), complete) << "round " << round << ": status 0 for an unfinished run";
+  } else {
+    EXPECT_EQ(status, 128 + SIGTERM) << "round " << round;
+  }
+  if (fileExists(dir.file("DOOR.LSP"))) {
+    std::string written = readFile(dir.file("DOOR.LSP"));
+    EXPECT_EQ(complete.compare(0, written.size(), written), 0) << "round " << round << ": file is not a prefix";
+  }
+}
+
+// How long a whole redirected run takes here, from fork to its end (the shortest of five).
+int wholeRunMicroseconds() {
+  long shortest = 1000000;
+  for (int i = 0; i < 5; ++i) {
+    TempDir dir;
+    auto start = Clock::now();
+    runProgram(dir.path(), nineAnswers);
+    shortest = std::min<long>(shortest, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+  }
+  return static_cast<int>(shortest);
+}
+
+TEST(SigtermStorm, RedirectedRunsEndWith143AtAnyMoment) {
+  std::string complete = completeRoutine();
+  ASSERT_FALSE(complete.empty());
+  std::mt19937 random(20261224);
+  std::uniform_int_distribution<int> microseconds(0, wholeRunMicroseconds());
+  int ended143 = 0;
+  for (int round = 0; round < 100; ++round) {
+    TempDir dir;
+    writeFile(dir.file(".in"), nineAnswers);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      int in = open(dir.file(".in").c_str(), O_RDONLY);
+      int out = open(dir.file(".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      dup2(in, 0);
+      dup2(out, 1);
+      if (chdir(dir.path().c_str()) != 0) _exit(200);
+      execl(HINGECUT_BINARY, HINGECUT_BINARY, static_cast<char*>(nullptr));
+      _exit(201);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
+    kill(child, SIGTERM);
+    int status = 0;
+    auto until = Clock::now() + std::chrono::seconds(10);
+    pid_t done = 0;
+    while ((done = waitpid(child, &status, WNOHANG)) == 0 && Clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (done != child) {
+      kill(child, SIGKILL);
+      waitpid(child, nullptr, 0);
+      FAIL() << "round " << round << " hung";
+    }
+    bool killed = WIFSIGNALED(status);
+    int code = killed ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    ended143 += !killed && code == 143;
+    expectStormOutcome(code, killed, "", dir, complete, round);
+  }
+  EXPECT_GT(ended143, 0) << "no round was ended by the signal";
+  RecordProperty("ended143", ended143);
+}
+
+TEST(SigtermStorm, TerminalRunsEndWith143AndGiveTheTerminalBack) {
+  std::string complete = completeRoutine();
+  std::mt19937 random(1224);
+  // Typing the nine answers takes a few milliseconds more than a redirected run.
+  std::uniform_int_distribution<int> microseconds(0, wholeRunMicroseconds() + 5000);
+  int ended143 = 0;
+  for (int round = 0; round < 100; ++round) {
+    TempDir dir;
+    PtyRun run;
+    ASSERT_TRUE(startOnPty(run, dir.path()));
+    std::string keys = "door\r\r\r\r\r\r\r\ry\r";
+    ASSERT_EQ(write(run.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
+    kill(run.pid, SIGTERM);
+    ASSERT_TRUE(waitForEnd(run)) << "round " << round << " hung";
+    ended143 += !run.killedBySignal && run.status == 143;
+    expectStormOutcome(run.status, run.killedBySignal, run.output, dir, complete, round);
+    expectTerminalGivenBack(run, "round " + std::to_string(round));
+  }
+  EXPECT_GT(ended143, 0) << "no round was ended by the signal";
+  RecordProperty("ended143", ended143);
+}
+
+// --- Stop and continue in a real terminal ---
+
+// The program as a job of its own on the terminal, as a shell with job control starts it, so that
+// a stop really stops it (a stop signal to an orphaned process group is dropped by the kernel).
+// The pty's first process waits for the job and ends as it ends. Returns the job's process id.
+pid_t startJobOnPty(PtyRun& run, const std::string& directory) {
+  winsize size{25, 80, 0, 0};
+  run.pid = forkpty(&run.master, nullptr, nullptr, &size);
+  if (run.pid < 0) return -1;
+  if (run.pid == 0) {
+    pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      signal(SIGTTOU, SIG_IGN);
+      tcsetpgrp(STDIN_FILENO, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      if (chdir(directory.c_str()) != 0) _exit(200);
+      execl(HINGECUT_BINARY, HINGECUT_BINARY, static_cast<char*>(nullptr));
+      _exit(201);
+    }
+    int status = 0;
+    while (waitpid(job, &status, 0) == job && !WIFEXITED(status) && !WIFSIGNALED(status)) {
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  tcgetattr(run.master, &run.before);
+  std::string children = "/proc/" + std::to_string(run.pid) + "/task/" + std::to_string(run.pid) + "/children";
+  for (int i = 0; i < 500; ++i) {
+    std::string listed = readFile(children);
+    if (!listed.empty()) return static_cast<pid_t>(std::stol(listed));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return -1;
+}
+
+char processState(pid_t pid) {
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+TEST(StopAndContinue, TheTerminalIsGivenBackWhileStoppedAndTakenAgainAfter) {
+  TempDir dir;
+  PtyRun run;
+  pid_t job = startJobOnPty(run, dir.path());
+  ASSERT_GT(job, 0);
+  ASSERT_TRUE(waitForOutput(run, firstPrompt));
+  kill(job, SIGTSTP);
+  for (int i = 0; i < 500 && processState(job) != 'T'; ++i) drain(run, 10);
+  ASSERT_EQ(processState(job), 'T') << "the program did not stop";
+  drain(run, 20);
+  termios stopped{};
+  tcgetattr(run.master, &stopped);
+  EXPECT_TRUE(sameSettings(run.before, stopped)) << "stopped with the terminal still raw";
+  size_t hidden = run.output.rfind("\x1b[?25l");
+  EXPECT_TRUE(hidden == std::string::npos || run.output.find("\x1b[?25h", hidden) != std::string::npos)
+      << "stopped with the cursor hidden";
+  size_t beforeContinue = run.output.size();
+  kill(job, SIGCONT);
+  // Continued: the whole screen is sent again.
+  ASSERT_TRUE(waitForOutput(run, "HINGECUT.LSP - Installation Program.", beforeContinue));
+  termios resumed{};
+  tcgetattr(run.master, &resumed);
+  EXPECT_FALSE(sameSettings(run.before, resumed)) << "raw mode not taken again";
+  std::string keys = "door\r\r\r\r\r\r\r\r\r";
+  ASSERT_EQ(write(run.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  ASSERT_TRUE(waitForEnd(run));
+  EXPECT_EQ(run.status, 0);
+  expectTerminalGivenBack(run, "after the stop");
+  EXPECT_TRUE(fileExists(dir.file("DOOR.LSP")));
+}
+
+}  // namespace
