@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -69,11 +70,14 @@ int runWithDescriptorClosed(const std::string& directory, const std::string& inp
     close(out);
     close(null);
     close(closedFd);
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     char* argv[] = {const_cast<char*>(HINGECUT_BINARY), nullptr};
-    char path[] = "PATH=/usr/bin:/bin";
-    char lang[] = "LANG=C.UTF-8";
-    char* envp[] = {path, lang, nullptr};
-    execve(HINGECUT_BINARY, argv, envp);
+    execve(HINGECUT_BINARY, argv, envp.data());
     _exit(201);
   }
   int status = 0;

@@ -1,5 +1,6 @@
-// The DOS file functions on Linux: DOS full paths looked up part by part in the host file system,
-// exclusive write locks for sharing, devices by name, and host errors turned into DOS codes.
+// The DOS file functions on Linux: DOS full paths looked up part by part in the host file system
+// under UTF-8 names, exclusive write locks for sharing, devices by name, regular files only, and
+// host errors turned into DOS codes.
 #include "platform/dos_files.h"
 
 #include <dirent.h>
@@ -192,7 +193,9 @@ bool refusesOutput(const struct stat& info) {
 }
 
 // FIFOs, sockets and device nodes are never written: they answer as a file that may not be written.
-bool isSpecialFile(const struct stat& info) { return !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode); }
+bool isSpecialFile(const struct stat& info) {
+  return !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode);
+}
 
 // Takes the exclusive lock of the whole file; false when another process holds a lock on it.
 // File systems without locks let the open go on.
