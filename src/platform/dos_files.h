@@ -32,6 +32,11 @@
 //   a FIFO, socket or device node gives code 5 at once and is left as it is: it is never opened
 //   for writing, so nothing waits for a reader and no reader sees an end of file.
 //
+// A last part whose base name (before any dot) is CON, PRN, AUX, NUL, COM1-COM4 or LPT1-LPT3 is
+// that device, whatever directory precedes it: NUL discards the text; CON writes its bytes to
+// standard output (the output-file service shows CON on the terminal display itself); PRN, AUX, COMn and LPTn have
+// no hardware and report "not ready" (a critical error on a character device) on every write.
+
 // DOS error codes (function 59h numbering) used here.
 enum DosErrorCode : int {
   dosOk = 0,
