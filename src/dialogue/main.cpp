@@ -2,8 +2,11 @@
 // raised error and runs the end of the run.
 #include "dialogue/dialogue.h"
 #include "dialogue/run_ends.h"
+#include "platform/std_handles.h"
 
 int main() {
+  // Before anything opens a file: a closed standard handle must not be taken by a file.
+  openClosedStandardDescriptors();
   try {
     runStartupChecks();
     runInstaller();

@@ -1,5 +1,6 @@
-// The DOS file functions on Linux: DOS full paths looked up part by part in the host file system,
-// exclusive write locks for sharing, devices by name, and host errors turned into DOS codes.
+// The DOS file functions on Linux: DOS full paths looked up part by part in the host file system
+// under UTF-8 names, exclusive write locks for sharing, devices by name, regular files only, and
+// host errors turned into DOS codes.
 #include "platform/dos_files.h"
 
 #include <dirent.h>
@@ -47,11 +48,51 @@ const ErrnoRow errnoTable[] = {
 bool isSeparator(char byte) { return byte == '\\' || byte == '/'; }
 
 
-bool sameIgnoringCase(const std::string& hostName, const std::string& part) {
-  if (hostName.size() != part.size()) return false;
+bool sameIgnoringCase(const std::string& name, const std::string& part) {
+  if (name.size() != part.size()) return false;
   for (size_t i = 0; i < part.size(); ++i)
-    if (upperCaseAscii(hostName[i]) != upperCaseAscii(part[i])) return false;
+    if (upperCaseAscii(name[i]) != upperCaseAscii(part[i])) return false;
   return true;
+}
+
+// The next code point of strict UTF-8 at `at` (no overlong forms, no surrogates, at most
+// U+10FFFF), or -1 when the bytes there are not UTF-8.
+long nextCodePoint(const std::string& text, size_t& at) {
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(at);
+  int length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+               : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (length == 0 || at + length > text.size()) return -1;
+  long codePoint = length == 1 ? lead : lead & (0x7F >> length);
+  for (int i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return -1;
+    codePoint = (codePoint << 6) | (byte(at + i) & 0x3F);
+  }
+  static const long smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (codePoint < smallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+    return -1;
+  at += length;
+  return codePoint;
+}
+
+// The code page 437 form of a host name: its characters when it is UTF-8 and every one has a
+// code page 437 glyph, else its raw bytes.
+std::string nameInCodePage437(const std::string& hostName) {
+  std::string converted;
+  for (size_t at = 0; at < hostName.size();) {
+    long codePoint = nextCodePoint(hostName, at);
+    int byte = codePoint < 0 ? -1 : cp437FromUnicode(static_cast<char32_t>(codePoint));
+    if (byte <= 0) return hostName;
+    converted += static_cast<char>(byte);
+  }
+  return converted;
+}
+
+// The host spelling of a code page 437 name: the UTF-8 of each byte's glyph.
+std::string hostSpelling(const std::string& part) {
+  std::string spelled;
+  for (char byte : part) appendGlyphUtf8(spelled, static_cast<uint8_t>(byte));
+  return spelled;
 }
 
 DosResult failure(int errorCode, int extendedError) {
@@ -82,33 +123,50 @@ std::string joinHost(const std::string& directory, const std::string& name) {
   return directory == "/" ? "/" + name : directory + "/" + name;
 }
 
-// The host entry for one part: exact spelling first, else the first case-insensitive match in
-// byte order. False when there is none.
-bool findEntry(const std::string& directory, const std::string& part, std::string& hostPath) {
+// The host entry for one part: its host spelling first, else the first entry in byte order whose
+// code page 437 form equals the part with a-z taken as A-Z. False when there is none.
+bool findEntry(const std::string& directory, const std::string& part, std::string& hostName) {
   struct stat info;
-  std::string exact = joinHost(directory, part);
-  if (stat(exact.c_str(), &info) == 0) {
-    hostPath = exact;
+  std::string spelled = hostSpelling(part);
+  if (lstat(joinHost(directory, spelled).c_str(), &info) == 0) {
+    hostName = spelled;
     return true;
   }
   DIR* dir = opendir(directory.c_str());
   if (dir == nullptr) return false;
-  std::string best;
   bool found = false;
   while (dirent* entry = readdir(dir)) {
     std::string name = entry->d_name;
-    if (name == "." || name == ".." || !sameIgnoringCase(name, part)) continue;
-    if (!found || name < best) best = name;
+    if (name == "." || name == ".." || !sameIgnoringCase(nameInCodePage437(name), part)) continue;
+    if (!found || name < hostName) hostName = name;
     found = true;
   }
   closedir(dir);
-  if (found) hostPath = joinHost(directory, best);
   return found;
 }
 
 bool isDirectory(const std::string& hostPath) {
   struct stat info;
   return stat(hostPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// The host directory of a DOS full path and the host name of its last part there; 0 or a DOS code.
+int hostLocation(const std::string& dosFullPath, std::string& directory, std::string& name, bool& lastPartExists) {
+  if (!isOnDriveC(dosFullPath)) return dosPathNotFound;
+  std::vector<std::string> parts = pathParts(dosFullPath);
+  std::string host = "/";
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    std::string entry;
+    if (parts[i].empty() || !findEntry(host, parts[i], entry) || !isDirectory(joinHost(host, entry)))
+      return dosPathNotFound;
+    host = joinHost(host, entry);
+  }
+  const std::string& last = parts.back();
+  if (last.empty()) return dosPathNotFound;
+  directory = host;
+  lastPartExists = findEntry(host, last, name);
+  if (!lastPartExists) name = hostSpelling(last);
+  return dosOk;
 }
 
 DosResult openDevice(DosDevice device, DosFileHandle& handle) {
@@ -122,8 +180,7 @@ DosResult openDevice(DosDevice device, DosFileHandle& handle) {
       handle.deviceInfo = deviceIsChar | deviceConsoleInput | deviceConsoleOutput;
       break;
     case DosDevice::noHardware: handle.deviceInfo = deviceIsChar; break;
-    case DosDevice::diskFile:
-    case DosDevice::hostCharDevice: break;
+    case DosDevice::diskFile: break;
   }
   return DosResult{};
 }
@@ -133,6 +190,11 @@ bool meansDiskFull(int hostErrno) { return hostErrno == ENOSPC || hostErrno == E
 // A read-only file (no write bit at all) or a directory refuses output, as DOS attributes do.
 bool refusesOutput(const struct stat& info) {
   return S_ISDIR(info.st_mode) || (S_ISREG(info.st_mode) && (info.st_mode & 0222) == 0);
+}
+
+// FIFOs, sockets and device nodes are never written: they answer as a file that may not be written.
+bool isSpecialFile(const struct stat& info) {
+  return !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode);
 }
 
 // Takes the exclusive lock of the whole file; false when another process holds a lock on it.
@@ -145,38 +207,118 @@ bool lockForWriting(int fd) {
   return errno != EACCES && errno != EAGAIN;
 }
 
+constexpr int maxLinksFollowed = 40;  // as the kernel allows in one path
+
+// A host directory held open, and one name in it: where the next look and open happen.
+struct HostName {
+  int directoryFd = -1;
+  std::string name;
+};
+
+void closeDirectory(HostName& at) {
+  if (at.directoryFd >= 0) close(at.directoryFd);
+  at.directoryFd = -1;
+}
+
+enum class LinkStep { followed, refused, lookAgain, failed };
+
+// Moves `at` from a symbolic link to what it names. The link is held open while its owner is
+// checked and its text read, so what is read is the link that was checked; a link owned by
+// anyone but the running user is refused.
+LinkStep followLink(HostName& at, DosResult& failedWith) {
+  int link = openat(at.directoryFd, at.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (link < 0) return LinkStep::lookAgain;
+  struct stat info;
+  bool isLink = fstat(link, &info) == 0 && S_ISLNK(info.st_mode);
+  std::vector<char> target(PATH_MAX);
+  ssize_t length = isLink && info.st_uid == geteuid() ? readlinkat(link, "", target.data(), target.size()) : -1;
+  close(link);
+  if (!isLink) return LinkStep::lookAgain;
+  if (length <= 0) return LinkStep::refused;
+  std::string text(target.data(), static_cast<size_t>(length));
+  size_t slash = text.find_last_of('/');
+  std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : text.substr(0, slash);
+  std::string name = slash == std::string::npos ? text : text.substr(slash + 1);
+  int next = openat(at.directoryFd, directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (next < 0) {
+    failedWith = dosResultFromErrno(errno, true);
+    return LinkStep::failed;
+  }
+  closeDirectory(at);
+  at.directoryFd = next;
+  at.name = name.empty() ? "." : name;
+  return LinkStep::followed;
+}
+
+DosResult refusal() { return failure(dosAccessDenied, dosAccessDenied); }
+
+// Opens the regular file at `at` for writing, created when missing if `create`. The name is
+// looked at first without following it: links are followed only as followLink allows, and
+// special files, directories and read-only files are refused before anything opens them. The
+// open itself neither follows a link nor waits, and what it opened is checked again.
+DosResult openRegularFile(HostName& at, bool create, int& fd) {
+  for (int pass = 0;; ++pass) {
+    // Each pass either opens or meets a link; a name that keeps changing ends as a link loop.
+    if (pass > maxLinksFollowed) return dosResultFromErrno(ELOOP, false);
+    struct stat info;
+    if (fstatat(at.directoryFd, at.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno != ENOENT) return dosResultFromErrno(errno, false);
+      if (!create) return failure(dosFileNotFound, dosFileNotFound);
+    } else if (S_ISLNK(info.st_mode)) {
+      DosResult failedWith;
+      switch (followLink(at, failedWith)) {
+        case LinkStep::refused: return refusal();
+        case LinkStep::failed: return failedWith;
+        case LinkStep::followed:
+        case LinkStep::lookAgain: continue;
+      }
+    } else if (isSpecialFile(info) || refusesOutput(info)) {
+      return refusal();
+    }
+    int flags = O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0);
+    fd = openat(at.directoryFd, at.name.c_str(), flags, 0666);
+    if (fd < 0 && errno == ELOOP) continue;  // a link took the name since the look
+    // No room for a new entry is DOS's full directory: access denied, extended error 52h.
+    if (fd < 0 && meansDiskFull(errno)) return failure(dosAccessDenied, dosDirectoryFull);
+    if (fd < 0) return dosResultFromErrno(errno, false);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      close(fd);
+      return refusal();
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return DosResult{};
+  }
+}
+
 // Open (3Dh) and create (3Ch) share this: the path, the device names, the checks and the lock.
 DosResult openHostFile(const std::string& dosFullPath, DosFileHandle& handle, bool create) {
   if (!isOnDriveC(dosFullPath)) return failure(dosPathNotFound, dosPathNotFound);
   DosDevice device = dosDeviceOfPath(dosFullPath);
   if (device != DosDevice::diskFile) return openDevice(device, handle);
-  std::string hostPath;
+  std::string directory;
+  HostName at;
   bool exists = false;
-  if (int code = dosHostPath(dosFullPath, hostPath, exists)) return failure(code, code);
+  if (int code = hostLocation(dosFullPath, directory, at.name, exists)) return failure(code, code);
   if (!exists && !create) return failure(dosFileNotFound, dosFileNotFound);
-  struct stat info;
-  if (exists && stat(hostPath.c_str(), &info) == 0 && refusesOutput(info))
-    return failure(dosAccessDenied, dosAccessDenied);
-  int flags = O_WRONLY | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
-  int fd = open(hostPath.c_str(), flags, 0666);
-  // No room for a new entry is DOS's full directory: access denied, extended error 52h.
-  if (fd < 0 && meansDiskFull(errno)) return failure(dosAccessDenied, dosDirectoryFull);
-  if (fd < 0) return dosResultFromErrno(errno, false);
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  fstat(fd, &info);
-  if (S_ISREG(info.st_mode) && !lockForWriting(fd)) {
+  at.directoryFd = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (at.directoryFd < 0) return dosResultFromErrno(errno, true);
+  int fd = -1;
+  DosResult opened = openRegularFile(at, create, fd);
+  closeDirectory(at);
+  if (!opened.ok()) return opened;
+  if (!lockForWriting(fd)) {
     close(fd);
     return failure(dosAccessDenied, dosSharingViolation);
   }
-  if (create && S_ISREG(info.st_mode) && ftruncate(fd, 0) != 0) {
+  if (create && ftruncate(fd, 0) != 0) {
     int hostErrno = errno;
     close(fd);
     return dosResultFromErrno(hostErrno, false);
   }
   handle = DosFileHandle{};
   handle.fd = fd;
-  handle.device = S_ISCHR(info.st_mode) ? DosDevice::hostCharDevice : DosDevice::diskFile;
-  handle.deviceInfo = S_ISCHR(info.st_mode) ? uint16_t{deviceIsChar} : uint16_t{diskDriveC};
+  handle.device = DosDevice::diskFile;
+  handle.deviceInfo = diskDriveC;
   return DosResult{};
 }
 
@@ -194,9 +336,7 @@ DosResult writeHostFile(DosFileHandle& handle, const uint8_t* bytes, size_t coun
     if (put < 0 && errno == EINTR) continue;
     if (put == 0 || (put < 0 && (meansDiskFull(errno) || done > 0))) break;
     if (put < 0) {
-      result = dosResultFromErrno(errno, false);
-      result.criticalOnCharDevice = handle.device == DosDevice::hostCharDevice;
-      return result;
+      return dosResultFromErrno(errno, false);
     }
     done += static_cast<size_t>(put);
   }
@@ -224,26 +364,25 @@ bool dosCurrentDirectory(int drive, std::string& directory) {
   if (drive != driveNumberC) return false;
   char host[PATH_MAX];
   if (getcwd(host, sizeof host) == nullptr || host[0] != '/') return false;
-  directory.assign(host + 1);
-  for (char& byte : directory)
-    if (byte == '/') byte = '\\';
-  return true;
+  directory.clear();
+  std::string name;
+  for (const char* byte = host + 1;; ++byte) {
+    if (*byte != '/' && *byte != '\0') {
+      name += *byte;
+      continue;
+    }
+    directory += nameInCodePage437(name);
+    if (*byte == '\0') return true;
+    directory += '\\';
+    name.clear();
+  }
 }
 
 int dosHostPath(const std::string& dosFullPath, std::string& hostPath, bool& lastPartExists) {
-  if (!isOnDriveC(dosFullPath)) return dosPathNotFound;
-  std::vector<std::string> parts = pathParts(dosFullPath);
-  std::string host = "/";
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    std::string next;
-    if (parts[i].empty() || !findEntry(host, parts[i], next) || !isDirectory(next)) return dosPathNotFound;
-    host = next;
-  }
-  const std::string& last = parts.back();
-  if (last.empty()) return dosPathNotFound;
-  lastPartExists = findEntry(host, last, hostPath);
-  if (!lastPartExists) hostPath = joinHost(host, last);
-  return dosOk;
+  std::string directory, name;
+  int code = hostLocation(dosFullPath, directory, name, lastPartExists);
+  if (code == dosOk) hostPath = joinHost(directory, name);
+  return code;
 }
 
 DosDevice dosDeviceOfPath(const std::string& dosFullPath) {
@@ -281,8 +420,7 @@ DosResult dosWrite(DosFileHandle& handle, const uint8_t* bytes, size_t count) {
       result.criticalCondition = criticalNotReady;
       result.criticalOnCharDevice = true;
       return result;
-    case DosDevice::diskFile:
-    case DosDevice::hostCharDevice: break;
+    case DosDevice::diskFile: break;
   }
   return writeHostFile(handle, bytes, count);
 }

@@ -5,17 +5,32 @@
 #include <cstdint>
 #include <string>
 
+// Host file names are the UTF-8 of the code page 437 names, both ways:
+//   A name the program creates is written with each byte as the UTF-8 of its glyph: the answer
+//   doé (code page 437 bytes 64 6F 82) gives the host file "DOé.LSP" (44 4F C3 A9 2E 4C 53 50).
+//   An existing host name is read in its code page 437 form: when it is UTF-8 and every character
+//   has a code page 437 glyph, those glyphs' bytes; otherwise (not UTF-8, such as a Latin-1 name,
+//   or a character code page 437 lacks) its raw bytes, one byte one character.
+//
 // Drives on Linux:
 //   C: is the host root "/" and the only drive; it is always the current drive.
-//   The current directory of C: is the host's working directory, in the host's own spelling
-//   (only "/" becomes "\"), so that it maps back to the same host directory exactly.
+//   The current directory of C: is the host's working directory, each directory name in its code
+//   page 437 form (above) and "/" as "\", so that it is looked up as the same host directory.
 //   No other drive exists: its current directory cannot be read (a relative name on it is
 //   "Device unavailable" for the caller), and any path on it is not found (error code 3).
 //
 // A DOS full path is mapped to a host path part by part, from the root. Each part is looked up
-// in its host directory: an entry spelled exactly like the part first, else one that equals it
-// with host letters a-z taken as A-Z; of several such entries the one first in byte order wins.
-// An empty part, or a directory part that is missing or not a directory, gives error code 3.
+// in its host directory: the entry with the part's host spelling first, else one whose code page
+// 437 form equals the part with the letters a-z taken as A-Z (no other character changes case);
+// of several such entries the one first in byte order wins. An empty part, or a directory part
+// that is missing or not a directory, gives error code 3.
+//
+// The last part, when it is no device name (below), is opened as a regular file only, so that no
+// one else's link or special file can turn the output elsewhere:
+//   a symbolic link is followed only when the running user owns it (its target is checked the
+//   same way); another user's link gives code 5, as a file that may not be written;
+//   a FIFO, socket or device node gives code 5 at once and is left as it is: it is never opened
+//   for writing, so nothing waits for a reader and no reader sees an end of file.
 //
 // A last part whose base name (before any dot) is CON, PRN, AUX, NUL, COM1-COM4 or LPT1-LPT3 is
 // that device, whatever directory precedes it: NUL discards the text; CON writes its bytes to
@@ -58,7 +73,7 @@ enum DosDeviceBits : uint16_t {
   diskDriveC = 0x02,  // a disk file: the drive number in bits 0-5
 };
 
-enum class DosDevice : uint8_t { diskFile, hostCharDevice, nul, con, noHardware };
+enum class DosDevice : uint8_t { diskFile, nul, con, noHardware };
 
 // What DOS keeps about an open handle: the host descriptor and what the handle is.
 struct DosFileHandle {
@@ -97,7 +112,8 @@ DosDevice dosDeviceOfPath(const std::string& dosFullPath);
 
 // Function 3Dh with access code 1 (write only), compatibility sharing: takes an exclusive,
 // non-blocking write lock on the file (a conflict is code 5 with extended error 20h). A file
-// with no write permission bit at all counts as read-only (code 5), for root too.
+// with no write permission bit at all counts as read-only (code 5), for root too, and so do a
+// directory, another user's link and a special file (see above).
 DosResult dosOpenForWrite(const std::string& dosFullPath, DosFileHandle& handle);
 // Function 3Ch with attribute 0: creates the file or cuts an existing one to length 0. No room
 // for a new entry (ENOSPC, EDQUOT) is a full directory: code 5 with extended error 52h.

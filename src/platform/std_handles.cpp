@@ -1,10 +1,17 @@
 // Standard input read through a 4 KiB buffer, standard output written straight through.
 #include "platform/std_handles.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+void openClosedStandardDescriptors() {
+  // Going up from 0, the lowest free number is the one being checked, so open() returns it.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd)
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+}
 
 void openStdHandles(StdHandles& handles) {
   handles.inputIsTerminal = isatty(STDIN_FILENO) == 1;

@@ -14,6 +14,10 @@ struct StdHandles {
   bool lastInputWasCr = false;  // the line end read last was a CR: a LF right after it completes it
 };
 
+// Opens each of descriptors 0, 1 and 2 that is closed on /dev/null (0 for reading, 1 and 2 for
+// writing), so that no file the program opens later takes a standard descriptor's number. A closed
+// standard output is then output redirected to NUL, a closed standard input an empty one.
+void openClosedStandardDescriptors();
 // Notes which of standard input and output are terminals.
 void openStdHandles(StdHandles& handles);
 constexpr int inputEnded = -1;        // readStandardInputByte: the end of standard input

@@ -1,0 +1,384 @@
+// The real program on a real Linux system: closed standard descriptors, UTF-8 host file names,
+// symbolic links owned by others, and FIFOs, sockets and device nodes at the output's name.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "tmux_harness.h"
+
+namespace {
+
+std::vector<std::string> answersFor(const std::string& name, const std::string& menu = "") {
+  std::vector<std::string> answers(9, "");
+  answers[0] = name;
+  answers[8] = menu;
+  return answers;
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The routine written for all-default answers but the name, which the file carries as typed.
+std::string routineFor(const std::string& name) {
+  std::string text = golden("all_enter.lsp");
+  text = replaced(text, "                           HINGECUT.LSP\r\n", "                           " + name + ".LSP\r\n");
+  text = replaced(text, "(defun c:HINGECUT()", "(defun c:" + name + "()");
+  return replaced(text, ") ; End of HINGECUT.LSP\r\n", ") ; End of " + name + ".LSP\r\n");
+}
+
+std::string accessErrorReport(const std::string& name) {
+  return transcript(answersFor(name)) + report("Path/File access error", "0002:0000");
+}
+
+// ---- Closed standard descriptors ----
+
+// Runs the program in `directory` on `input` with descriptor `closedFd` closed; the other two of
+// 0-2 are the input file, the output file and /dev/null. Returns the exit status.
+int runWithDescriptorClosed(const std::string& directory, const std::string& input, int closedFd,
+                            const std::string& outputPath) {
+  std::string inputPath = directory + "/.stdin";
+  writeFile(inputPath, input);
+  pid_t child = fork();
+  if (child == 0) {
+    int in = open(inputPath.c_str(), O_RDONLY);
+    int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int null = open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0 || null < 0 || chdir(directory.c_str()) != 0) _exit(200);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(null, 2);
+    close(in);
+    close(out);
+    close(null);
+    close(closedFd);
+    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& entry : env) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(HINGECUT_BINARY), nullptr};
+    execve(HINGECUT_BINARY, argv, envp.data());
+    _exit(201);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  unlink(inputPath.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A run whose leaf thickness overflows while the routine is written, after the menu file: the
+// report comes while DOOR.LSP is open. Whichever standard descriptor is closed, the files are
+// exactly those of the same run with all three open, and the report is in none of them.
+TEST(ClosedStandardDescriptors, FilesAreThoseOfARunWithAllThreeOpen) {
+  std::vector<std::string> answers = {"door", "", "", "", "", "", "1E400", "", "y"};
+  TempDir reference;
+  ProgramRun expected = runProgram(reference.path(), answersFile(answers));
+  ASSERT_EQ(expected.exitStatus, 1);
+  for (int closedFd : {1, 2}) {
+    TempDir dir;
+    TempDir outside;
+    int status = runWithDescriptorClosed(dir.path(), answersFile(answers), closedFd, outside.file("out"));
+    EXPECT_EQ(status, expected.exitStatus) << "fd " << closedFd;
+    EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"DOOR.LSP", "DOORSIZE.MNU"})) << "fd " << closedFd;
+    EXPECT_EQ(readFile(dir.file("DOORSIZE.MNU")), readFile(reference.file("DOORSIZE.MNU"))) << "fd " << closedFd;
+    EXPECT_EQ(readFile(dir.file("DOOR.LSP")), readFile(reference.file("DOOR.LSP"))) << "fd " << closedFd;
+    if (closedFd == 2) {
+      EXPECT_EQ(readFile(outside.file("out")), expected.output);
+    }
+  }
+}
+
+// A closed standard input is an empty redirected one.
+TEST(ClosedStandardDescriptors, ClosedInputEndsAtTheFirstQuestion) {
+  TempDir reference;
+  ProgramRun expected = runProgram(reference.path(), "");
+  TempDir dir;
+  TempDir outside;
+  int status = runWithDescriptorClosed(dir.path(), "door\n", 0, outside.file("out"));
+  EXPECT_EQ(status, expected.exitStatus);
+  EXPECT_EQ(readFile(outside.file("out")), expected.output);
+  EXPECT_NE(expected.output.find("Input past end of file"), std::string::npos);
+  EXPECT_TRUE(listDirectory(dir.path()).empty());
+}
+
+// Starts `shellCommand` (with "$0" the program) in a fresh tmux server in `directory`; the
+// status file is written when it ends, as startInTmux does.
+bool startCommandInTmux(TmuxSession& session, const std::string& directory, const std::string& shellCommand) {
+  session.directory = directory;
+  session.socket = directory + "/tmux.socket";
+  std::string config = directory + "/tmux.conf";
+  std::ofstream(config) << "set -g status off\nset -g remain-on-exit on\nset -g escape-time 0\n";
+  std::string script = shellCommand + "; echo $? > status.part; mv status.part status; exec sleep 600";
+  session.started = true;
+  runTmux(session, {"-f", config, "new-session", "-d", "-s", "hc", "-x", "80", "-y", "25", "-c", directory, "sh",
+                    "-c", script, HINGECUT_BINARY});
+  TmuxScreen screen;
+  return waitForScreen(session, [&](const TmuxScreen&) {
+    return programPid(session) > 0 || fileExists(directory + "/status");
+  }, screen);
+}
+
+// The screen once the program waits, and the screen at its end, of one run at a terminal.
+struct TerminalRun {
+  TmuxScreen waiting;
+  TmuxScreen atEnd;
+  int status = -1;
+};
+
+// Runs `shellCommand` at a terminal and types `lines` (each with Enter) once the program waits at
+// the first question. With `lookAfter` n, `waiting` is taken after n lines, once the program
+// waits with the cursor at the start of row n: where a display that shows only the echo of the
+// answers (standard output redirected) has it then.
+TerminalRun runAtTerminal(const std::string& directory, const std::string& shellCommand,
+                          const std::vector<std::string>& lines, int lookAfter = -1) {
+  TerminalRun run;
+  TmuxSession tmux;
+  if (!startCommandInTmux(tmux, directory, shellCommand)) return run;
+  pid_t pid = programPid(tmux);
+  if (!lines.empty()) waitUntilBlocked(pid);  // keys typed before the program runs would be echoed
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    if (i == lookAfter) {
+      waitForScreen(tmux, [&](const TmuxScreen& s) { return s.cursorX == 0 && s.cursorY == lookAfter; },
+                    run.waiting);
+      waitUntilBlocked(pid);
+      run.waiting = captureScreen(tmux);
+    }
+    sendLiteral(tmux, lines[static_cast<size_t>(i)]);
+    sendKey(tmux, "Enter");
+  }
+  run.status = waitForExit(tmux);
+  run.atEnd = captureScreen(tmux);
+  return run;
+}
+
+// At a terminal, a closed standard output is output redirected to NUL: the screen is that of
+// `>/dev/null`, with no transcript written over it, and the files are written as usual.
+TEST(ClosedStandardDescriptors, ClosedOutputAtATerminalIsOutputToNul) {
+  if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  std::vector<std::string> lines = {"door", "", "", "", "", "", "", "", ""};
+  TempDir closedDir, nullDir;
+  TerminalRun closed = runAtTerminal(closedDir.path(), "\"$0\" >&-", lines, 8);
+  TerminalRun toNull = runAtTerminal(nullDir.path(), "\"$0\" >/dev/null", lines, 8);
+  EXPECT_EQ(closed.status, 0);
+  EXPECT_EQ(toNull.status, 0);
+  EXPECT_EQ(closed.waiting.text(), toNull.waiting.text());
+  EXPECT_EQ(closed.waiting.text().find("Enter"), std::string::npos) << closed.waiting.text();
+  EXPECT_EQ(readFile(closedDir.file("DOOR.LSP")), routineFor("door"));
+}
+
+// At a terminal, a closed standard input is an empty redirected one, as `</dev/null`.
+TEST(ClosedStandardDescriptors, ClosedInputAtATerminalIsEmptyInput) {
+  if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDir closedDir, nullDir;
+  TerminalRun closed = runAtTerminal(closedDir.path(), "\"$0\" <&-", {});
+  TerminalRun fromNull = runAtTerminal(nullDir.path(), "\"$0\" </dev/null", {});
+  EXPECT_NE(fromNull.status, -1) << "did not end";
+  EXPECT_EQ(closed.status, fromNull.status);
+  EXPECT_EQ(closed.atEnd.text(), fromNull.atEnd.text());
+  EXPECT_NE(fromNull.atEnd.text().find("Input past end of file"), std::string::npos) << fromNull.atEnd.text();
+}
+
+// ---- Host file names ----
+
+struct NameCase {
+  const char* what;
+  std::string answer;                    // code page 437 bytes, as redirected input gives them
+  std::vector<std::string> existing;     // host files there before the run (holding "old")
+  std::vector<std::string> filesAfter;   // sorted host names after the run
+  std::string written;                   // the host file that then holds the routine
+};
+
+// Code page 437: 82 is é, 8E is Ä, E9 is Θ. Latin-1 E9 is é.
+const std::vector<NameCase> nameCases = {
+    {"é created as UTF-8", "do\x82", {}, {"DO\xC3\xA9.LSP"}, "DO\xC3\xA9.LSP"},
+    {"Ä created as UTF-8", "\x8ERGER", {}, {"\xC3\x84RGER.LSP"}, "\xC3\x84RGER.LSP"},
+    {"UTF-8 name found whatever the case of a-z", "\x8Erger", {"\xC3\x84rger.lsp"}, {"\xC3\x84rger.lsp"},
+     "\xC3\x84rger.lsp"},
+    {"only a-z change case", "\x8Erger", {"\xC3\xA4rger.lsp"}, {"\xC3\x84RGER.LSP", "\xC3\xA4rger.lsp"},
+     "\xC3\x84RGER.LSP"},
+    {"Latin-1 name is not é", "do\x82", {"do\xE9.lsp"}, {"DO\xC3\xA9.LSP", "do\xE9.lsp"}, "DO\xC3\xA9.LSP"},
+    {"Latin-1 name compared as raw bytes", "do\xE9", {"do\xE9.lsp"}, {"do\xE9.lsp"}, "do\xE9.lsp"},
+    {"raw code page 437 name compared as raw bytes", "do\x82", {"DO\x82.LSP"}, {"DO\x82.LSP"}, "DO\x82.LSP"},
+    {"UTF-8 spelling before a raw one", "do\x82", {"DO\x82.LSP", "DO\xC3\xA9.LSP"}, {"DO\x82.LSP", "DO\xC3\xA9.LSP"},
+     "DO\xC3\xA9.LSP"},
+};
+
+TEST(HostFileNames, AreTheUtf8OfTheCodePage437Name) {
+  for (const NameCase& c : nameCases) {
+    TempDir dir;
+    for (const std::string& name : c.existing) writeFile(dir.file(name), "old");
+    ProgramRun run = runProgram(dir.path(), answersFile(answersFor(c.answer)));
+    EXPECT_EQ(run.exitStatus, 0) << c.what;
+    EXPECT_EQ(run.output, transcript(answersFor(c.answer))) << c.what;
+    EXPECT_EQ(listDirectory(dir.path()), c.filesAfter) << c.what;
+    EXPECT_EQ(readFile(dir.file(c.written)), routineFor(c.answer)) << c.what;
+    for (const std::string& name : c.existing)
+      if (name != c.written) {
+        EXPECT_EQ(readFile(dir.file(name)), "old") << c.what << ": " << name;
+      }
+  }
+}
+
+// Directory names follow the same rule: a typed part is looked up in code page 437, and the
+// current directory is found again whatever its name is made of.
+TEST(HostFileNames, DirectoriesTypedAndCurrent) {
+  TempDir dir;
+  mkdir(dir.file("\xC3\x84rger").c_str(), 0755);
+  ProgramRun typed = runProgram(dir.path(), answersFile(answersFor("\x8Erger\\door")));
+  EXPECT_EQ(typed.exitStatus, 0);
+  EXPECT_EQ(listDirectory(dir.file("\xC3\x84rger")), std::vector<std::string>{"DOOR.LSP"});
+
+  for (std::string current : {"Caf\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC", "caf\xE9", "a\tb"}) {
+    TempDir base;
+    mkdir(base.file(current).c_str(), 0755);
+    RunOptions inside;
+    inside.subdirectory = current;
+    ProgramRun run = runProgram(base.path(), answersFile(answersFor("door")), inside);
+    EXPECT_EQ(run.exitStatus, 0) << current;
+    EXPECT_EQ(listDirectory(base.file(current)), std::vector<std::string>{"DOOR.LSP"}) << current;
+  }
+}
+
+// é typed at a terminal is code page 437 82 inside and é again in the host name.
+TEST(HostFileNames, TypedAtATerminal) {
+  if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  TempDir dir;
+  TerminalRun run = runAtTerminal(dir.path(), "\"$0\"", {"do\xC3\xA9", "", "", "", "", "", "", "", ""});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(readFile(dir.file("DO\xC3\xA9.LSP")), routineFor("do\x82"));
+}
+
+// ---- Symbolic links ----
+
+// A user other than the one running the tests.
+uid_t otherUser() { return geteuid() == 65534 ? 65533 : 65534; }
+
+bool isSymbolicLink(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+struct LinkCase {
+  const char* what;
+  bool foreign;                 // DOOR.LSP is owned by another user
+  const char* target;           // what DOOR.LSP points to
+  bool targetExists;            // "target" holds "precious" before the run
+  bool followed;                // the routine goes to the target
+};
+
+const std::vector<LinkCase> linkCases = {
+    {"own link", false, "target", true, true},
+    {"own dangling link", false, "target", false, true},
+    {"another user's link", true, "target", true, false},
+    {"another user's dangling link", true, "target", false, false},
+    {"own link to another user's link", false, "foreign", true, false},
+};
+
+TEST(SymbolicLinks, FollowedOnlyWhenOwnedByTheRunningUser) {
+  for (const LinkCase& c : linkCases) {
+    TempDir dir;
+    if (c.targetExists) writeFile(dir.file("target"), "precious");
+    ASSERT_EQ(symlink(c.target, dir.file("DOOR.LSP").c_str()), 0);
+    ASSERT_EQ(symlink("target", dir.file("foreign").c_str()), 0);
+    // Giving a link away needs root; without it the rows with another user's link are left out.
+    bool chowned = lchown(dir.file(c.foreign ? "DOOR.LSP" : "foreign").c_str(), otherUser(), -1) == 0;
+    if (!chowned && (c.foreign || std::string(c.target) == "foreign")) {
+      std::printf("%s: links cannot be given to another user here, left out\n", c.what);
+      continue;
+    }
+    ProgramRun run = runProgram(dir.path(), answersFile(answersFor("door")));
+    EXPECT_TRUE(isSymbolicLink(dir.file("DOOR.LSP"))) << c.what;
+    if (c.followed) {
+      EXPECT_EQ(run.exitStatus, 0) << c.what;
+      EXPECT_EQ(run.output, transcript(answersFor("door"))) << c.what;
+      EXPECT_EQ(readFile(dir.file("target")), routineFor("door")) << c.what;
+    } else {
+      EXPECT_EQ(run.exitStatus, 1) << c.what;
+      EXPECT_EQ(run.output, accessErrorReport("door")) << c.what;
+      EXPECT_EQ(fileExists(dir.file("target")), c.targetExists) << c.what;
+      if (c.targetExists) {
+        EXPECT_EQ(readFile(dir.file("target")), "precious") << c.what;
+      }
+    }
+  }
+}
+
+// ---- FIFOs, sockets and device nodes ----
+
+mode_t fileType(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 ? info.st_mode & S_IFMT : 0;
+}
+
+bool makeSocket(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+  bool made = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  if (fd >= 0) close(fd);
+  return made;
+}
+
+// Each special file at DOOR.LSP ends the run at the open, without waiting, and stays as it was.
+TEST(SpecialFiles, GiveAnAccessErrorAtOnceAndStayUntouched) {
+  enum Kind { fifoAlone, fifoWithReader, unixSocket, charDevice, blockDevice, linkToDevice };
+  const std::vector<std::pair<Kind, const char*>> kinds = {
+      {fifoAlone, "FIFO without a reader"}, {fifoWithReader, "FIFO with a reader"},
+      {unixSocket, "socket"},               {charDevice, "character device node"},
+      {blockDevice, "block device node"},   {linkToDevice, "own link to /dev/zero"},
+  };
+  for (const auto& [kind, what] : kinds) {
+    TempDir dir;
+    std::string name = dir.file("DOOR.LSP");
+    bool made = false;
+    switch (kind) {
+      case fifoAlone:
+      case fifoWithReader: made = mkfifo(name.c_str(), 0666) == 0; break;
+      case unixSocket: made = makeSocket(name); break;
+      case charDevice: made = mknod(name.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0; break;
+      case blockDevice: made = mknod(name.c_str(), S_IFBLK | 0666, makedev(7, 200)) == 0; break;
+      case linkToDevice: made = symlink("/dev/zero", name.c_str()) == 0; break;
+    }
+    if (!made && (kind == charDevice || kind == blockDevice)) {
+      std::printf("%s: not made here (%s), left out\n", what, std::strerror(errno));
+      continue;
+    }
+    ASSERT_TRUE(made) << what;
+    mode_t typeBefore = fileType(name);
+    int reader = kind == fifoWithReader ? open(name.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    ProgramRun run = runProgram(dir.path(), answersFile(answersFor("door")));
+    EXPECT_EQ(run.exitStatus, 1) << what;
+    EXPECT_EQ(run.output, accessErrorReport("door")) << what;
+    EXPECT_EQ(fileType(name), typeBefore) << what;
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"DOOR.LSP"}) << what;
+    if (reader >= 0) {
+      // No writer ever came: nothing to read, and no hang-up of a writer that came and went.
+      pollfd wanted{reader, POLLIN, 0};
+      EXPECT_EQ(poll(&wanted, 1, 0), 0) << what << ": revents " << wanted.revents;
+      close(reader);
+    }
+  }
+}
+
+}  // namespace
