@@ -154,11 +154,12 @@ int readDecimal(const uint8_t* p, const uint8_t* end, double& value) {
   int suffixStatus = checkDecimalSuffix(scan);
   if (suffixStatus != numberRead) return suffixStatus;
   if (scan.mantissa == 0) return numberRead;  // no digit, or zeros only: +0
-  uint64_t m = scan.mantissa * powersOfTenU64[significantDigits - scan.significantCount];
-  int64_t e = scan.exponentValue + scan.digitsBeforePoint - scan.leadingZeros - significantDigits;
-  if (e < smallestDecimalExponent) e = smallestDecimalExponent;
-  if (e > largestDecimalExponent) e = largestDecimalExponent;
-  Extended magnitude = scaleByPowerOfTen(extendedFromUint64(m), static_cast<int>(e));
+  // M: the significant digits as an 18-digit whole number; E: the power of ten that scales it.
+  uint64_t wholeDigits = scan.mantissa * powersOfTenU64[significantDigits - scan.significantCount];
+  int64_t scale = scan.exponentValue + scan.digitsBeforePoint - scan.leadingZeros - significantDigits;
+  if (scale < smallestDecimalExponent) scale = smallestDecimalExponent;
+  if (scale > largestDecimalExponent) scale = largestDecimalExponent;
+  Extended magnitude = scaleByPowerOfTen(extendedFromUint64(wholeDigits), static_cast<int>(scale));
   if (extendedCompare(magnitude, largestDouble) >= 0) return error::overflow;
   double rounded = extendedToDouble(magnitude);
   value = scan.negative ? -rounded : rounded;
@@ -169,8 +170,8 @@ int hexDigitValue(uint8_t c, int base) {
   if (c >= '0' && c <= '7') return c - '0';
   if (base == 8) return -1;
   if (c == '8' || c == '9') return c - '0';
-  uint8_t u = upperCaseAscii(c);
-  if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+  uint8_t letter = upperCaseAscii(c);
+  if (letter >= 'A' && letter <= 'F') return letter - 'A' + 10;
   return -1;
 }
 
@@ -188,27 +189,27 @@ int readPrefixed(const uint8_t* p, const uint8_t* textEnd, double& value) {
     minus = *p == '-';
     ++p;
   }
-  uint32_t u = 0;
+  uint32_t digitsValue = 0;
   int digitCount = 0;
   bool tooLong = false;
   for (; p < end; ++p) {
     int digit = hexDigitValue(*p, base);
     if (digit < 0) break;
-    uint64_t next = uint64_t{u} * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+    uint64_t next = uint64_t{digitsValue} * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
     if (next > 0xFFFFFFFFu) {
       tooLong = true;
       break;
     }
-    u = static_cast<uint32_t>(next);
+    digitsValue = static_cast<uint32_t>(next);
     ++digitCount;
   }
   int terminator = tooLong ? noCharacter : characterAt(p, end);
-  uint32_t v = minus ? 0u - u : u;
-  int32_t s = static_cast<int32_t>(v);
+  uint32_t twosComplement = minus ? 0u - digitsValue : digitsValue;
+  int32_t signedValue = static_cast<int32_t>(twosComplement);
   bool inRange = digitCount > 0 && !tooLong &&
-                 !((!minus && u >= 0x80000000u) || (minus && v != 0 && s >= 0));
-  int64_t number = s;
-  if (inRange && v <= 65535 && terminator != '&') number = static_cast<int16_t>(v);
+                 !((!minus && digitsValue >= 0x80000000u) || (minus && twosComplement != 0 && signedValue >= 0));
+  int64_t number = signedValue;
+  if (inRange && twosComplement <= 65535 && terminator != '&') number = static_cast<int16_t>(twosComplement);
   if (terminator == '%' && !(inRange && fitsInt16(number))) return error::typeMismatch;
   if (terminator == '&' && !inRange) return error::typeMismatch;
   value = static_cast<double>(number);
@@ -236,9 +237,9 @@ constexpr int64_t estimateOffset = 323162868;
 int estimateDecimalExponent(Extended magnitude) {
   int64_t exponent = magnitude.exponent;
   int64_t topBits = static_cast<int64_t>(magnitude.significand >> 56);
-  int64_t v = placesPerBinaryExponent * exponent + correctionPer256Exponents * (exponent / 256) +
-              placesPerSignificandStep * topBits - estimateOffset;
-  return static_cast<int>(v >> 16);  // arithmetic shift: rounds down for negative v too
+  int64_t estimate = placesPerBinaryExponent * exponent + correctionPer256Exponents * (exponent / 256) +
+                     placesPerSignificandStep * topBits - estimateOffset;  // V
+  return static_cast<int>(estimate >> 16);  // arithmetic shift: rounds down for a negative V too
 }
 
 // The rounding bias in units of 2^−64: 922 × 2^−64 = 4.998E−17, a little under half a unit of the
@@ -266,14 +267,14 @@ u128 biasedFraction(Extended y) {
 
 DecimalDigits sixteenDigits(Extended magnitude) {
   DecimalDigits result;
-  int k = estimateDecimalExponent(magnitude);
-  Extended y = scaleByPowerOfTen(magnitude, -k);
-  if (extendedCompare(y, normalisingLimit) >= 0) {
-    k += 1;
-    y = extendedMultiply(y, oneTenth);
+  int decimalExponent = estimateDecimalExponent(magnitude);
+  Extended scaled = scaleByPowerOfTen(magnitude, -decimalExponent);
+  if (extendedCompare(scaled, normalisingLimit) >= 0) {
+    decimalExponent += 1;
+    scaled = extendedMultiply(scaled, oneTenth);
   }
   constexpr u128 fractionMask = (u128{1} << 72) - 1;
-  u128 fraction = biasedFraction(y);
+  u128 fraction = biasedFraction(scaled);
   for (char& digit : result.digits) {
     fraction *= 10;
     digit = static_cast<char>('0' + static_cast<int>(fraction >> 72));
@@ -281,14 +282,14 @@ DecimalDigits sixteenDigits(Extended magnitude) {
   }
   result.count = 16;
   while (result.count > 1 && result.digits[result.count - 1] == '0') --result.count;
-  result.exponent = k;
+  result.exponent = decimalExponent;
   return result;
 }
 
 // Appends the layout of 0.d1...dn × 10^k to `out`; returns the new end.
 char* layOutDigits(const DecimalDigits& d, char* out) {
-  int n = d.count;
-  int k = d.exponent;
+  int n = d.count;     // digits
+  int k = d.exponent;  // 0.d1...dn × 10^k
   int scale = k - n;  // e'
   bool fixed = scale >= -16 && scale <= 16 && k <= 16;
   if (fixed && scale >= 0) {
