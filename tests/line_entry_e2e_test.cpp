@@ -100,6 +100,7 @@ TEST_F(LineEntryTerminal, CtrlCAtAQuestionIsTheBreakWithTheKeyPromptAndNoFile) {
     return s.lines[6] == "Enter LAYER Name for Walls:                <CURRENT>: abc*Break*" &&
            s.lines[7] == "Hit any key to return to system";
   }, screen)) << screen.text();
+  EXPECT_TRUE(waitUntilBlocked(programPid(tmux)));  // keys before the prompt's pause ends are thrown away
   sendLiteral(tmux, "x");
   EXPECT_EQ(waitForExit(tmux), 130);
   for (const std::string& name : listDirectory(dir.path()))

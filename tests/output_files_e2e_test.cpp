@@ -213,6 +213,8 @@ TEST(OutputNamesEndToEnd, ConDeviceTextIsPartOfTheScreenOnATerminal) {
   TmuxScreen screen;
   bool shown = waitForScreen(tmux, [&](const TmuxScreen& s) { return s.lines == expected; }, screen);
   EXPECT_TRUE(shown) << screen.text();
+  // Keys typed before the key prompt's pause is over are thrown away: wait until it waits.
+  EXPECT_TRUE(waitUntilBlocked(programPid(tmux)));
   sendLiteral(tmux, "x");
   EXPECT_EQ(waitForExit(tmux), 1);
   EXPECT_FALSE(fileExists(dir.file("CON.LSP")));

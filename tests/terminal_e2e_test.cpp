@@ -160,6 +160,7 @@ TEST_F(TerminalRun, SigintDuringQuestionIsTheBreakKey) {
            s.lines[5] == "Hit any key to return to system";
   }, screen);
   ASSERT_TRUE(shown) << screen.text();
+  EXPECT_TRUE(waitUntilBlocked(program));  // keys before the prompt's pause ends are thrown away
   sendKey(tmux, "Enter");
   EXPECT_EQ(waitForExit(tmux), 130);
   expectTerminalRestored();
