@@ -1,8 +1,10 @@
-// Program entry: start-up checks, then the dialogue.
+// Program entry: the command line, start-up checks, then the dialogue.
+#include "dialogue/command_line.h"
 #include "dialogue/dialogue.h"
 #include "services/errors.h"
 
-int main() {
+int main(int argc, char** argv) {
+  if (int status = handleCommandLine(argc, argv); status >= 0) return status;
   runStartupChecks();
   runInstaller();
 }
