@@ -1,4 +1,4 @@
-// Program entry: the command line, start-up checks, then the dialogue.
+// Program entry: start-up checks, then the dialogue.
 #include "dialogue/command_line.h"
 #include "dialogue/dialogue.h"
 #include "services/errors.h"
