@@ -262,7 +262,8 @@ TEST_F(OutputFiles, DevicesOfTheServiceAndNamesThatCannotBeOpened) {
       {"missing directory", open("nosuch\\door.lsp"), 76, "0002:0000"},
       {"file as directory", [] { writeFile("plain", "x"); openOutputFile("plain\\door.lsp", 1, openPlace); }, 76,
        "0002:0000"},
-      {"..\\ from the root", [] { chdir("/"); openOutputFile("..\\door.lsp", 1, openPlace); }, 64, "0002:0000"},
+      {"..\\ from the root", [] { if (chdir("/") != 0) _exit(99); openOutputFile("..\\door.lsp", 1, openPlace); },
+       64, "0002:0000"},
   });
   EXPECT_EQ(names(), std::vector<std::string>{"plain"});  // made by the "file as directory" case
 }
@@ -353,7 +354,8 @@ TEST_F(OutputFiles, NoRoomForANewFileGivesTooManyFiles) {
     if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("none", full.c_str(), "tmpfs", 0, "size=64k,nr_inodes=4") != 0 || chdir(full.c_str()) != 0)
       _exit(cannotMount);
-    for (int i = 0; i < 8; ++i) close(open(("F" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644));
+    for (int i = 0; i < 8; ++i)
+      close(open(std::string("F").append(std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644));
     writeFile("F0", "an existing file is still opened");
     openOutputFile("f0", 1, openPlace);
     closeChannel(1, closePlace);

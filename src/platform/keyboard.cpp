@@ -23,11 +23,13 @@ constexpr int loneEscapeMilliseconds = 25;
 constexpr size_t longestSequence = 32;  // a control sequence still open after this is dropped
 
 // The PC keys that arrive as escape sequences, and their scan codes plain, with Shift, Ctrl, Alt.
+// clang-format off
 enum NamedKey {
   keyUp, keyDown, keyLeft, keyRight, keyHome, keyEnd, keyPageUp, keyPageDown, keyInsert, keyDelete,
   keyF1, keyF2, keyF3, keyF4, keyF5, keyF6, keyF7, keyF8, keyF9, keyF10, keyF11, keyF12,
   keyShiftTab, keyNone
 };
+// clang-format on
 
 struct ScanCodes {
   uint8_t plain, shift, ctrl, alt;

@@ -25,11 +25,13 @@ constexpr int64_t exponentDigitsCeiling = 1000000;
 constexpr int64_t wholeNumberCeiling = int64_t{1} << 40;
 constexpr int noCharacter = -1;
 
+// clang-format off
 constexpr uint64_t powersOfTenU64[significantDigits + 1] = {
     1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL, 100000000ULL,
     1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL, 10000000000000ULL,
     100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL, 100000000000000000ULL,
     1000000000000000000ULL};
+// clang-format on
 
 bool isLeadingBlank(uint8_t c) { return c == ' ' || c == '\t' || c == '\n'; }
 bool isInnerBlank(uint8_t c) { return isLeadingBlank(c) || c == '\r'; }

@@ -54,6 +54,7 @@ constexpr Field leafColour = Field::leafColour;
 constexpr Field arcColour = Field::arcColour;
 
 // The template, row for row. Q is one double quote; N(field) the number item of an answer.
+// clang-format off
 const std::vector<Row> routineTemplate = {
     {  1, When::always, {";----------------------------------------------------------------------------"}},
     {  2, When::always, {";                           ", routineName, ".LSP"}},
@@ -163,6 +164,7 @@ const std::vector<Row> routineTemplate = {
     {106, When::always, {"        (prin1)"}},
     {107, When::always, {") ; End of ", routineName, ".LSP"}},
 };
+// clang-format on
 
 const std::string& answerText(const AnswerSet& answers, Field field) {
   switch (field) {

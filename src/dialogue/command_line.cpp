@@ -1,0 +1,65 @@
+// The program's command line: --help, --version and the refusal of anything else.
+#include "dialogue/command_line.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char usageText[] =
+    "Usage: hingecut\n"
+    "       hingecut < ANSWERS > TRANSCRIPT\n"
+    "       hingecut --preview FILE [--width MM] [--wall MM] [-o BASE]\n"
+    "       hingecut --help | --version\n"
+    "\n"
+    "Asks nine questions on a text screen (routine name, three layers, two colours, two\n"
+    "thicknesses, screen menu y/n) and writes an AutoLISP door routine for AutoCAD:\n"
+    "  NAME.LSP      the routine, defining the command NAME (HINGECUT.LSP for an empty name)\n"
+    "  DOORSIZE.MNU  a screen menu of door widths, in the current directory, for the answer y or Y\n"
+    "\n"
+    "Answers are typed at the terminal. When standard input is not a terminal, each line of it\n"
+    "answers one question, in order; every line, the ninth too, needs its line end.\n"
+    "\n"
+    "  --preview FILE  write BASE.dxf and BASE.svg drawing the door that the routine file FILE draws\n"
+    "    --width MM    width of the door drawn (default 810)\n"
+    "    --wall MM     distance between the two wall lines (default 100)\n"
+    "    -o BASE       name of the drawings (default: FILE's name without its extension)\n"
+    "  --help          show this text and exit\n"
+    "  --version       show the version and exit\n"
+    "\n"
+    "Exit status: 0 files written, 1 an error report, 2 a bad command line,\n"
+    "130 the break key (Ctrl+C), 128+n ended by signal n.\n"
+    "Full documentation: man hingecut\n";
+
+bool isArgument(const char* argument, const char* name) { return std::strcmp(argument, name) == 0; }
+
+// Writes `text` to standard output; false when it cannot be written in full.
+bool printToStandardOutput(const char* text) {
+  bool written = std::fputs(text, stdout) >= 0;
+  return std::fflush(stdout) == 0 && written;
+}
+
+int printOrFail(const char* text) {
+  if (printToStandardOutput(text)) return 0;
+  std::fputs("hingecut: cannot write to standard output\n", stderr);
+  return 1;
+}
+
+}  // namespace
+
+int handleCommandLine(int argc, char** argv) {
+  if (argc <= 1) return -1;
+  for (int i = 1; i < argc; ++i)
+    if (isArgument(argv[i], "--preview")) return -1;
+  bool help = false;
+  for (int i = 1; i < argc; ++i) {
+    if (isArgument(argv[i], "--help")) {
+      help = true;
+    } else if (!isArgument(argv[i], "--version")) {
+      std::fprintf(stderr, "hingecut: unrecognized argument '%s'; try 'hingecut --help'\n", argv[i]);
+      return 2;
+    }
+  }
+  if (help) return printOrFail(usageText);
+  return printOrFail("hingecut " HINGECUT_VERSION "\n");
+}
