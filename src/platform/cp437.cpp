@@ -45,7 +45,7 @@ const char highLookAlikes[130] =
     "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"   // 80-9F
     "aiounNao\?--\?\?!<>"                   // A0-AF
     "###|++++++|+++++"                   // B0-BF box drawing
-    "++++-+++++++-+++"                   // C0-CF
+    "++++-++++++++-++"                   // C0-CF
     "+++++++++++#####"                   // D0-DF blocks
     "aBGpSsutFOOd?oen"                   // E0-EF Greek and mathematics
     "=+><||/~o..vn2# ";                  // F0-FF

@@ -62,12 +62,14 @@ void readEntry(TerminalCaps& caps) {
     caps.cuf = entryStringOr("cuf", "");
     caps.csr = entryStringOr("csr", "");
   }
+  // xterm's sequences stand in for missing ones only on a terminal that speaks ANSI at all.
+  auto orXterm = [&](const std::string& xterm) { return caps.ansiCursor ? xterm : std::string(); };
   caps.lineFeed = entryStringOr("ind", "\n");
-  caps.attributesOff = entryStringOr("sgr0", caps.attributesOff);
-  caps.eraseLineEnd = entryStringOr("el", caps.ansiCursor ? caps.eraseLineEnd : "");
-  caps.eraseBelow = entryStringOr("ed", caps.ansiCursor ? caps.eraseBelow : "");
-  caps.hideCursor = entryStringOr("civis", caps.hideCursor);
-  caps.showCursor = entryStringOr("cnorm", caps.showCursor);
+  caps.attributesOff = entryStringOr("sgr0", orXterm(caps.attributesOff));
+  caps.eraseLineEnd = entryStringOr("el", orXterm(caps.eraseLineEnd));
+  caps.eraseBelow = entryStringOr("ed", orXterm(caps.eraseBelow));
+  caps.hideCursor = entryStringOr("civis", orXterm(caps.hideCursor));
+  caps.showCursor = entryStringOr("cnorm", orXterm(caps.showCursor));
   const char* shape = entryString("Ss");
   const char* ownShape = entryString("Se");
   if (shape != nullptr) {

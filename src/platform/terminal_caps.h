@@ -29,8 +29,8 @@ struct TerminalCaps {
 
 // The caps for the terminal on `fd` under TERM and the locale (LC_ALL, LC_CTYPE, LANG). Reads the
 // locale without changing the program's own (so no number text ever depends on it). An unknown
-// TERM gets the xterm sequences without a cursor shape; TERM=dumb or an entry without cup is not
-// addressable.
+// TERM gets the xterm sequences without a cursor shape, and so does an entry with the ANSI cup for
+// what it lacks; TERM=dumb or an entry without cup is not addressable.
 TerminalCaps readTerminalCaps(int fd);
 // True when the codeset the locale environment names is UTF-8 (newlocale + nl_langinfo_l; a locale
 // that is not installed is judged by its name).
