@@ -35,7 +35,7 @@
 namespace {
 
 
-// Decimal digits of a positive number into `out`; async-signal-safe. Returns the length.
+// Decimal digits of a positive number into `out`. Returns the length.
 size_t formatDecimal(char* out, int value) {
   char digits[12];
   size_t count = 0;
@@ -262,8 +262,6 @@ void sendCursor(TerminalDisplay& display, const ScreenCell* cells, int width, in
     if (display.lookShown != lookWanted) display.out += caps.hideCursor;
   } else {
     moveCursor(display, cells, width, row, column);
-    display.placedRow = row;
-    display.placedColumn = column;
     if (display.lookShown != lookWanted) {
       const std::string& shape = look == CursorLook::block ? caps.blockShape : caps.underlineShape;
       display.out += shape;

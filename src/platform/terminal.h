@@ -44,8 +44,6 @@ struct TerminalDisplay {
   int scrollCount = 0;
   int cursorRow = 0;                // where the terminal's cursor is; 0 when unknown
   int cursorColumn = 0;
-  int placedRow = 1;                // where the last present left the cursor shown
-  int placedColumn = 1;
   int lookShown = -1;               // CursorLook the terminal shows; -1 unknown
   bool shapeSet = false;            // a cursor shape was sent: the terminal's own goes back at the end
   bool started = false;             // SGR 0 has been sent
