@@ -179,8 +179,7 @@ void sendWindowScroll(TerminalDisplay& display, int width, int rows) {
   std::fill(rowStart(bottom - count + 1), rowStart(bottom + 1), ScreenCell{});
 }
 
-void sendChangedCells(TerminalDisplay& display, const ScreenCell* cells, int width, int rows,
-                      bool sendAll) {
+void sendChangedCells(TerminalDisplay& display, const ScreenCell* cells, int width, int rows) {
   int lastRow = terminalRows(display, rows);
   int lastColumn = terminalColumns(display, width);
   for (int row = 1; row <= lastRow; ++row) {
@@ -188,8 +187,7 @@ void sendChangedCells(TerminalDisplay& display, const ScreenCell* cells, int wid
       size_t index = static_cast<size_t>((row - 1) * width + (column - 1));
       const ScreenCell& wanted = cells[index];
       ScreenCell& shown = display.shown[index];
-      if (!sendAll && wanted.character == shown.character && wanted.attribute == shown.attribute)
-        continue;
+      if (wanted.character == shown.character && wanted.attribute == shown.attribute) continue;
       moveCursor(display, cells, width, row, column);
       // Every cell this program writes has attribute 7, the terminal's default colours (SGR 0).
       appendGlyph(display, display.out, wanted.character);
@@ -457,7 +455,7 @@ void presentTerminal(TerminalDisplay& display, const ScreenCell* cells, int widt
     sendWholeScreen(display, cells, width, rows);
   } else {
     if (display.scrollCount > 0) sendWindowScroll(display, width, rows);
-    sendChangedCells(display, cells, width, rows, false);
+    sendChangedCells(display, cells, width, rows);
   }
   display.scrollCount = 0;
   display.shownKnown = true;
