@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Start-up and typing costs of the real program in a pseudo-terminal of 80 x 25:
+# Start-up and typing costs of the real program in a pseudo-terminal of 80 x 25 (TERM=xterm, LANG=C.UTF-8):
 #   time from start to the first prompt being shown (median of N runs), and terminal bytes written
 #   per typed character for a burst of 16 characters in one read, against 16 keys typed one by one.
 #   bench/first_prompt.sh [path/to/hingecut] [runs]     (default build/hingecut, 20 runs)
@@ -18,7 +18,9 @@ def start():
     if pid == 0:
         fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         os.chdir(tempfile.mkdtemp())
-        os.environ["TERM"] = "xterm"
+        os.environ.update(TERM="xterm", LANG="C.UTF-8")
+        os.environ.pop("LC_ALL", None)
+        os.environ.pop("LC_CTYPE", None)
         os.execv(binary, [binary])
     return pid, fd
 

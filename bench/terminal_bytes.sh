@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Bytes written to the terminal for the whole all-Enter dialogue, in a pseudo-terminal of 80 x 25,
-# against the size of the text the screen shows (the 17 lines, UTF-8, each with CR LF).
+# Bytes written to the terminal for the whole all-Enter dialogue, in a pseudo-terminal of 80 x 25
+# (TERM=xterm, LANG=C.UTF-8), against the size of the text the screen shows (the 17 lines, UTF-8,
+# each with CR LF); and the cost of each clear, which scrolls the terminal's rows into its scrollback.
 #   bench/terminal_bytes.sh [path/to/hingecut]      (default build/hingecut)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,8 +21,13 @@ work = tempfile.mkdtemp()
 pid, fd = pty.fork()
 if pid == 0:
     fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    os.environ.update(TERM="xterm", LANG="C.UTF-8")
+    os.environ.pop("LC_ALL", None)
+    os.environ.pop("LC_CTYPE", None)
     os.chdir(work)
     os.execv(binary, [binary])
+
+everything = []
 
 def read_prompt(limit=5.0):
     # Each key wait is preceded by one write that ends at the prompt (": ") or shows the cursor.
@@ -31,6 +37,7 @@ def read_prompt(limit=5.0):
         if not ready:
             raise SystemExit("timed out waiting for a prompt; got %r" % seen[-80:])
         seen += os.read(fd, 65536)
+    everything.append(seen)
     return seen
 
 def read_to_end():
@@ -39,8 +46,10 @@ def read_to_end():
         try:
             chunk = os.read(fd, 65536)
         except OSError:          # the program has ended and closed the terminal
+            everything.append(seen)
             return seen
         if not chunk:
+            everything.append(seen)
             return seen
         seen += chunk
 
@@ -58,4 +67,7 @@ print("title block and prompt 1: %d bytes; prompts 2-9: %s bytes"
 print("dialogue (17 lines): %d terminal bytes for %d bytes of text: %+d bytes, %.1f per line"
       % (dialogue, text_bytes, dialogue - text_bytes, (dialogue - text_bytes) / len(lines)))
 print("end (final clear, cursor restored): %d bytes; whole run: %d bytes" % (end, dialogue + end))
+clear = b"\x1b[r\x1b[25H" + b"\n" * 25   # scroll region reset, bottom row, one line feed per row
+stream = b"".join(everything)
+print("clears: %d of %d bytes each (terminal rows + %d)" % (stream.count(clear), len(clear), len(clear) - 25))
 PY

@@ -270,7 +270,8 @@ TEST_F(Renderer, FirstPresentClearsThenSendsOnlyTheText) {
   writeText("HINGECUT", true);
   writeText(std::string(3, '\xC4'), true);
   presentScreen();
-  EXPECT_EQ(sent(), "\x1b[0m\x1b[H\x1b[2JHINGECUT\r\n\u2500\u2500\u2500\x1b[?25l");
+  // The clear scrolls the terminal's 25 rows into its scrollback: line feeds on its bottom row.
+  EXPECT_EQ(sent(), "\x1b[0m\x1b[r\x1b[25H" + std::string(25, '\n') + "\x1b[HHINGECUT\r\n\u2500\u2500\u2500\x1b[?25l");
 }
 
 TEST_F(Renderer, LaterPresentsSendOnlyTheDifferences) {
@@ -329,7 +330,9 @@ TEST_F(Renderer, RepaintAfterResizeSendsTheWholeScreenAgain) {
   sent();
   requestScreenRepaint();
   presentScreen();
-  EXPECT_EQ(sent(), "\x1b[0m\x1b[H\x1b[2Jtitle\x1b[?25l");
+  std::string rows = "\x1b[0m\x1b[Htitle\x1b[K";  // every row again, the rest of each erased
+  for (int row = 2; row <= 25; ++row) rows += "\r\n\x1b[K";
+  EXPECT_EQ(sent(), rows + "\x1b[?25l");
   presentScreen();
   EXPECT_EQ(sent(), "") << "one repaint per request";
 }
@@ -341,7 +344,7 @@ TEST_F(Renderer, BeepIsBelAndConsoleEndShowsTheCursorInTheTerminalsShape) {
   beep();
   EXPECT_EQ(sent(), "") << "the bell goes out with the next present";
   consoleEnd();
-  EXPECT_EQ(sent(), "\a\x1b[0 q\x1b[?25h");
+  EXPECT_EQ(sent(), "\a\x1b[H\x1b[?25h") << "no shape was set, so none is put back";
 }
 
 TEST_F(Renderer, ConsoleEndBeforeTheScreenWasUsedSendsNothing) {

@@ -1,9 +1,12 @@
 // The real program in a real terminal (tmux): what the screen shows, the terminal given back at
-// every end, error reports with their key prompt, and ends by signal.
+// every end, error reports with their key prompt, and ends by signal; then terminals that are not
+// a UTF-8 xterm of 80 x 25: other locales, TERM=dumb, small and resized windows, the scrollback.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "writers/routine_file.h"
 #include "program_run.h"
@@ -188,6 +191,212 @@ TEST_F(TerminalRun, ResizeRepaintsWholeScreen) {
     return screenIs(s, expected) && cursorAt(s, 44, 4, true);
   }, screen);
   EXPECT_TRUE(shown) << screen.text();
+}
+
+// --- Terminals of other kinds and sizes ---
+
+class OtherTerminal : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  }
+  void start(int columns, int rows, const std::string& environment = "LANG=C.UTF-8") {
+    ASSERT_TRUE(startInTmux(tmux, dir.path(), columns, rows, environment));
+  }
+  bool waitFor(const std::function<bool(const TmuxScreen&)>& wanted) { return waitForScreen(tmux, wanted, screen); }
+  void sendBytes(const std::vector<std::string>& hexBytes) {
+    std::vector<std::string> arguments = {"send-keys", "-t", "hc", "-H"};
+    arguments.insert(arguments.end(), hexBytes.begin(), hexBytes.end());
+    runTmux(tmux, arguments);
+  }
+
+  TempDir dir;
+  TmuxSession tmux;
+  TmuxScreen screen;
+};
+
+// Each row of `lines` cut to `columns` characters (UTF-8 aware), and only the first `rows` rows.
+std::vector<std::string> clipped(const std::vector<std::string>& lines, size_t columns, size_t rows) {
+  std::vector<std::string> result;
+  for (size_t row = 0; row < lines.size() && row < rows; ++row) {
+    std::string cut;
+    size_t characters = 0;
+    for (char c : lines[row]) {
+      bool starts = (static_cast<uint8_t>(c) & 0xC0) != 0x80;
+      if (starts && ++characters > columns) break;
+      cut += c;
+    }
+    result.push_back(cut);
+  }
+  return result;
+}
+
+std::string rule40(size_t count) {
+  std::string line;
+  for (size_t i = 0; i < count; ++i) line += "\u2500";
+  return line;
+}
+
+// The screen of W = 40 after "abc" at the first question: the rule and the prompt take two rows.
+std::vector<std::string> narrowLinesWithAbc() {
+  return {"HINGECUT.LSP - Installation Program.", makersNotice, rule40(40), rule40(39), "",
+          "Enter a Name for the LISP File: <HINGECU", "T>: abc"};
+}
+
+TEST_F(OtherTerminal, SmallWindowsShowTheScreensFirstColumnsNeverWrapped) {
+  struct { int columns, rows; } sizes[] = {{30, 12}, {39, 20}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
+    TempDir runDir;
+    TmuxSession run;
+    ASSERT_TRUE(startInTmux(run, runDir.path(), size.columns, size.rows));
+    ASSERT_TRUE(waitForScreen(run, [](const TmuxScreen& s) { return s.lines[6] == "T>:" && s.cursorVisible; }, screen))
+        << screen.text();
+    sendLiteral(run, "abc");
+    std::vector<std::string> expected = clipped(narrowLinesWithAbc(), static_cast<size_t>(size.columns), 99);
+    bool shown = waitForScreen(run, [&](const TmuxScreen& s) { return screenIs(s, expected) && cursorAt(s, 7, 6, true); },
+                               screen);
+    EXPECT_TRUE(shown) << screen.text();
+  }
+}
+
+TEST_F(OtherTerminal, CursorInAColumnBeyondANarrowWindowIsHiddenAndShownAgainWhenItComesBack) {
+  start(30, 12);
+  ASSERT_TRUE(waitFor([](const TmuxScreen& s) { return s.lines[6] == "T>:" && s.cursorVisible; })) << screen.text();
+  sendLiteral(tmux, "abcdefghijklmnopqrstuvwxyz");  // the cursor goes to column 31 of 40
+  ASSERT_TRUE(waitFor([](const TmuxScreen& s) { return s.lines[6] == "T>: abcdefghijklmnopqrstuvwxyz" && !s.cursorVisible; }))
+      << screen.text();
+  sendKey(tmux, "Left");
+  EXPECT_TRUE(waitFor([](const TmuxScreen& s) { return cursorAt(s, 29, 6, true); })) << screen.text();
+}
+
+TEST_F(OtherTerminal, GrowingASmallWindowShowsTheWholeScreen) {
+  start(30, 12);
+  ASSERT_TRUE(waitFor([](const TmuxScreen& s) { return s.lines[6] == "T>:" && s.cursorVisible; })) << screen.text();
+  sendLiteral(tmux, "abc");
+  ASSERT_TRUE(waitFor([](const TmuxScreen& s) { return cursorAt(s, 7, 6, true); })) << screen.text();
+  runTmux(tmux, {"resize-window", "-t", "hc", "-x", "60", "-y", "20"});
+  tmux.rows = 20;
+  EXPECT_TRUE(waitFor([](const TmuxScreen& s) { return screenIs(s, narrowLinesWithAbc()) && cursorAt(s, 7, 6, true); }))
+      << screen.text();
+}
+
+TEST_F(OtherTerminal, ResizeMidAnswerClipsThenRepaintsEverythingAndTheAnswerGoesOn) {
+  start(80, 25);
+  ASSERT_TRUE(waitFor([](const TmuxScreen& s) { return cursorAt(s, 44, 4, true); })) << screen.text();
+  sendKey(tmux, "Enter");
+  sendLiteral(tmux, "abc");
+  std::vector<std::string> expected = firstDialogueLines(7);
+  expected[6] += " abc";
+  ASSERT_TRUE(waitFor([&](const TmuxScreen& s) { return screenIs(s, expected) && cursorAt(s, 57, 6, true); }))
+      << screen.text();
+
+  runTmux(tmux, {"resize-window", "-t", "hc", "-x", "60", "-y", "20"});
+  tmux.rows = 20;
+  std::vector<std::string> small = clipped(expected, 60, 20);
+  EXPECT_TRUE(waitFor([&](const TmuxScreen& s) { return screenIs(s, small) && cursorAt(s, 57, 6, true); }))
+      << screen.text();
+
+  runTmux(tmux, {"resize-window", "-t", "hc", "-x", "80", "-y", "25"});
+  tmux.rows = 25;
+  EXPECT_TRUE(waitFor([&](const TmuxScreen& s) { return screenIs(s, expected) && cursorAt(s, 57, 6, true); }))
+      << screen.text();
+  sendLiteral(tmux, "d");
+  sendKey(tmux, "Enter");
+  expected[6] += "d";
+  expected.push_back("Enter LAYER Name for Door Leaf and Jambs:  <CURRENT>:");
+  EXPECT_TRUE(waitFor([&](const TmuxScreen& s) { return screenIs(s, expected) && cursorAt(s, 54, 7, true); }))
+      << screen.text();
+}
+
+TEST_F(OtherTerminal, ClearsKeepWhatWasShownBeforeAndTheDialogueInTheScrollback) {
+  tmux.printedBefore = "output from before the run";
+  start(80, 25);
+  ASSERT_TRUE(waitFor([](const TmuxScreen& s) { return cursorAt(s, 44, 4, true); })) << screen.text();
+  for (int i = 0; i < 9; ++i) sendKey(tmux, "Enter");
+  ASSERT_EQ(waitForExit(tmux), 0);
+  screen = captureScreen(tmux);
+  EXPECT_TRUE(screenIs(screen, {})) << screen.text();
+  EXPECT_TRUE(cursorAt(screen, 0, 0, true)) << screen.text();
+  std::vector<std::string> history = captureHistory(tmux);
+  auto count = [&](const std::string& line) { return std::count(history.begin(), history.end(), line); };
+  EXPECT_EQ(count("output from before the run"), 1);
+  std::vector<std::string> dialogue = dialogueLines();
+  for (const std::string& line : dialogue)
+    if (!line.empty()) {
+      EXPECT_EQ(count(line), 1) << "in the scrollback once: " << line;
+    }
+  auto title = std::find(history.begin(), history.end(), dialogue[0]);
+  ASSERT_NE(title, history.end());
+  EXPECT_TRUE(std::equal(dialogue.begin(), dialogue.end(), title)) << "the dialogue as it was shown";
+}
+
+TEST_F(OtherTerminal, EndsBySignalLeaveTheCursorAtColumn1OfTheRowBelow) {
+  for (int signalNumber : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signalNumber);
+    TempDir runDir;
+    TmuxSession run;
+    ASSERT_TRUE(startInTmux(run, runDir.path()));
+    ASSERT_TRUE(waitForScreen(run, [](const TmuxScreen& s) { return cursorAt(s, 44, 4, true); }, screen));
+    sendLiteral(run, "abc");
+    ASSERT_TRUE(waitForScreen(run, [](const TmuxScreen& s) { return cursorAt(s, 47, 4, true); }, screen));
+    pid_t program = programPid(run);
+    ASSERT_GT(program, 0);
+    kill(program, signalNumber);
+    EXPECT_EQ(waitForExit(run), 128 + signalNumber);
+    screen = captureScreen(run);
+    EXPECT_EQ(screen.lines[4], "Enter a Name for the LISP File: <HINGECUT>: abc") << screen.text();
+    EXPECT_TRUE(cursorAt(screen, 0, 5, true)) << screen.text();
+  }
+}
+
+TEST_F(OtherTerminal, EscThenEnterInOneReadIsAltEnterAndChangesNothing) {
+  start(80, 25);
+  ASSERT_TRUE(waitFor([](const TmuxScreen& s) { return cursorAt(s, 44, 4, true); })) << screen.text();
+  sendLiteral(tmux, "abc");
+  sendBytes({"1b", "0d"});
+  sendLiteral(tmux, "d");
+  EXPECT_TRUE(waitFor([](const TmuxScreen& s) {
+    return cursorAt(s, 48, 4, true) && s.lines[4] == "Enter a Name for the LISP File: <HINGECUT>: abcd" && s.lines[6].empty();
+  })) << screen.text();
+}
+
+// Answers typed in a locale without UTF-8 arrive as Latin-1 bytes; the screen shows ASCII only.
+TEST_F(OtherTerminal, LocaleWithoutUtf8ShowsAsciiOnlyAndTakesLatin1Keys) {
+  start(80, 25, "LANG=C");
+  // tmux gives the rows and the cursor in two answers: the test waits for both to agree.
+  EXPECT_TRUE(waitFor([](const TmuxScreen& s) { return cursorAt(s, 44, 4, true) && s.lines[2] == std::string(79, '-'); }))
+      << screen.text();
+  sendKey(tmux, "Enter");
+  sendLiteral(tmux, "W");
+  sendBytes({"e9", "80", "a0", "fc"});  // é, a C1 byte (no character: refused), no-break space, ü
+  ASSERT_TRUE(waitFor([](const TmuxScreen& s) {
+    return cursorAt(s, 58, 6, true) && s.lines[6] == "Enter LAYER Name for Walls:                <CURRENT>: We u";
+  })) << screen.text();
+  for (const std::string& line : screen.lines)
+    for (char c : line) EXPECT_LT(static_cast<uint8_t>(c), 0x80) << line;
+  for (int i = 0; i < 8; ++i) sendKey(tmux, "Enter");
+  ASSERT_EQ(waitForExit(tmux), 0);
+  // The answer is the code page 437 text, whatever the locale it was typed in.
+  TempDir batch;
+  runProgram(batch.path(), answersFile({"", "W\x82\xFF\x81", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), readFile(batch.file("HINGECUT.LSP")));
+  EXPECT_NE(readFile(dir.file("HINGECUT.LSP")).find("\"W\x82\xFF\x81\""), std::string::npos);
+}
+
+TEST_F(OtherTerminal, DumbTerminalIsUsedAsRedirectedInputAndOutput) {
+  start(80, 25, "TERM=dumb LANG=C.UTF-8");
+  ASSERT_TRUE(waitFor([](const TmuxScreen& s) {
+    return std::find(s.lines.begin(), s.lines.end(), "Enter a Name for the LISP File: <HINGECUT>:") != s.lines.end();
+  })) << screen.text();
+  EXPECT_NE(screen.lines[0].find("cannot place the cursor"), std::string::npos) << screen.text();
+  sendLiteral(tmux, "door");
+  for (int i = 0; i < 9; ++i) sendKey(tmux, "Enter");
+  ASSERT_EQ(waitForExit(tmux), 0);
+  EXPECT_EQ(sttyAfter(tmux), sttyBefore(tmux));
+  TempDir batch;
+  runProgram(batch.path(), answersFile({"door", "", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), readFile(batch.file("DOOR.LSP")));
 }
 
 }  // namespace

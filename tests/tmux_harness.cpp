@@ -73,7 +73,8 @@ TmuxSession::~TmuxSession() {
 
 bool tmuxAvailable() { return runCommand({"tmux", "-V"}).status == 0; }
 
-bool startInTmux(TmuxSession& session, const std::string& directory, int columns, int rows) {
+bool startInTmux(TmuxSession& session, const std::string& directory, int columns, int rows,
+                 const std::string& environment) {
   session.directory = directory;
   session.socket = directory + "/tmux.socket";
   session.columns = columns;
@@ -82,8 +83,10 @@ bool startInTmux(TmuxSession& session, const std::string& directory, int columns
   std::ofstream(config) << "set -g status off\nset -g remain-on-exit on\nset -g escape-time 0\n";
   // The status file is written last, so once it exists the settings after the run are there too.
   // The shell then stays, so the pane keeps what hingecut left on it.
-  std::string script =
-      "stty -g > stty.before; \"$0\"; echo $? > status.part; stty -g > stty.after; "
+  std::string script = session.printedBefore.empty() ? "" : "echo '" + session.printedBefore + "'; ";
+  script +=
+      "stty -g > stty.before; env -u LC_ALL -u LC_CTYPE " + environment +
+      " \"$0\"; echo $? > status.part; stty -g > stty.after; "
       "mv status.part status; exec sleep 600";
   std::vector<std::string> argv = {"tmux", "-u", "-S", session.socket, "-f", config,
                                    "new-session", "-d", "-s", "hc", "-x", std::to_string(columns),
@@ -117,6 +120,14 @@ TmuxScreen captureScreen(TmuxSession& session) {
   cursor >> screen.cursorX >> screen.cursorY >> visible;
   screen.cursorVisible = visible == 1;
   return screen;
+}
+
+std::vector<std::string> captureHistory(TmuxSession& session) {
+  std::vector<std::string> lines;
+  std::istringstream rows(runTmux(session, {"capture-pane", "-p", "-t", "hc", "-S", "-"}));
+  std::string line;
+  while (std::getline(rows, line)) lines.push_back(line);
+  return lines;
 }
 
 bool waitForScreen(TmuxSession& session, const std::function<bool(const TmuxScreen&)>& wanted,

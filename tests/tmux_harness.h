@@ -17,7 +17,8 @@ struct TmuxScreen {
 };
 
 // One tmux server on its own socket in `directory`, running build/hingecut in one pane inside
-//   sh -c 'stty -g > stty.before; hingecut; echo $? > status.part; stty -g > stty.after; ...'
+//   sh -c 'stty -g > stty.before; env ENVIRONMENT hingecut; echo $? > status.part; stty -g > stty.after; ...'
+// where ENVIRONMENT is LANG=C.UTF-8 unless a test gives its own (LC_ALL and LC_CTYPE are unset).
 // (status.part is renamed to status once stty.after is written).
 // The server is killed when the record goes.
 struct TmuxSession {
@@ -25,14 +26,17 @@ struct TmuxSession {
   std::string socket;
   int columns = 80;
   int rows = 25;
+  std::string printedBefore;  // a line the shell prints before hingecut starts, if not empty
   bool started = false;
   ~TmuxSession();
 };
 
 // True when a tmux binary can be run.
 bool tmuxAvailable();
-// Starts hingecut in `directory` in a detached columns x rows pane (no status line). False on failure.
-bool startInTmux(TmuxSession& session, const std::string& directory, int columns = 80, int rows = 25);
+// Starts hingecut in `directory` in a detached columns x rows pane (no status line), with the
+// variables of `environment` ("NAME=value ..."). False on failure.
+bool startInTmux(TmuxSession& session, const std::string& directory, int columns = 80, int rows = 25,
+                 const std::string& environment = "LANG=C.UTF-8");
 
 // Types `text` as literal characters.
 void sendLiteral(TmuxSession& session, const std::string& text);
@@ -42,6 +46,8 @@ void sendKey(TmuxSession& session, const std::string& keyName);
 std::string runTmux(TmuxSession& session, const std::vector<std::string>& arguments);
 
 TmuxScreen captureScreen(TmuxSession& session);
+// Every row the pane holds, its scrollback first (capture-pane -S -), as raw bytes.
+std::vector<std::string> captureHistory(TmuxSession& session);
 // Polls the screen every 20 ms until `wanted` holds or `timeoutMs` passes; `last` gets the
 // final capture either way.
 bool waitForScreen(TmuxSession& session, const std::function<bool(const TmuxScreen&)>& wanted,

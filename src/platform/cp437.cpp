@@ -38,7 +38,27 @@ const char16_t glyphs[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// Look-alikes of 0x00-0x1F, then of 0x7F-0xFF.
+const char lowLookAlikes[33] = " oo\?\?\?\?*#o#\?\?\?\?\?><|!PS-|^v><L-^v";
+const char highLookAlikes[130] =
+    "?"                                  // 7F house
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"   // 80-9F
+    "aiounNao\?--\?\?!<>"                   // A0-AF
+    "###|++++++|+++++"                   // B0-BF box drawing
+    "++++-++++++++-++"                   // C0-CF
+    "+++++++++++#####"                   // D0-DF blocks
+    "aBGpSsutFOOd?oen"                   // E0-EF Greek and mathematics
+    "=+><||/~o..vn2# ";                  // F0-FF
+
 }  // namespace
+
+char asciiLookAlike(uint8_t byte) {
+  if (byte < 0x20) return lowLookAlikes[byte];
+  if (byte < 0x7F) return static_cast<char>(byte);
+  return highLookAlikes[byte - 0x7F];
+}
+
+int cp437FromLatin1(uint8_t byte) { return byte < 0xA0 && byte >= 0x7F ? -1 : cp437FromUnicode(byte); }
 
 int cp437FromUnicode(char32_t codePoint) {
   if (codePoint >= 0x20 && codePoint < 0x7F) return static_cast<int>(codePoint);

@@ -10,6 +10,14 @@ int cp437FromUnicode(char32_t codePoint);
 inline char upperCaseAscii(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
 inline uint8_t upperCaseAscii(uint8_t byte) { return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 'a' + 'A') : byte; }
 
+// The ASCII look-alike shown for `byte` where the terminal's character set is not UTF-8: the byte
+// itself for printable ASCII, a blank for 0x00 and 0xFF; lines as '-', '|', '+', blocks as '#',
+// letters with accents as the plain letter, the rest as a fitting character or '?'.
+char asciiLookAlike(uint8_t byte);
+// The code page 437 byte for a typed Latin-1 byte (a single-byte locale), or -1 when code page
+// 437 has no such character.
+int cp437FromLatin1(uint8_t byte);
+
 // Appends the UTF-8 form of the glyph of `byte` to `out`: the control range included (0x01 is
 // U+263A), 0x00 shown as a blank.
 void appendGlyphUtf8(std::string& out, uint8_t byte);

@@ -1,10 +1,13 @@
 // The keyboard: terminal bytes decoded into PC key words, and the blocking key wait.
 // Sequences understood (ESC = 0x1B, CSI = ESC [, SS3 = ESC O, m = xterm modifier 2..8):
 //   CR Enter; 0x7F and 0x08 Backspace; 0x09 Tab; other control bytes as Ctrl+letters; NUL Ctrl+2;
-//   a lone ESC (nothing more within 25 ms) Esc; ESC letter / digit / - / = the Alt keys;
+//   a lone ESC (nothing more within 25 ms) Esc; ESC with one byte the Alt keys (letters, digits,
+//   - and = with and without Shift; Alt+Space a blank; every other pair, Alt+Enter among them,
+//   dropped); ESC ESC sequence the key of the sequence with Alt;
 //   CSI or SS3 A B C D H F (also CSI 1;m X), CSI n~ and CSI n;m~ (1 7 Home, 2 Ins, 3 Del, 4 8 End,
 //   5 PgUp, 6 PgDn, 11-15 17-21 23 24 F1-F12), SS3 P-S and CSI 1;m P-S F1-F4, CSI [ A-E F1-F5,
-//   CSI Z Shift+Tab. Every other complete escape sequence is dropped; malformed UTF-8 too.
+//   CSI Z Shift+Tab; and before all these the sequences the terminfo entry declares for its keys.
+//   Every other complete escape sequence is dropped; malformed UTF-8 too.
 #include "platform/keyboard.h"
 
 #include <poll.h>
@@ -70,9 +73,9 @@ KeyDecode incomplete(size_t have, bool noMoreSoon) { return noMoreSoon ? dropped
 
 // xterm modifier parameter m (1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8) to the PC's choice of code:
 // the BIOS gives Alt codes before Ctrl codes before Shift codes.
-uint8_t scanCodeWith(NamedKey key, int modifier) {
+uint8_t scanCodeWith(NamedKey key, int modifier, bool alt) {
   const ScanCodes& codes = scanCodes[key];
-  int held = (modifier - 1) & 7;
+  int held = ((modifier - 1) & 7) | (alt ? 2 : 0);
   if (held & 2) return codes.alt;
   if (held & 4) return codes.ctrl;
   if (held & 1) return codes.shift;
@@ -81,10 +84,16 @@ uint8_t scanCodeWith(NamedKey key, int modifier) {
 
 KeyWord scanKey(uint8_t scanCode) { return KeyWord{0, scanCode}; }
 
-// Alt with a letter, digit, '-' or '='; keyNone-like 0 when the byte has no Alt key.
+// Alt with a letter, digit, '-' or '=', Shift held or not (the BIOS ignores Shift with Alt; the
+// shifted digits are those of a US keyboard); 0 when the byte has no Alt key.
 uint8_t altScanCode(uint8_t byte) {
   static const char rows[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
+  static const char shiftedDigits[] = ")!@#$%^&*(";
   if (byte >= 'A' && byte <= 'Z') byte = static_cast<uint8_t>(byte - 'A' + 'a');
+  if (byte == '_') byte = '-';
+  if (byte == '+') byte = '=';
+  for (size_t digit = 0; digit < 10; ++digit)
+    if (static_cast<uint8_t>(shiftedDigits[digit]) == byte) byte = static_cast<uint8_t>('0' + digit);
   for (size_t i = 0; i < sizeof rows - 1; ++i)
     if (rows[i] != '\0' && static_cast<uint8_t>(rows[i]) == byte) return static_cast<uint8_t>(0x10 + i);
   if (byte >= '1' && byte <= '9') return static_cast<uint8_t>(0x78 + byte - '1');
@@ -149,7 +158,7 @@ bool readParameters(const uint8_t* bytes, size_t count, int& first, int& second)
 
 // The meaning of a complete CSI or SS3 sequence with its parameter bytes and final byte.
 KeyDecode keyOfSequence(size_t used, const uint8_t* parameters, size_t parameterCount, uint8_t final,
-                        bool intermediates) {
+                        bool intermediates, bool alt) {
   int first, second;
   if (intermediates || !readParameters(parameters, parameterCount, first, second)) return droppedBytes(used);
   int modifier = second < 0 ? 1 : second;
@@ -161,16 +170,18 @@ KeyDecode keyOfSequence(size_t used, const uint8_t* parameters, size_t parameter
     key = final == 'Z' ? keyShiftTab : keyOfFinalLetter(final);
   }
   if (key == keyNone) return droppedBytes(used);
-  return keyOf(used, scanKey(scanCodeWith(key, modifier)));
+  return keyOf(used, scanKey(scanCodeWith(key, modifier, alt)));
 }
 
 // ESC [ or ESC O, then parameter bytes 0x30-0x3F, intermediate bytes 0x20-0x2F, one final byte.
-KeyDecode decodeControlSequence(const uint8_t* bytes, size_t count, bool noMoreSoon) {
+// `alt`: the sequence came after an ESC of its own (Alt held).
+KeyDecode decodeControlSequence(const uint8_t* bytes, size_t count, bool noMoreSoon, bool alt) {
   size_t at = 2;
   if (bytes[1] == '[' && count > 2 && bytes[2] == '[') {  // Linux console F1-F5: ESC [ [ A-E
     if (count < 4) return incomplete(count, noMoreSoon);
     uint8_t final = bytes[3];
-    if (final >= 'A' && final <= 'E') return keyOf(4, scanKey(scanCodes[keyF1 + (final - 'A')].plain));
+    if (final >= 'A' && final <= 'E')
+      return keyOf(4, scanKey(scanCodeWith(static_cast<NamedKey>(keyF1 + (final - 'A')), 1, alt)));
     return droppedBytes(4);
   }
   size_t parametersEnd;
@@ -185,24 +196,7 @@ KeyDecode decodeControlSequence(const uint8_t* bytes, size_t count, bool noMoreS
   }
   uint8_t final = bytes[at];
   if (final < 0x40 || final > 0x7E) return droppedBytes(at);  // broken off by another byte
-  return keyOfSequence(at + 1, bytes + 2, parametersEnd - 2, final, parametersEnd != at);
-}
-
-KeyDecode decodeEscape(const uint8_t* bytes, size_t count, bool noMoreSoon) {
-  if (count == 1) return noMoreSoon ? keyOf(1, KeyWord{escape, 0x01}) : moreNeeded();
-  uint8_t next = bytes[1];
-  if (next == '[' || next == 'O') return decodeControlSequence(bytes, count, noMoreSoon);
-  if (uint8_t alt = altScanCode(next)) return keyOf(2, scanKey(alt));
-  if (next == 0x7F) return droppedBytes(2);  // Alt+Backspace
-  if (next >= 0x20 && next <= 0x7E) {        // ESC, intermediates, one final byte: some other sequence
-    size_t at = 1;
-    while (at < count && bytes[at] >= 0x20 && bytes[at] <= 0x2F) ++at;
-    if (at >= longestSequence) return droppedBytes(at);
-    if (at == count) return incomplete(count, noMoreSoon);
-    if (bytes[at] >= 0x30 && bytes[at] <= 0x7E) return droppedBytes(at + 1);
-    return droppedBytes(at);
-  }
-  return keyOf(1, KeyWord{escape, 0x01});  // Esc followed by a key of its own
+  return keyOfSequence(at + 1, bytes + 2, parametersEnd - 2, final, parametersEnd != at, alt);
 }
 
 // One UTF-8 character as its code page 437 byte; shortest forms only, no surrogates.
@@ -240,6 +234,63 @@ KeyDecode decodeUtf8(const uint8_t* bytes, size_t count, bool noMoreSoon) {
   return keyOf(length, KeyWord{static_cast<uint8_t>(cp437), 0});
 }
 
+// ESC ESC: Alt+Esc, which gives the line entry nothing, or Alt with a key sent as a sequence.
+KeyDecode decodeAltEscape(const uint8_t* bytes, size_t count, bool noMoreSoon) {
+  if (count == 2) return incomplete(2, noMoreSoon);
+  if (bytes[2] != '[' && bytes[2] != 'O') return droppedBytes(2);
+  KeyDecode sequence = decodeControlSequence(bytes + 1, count - 1, noMoreSoon, true);
+  if (sequence.result != DecodeResult::needMore) sequence.used += 1;
+  return sequence;
+}
+
+// ESC and the byte after it within the Esc wait: the Alt form of that key. The BIOS gives
+// Alt+letter, Alt+digit, Alt+- and Alt+= scan codes of their own, Alt+Space a blank, and nothing the
+// line entry acts on for the rest (Alt+Enter, Alt+Backspace, Alt+Tab, Alt+Esc, Alt with punctuation,
+// a control key or a letter outside ASCII): those are dropped without a sound.
+KeyDecode decodeEscape(const uint8_t* bytes, size_t count, bool noMoreSoon, const KeyDecoding& decoding) {
+  if (count == 1) return noMoreSoon ? keyOf(1, KeyWord{escape, 0x01}) : moreNeeded();
+  uint8_t next = bytes[1];
+  if (next == '[' || next == 'O') return decodeControlSequence(bytes, count, noMoreSoon, false);
+  if (next == escape) return decodeAltEscape(bytes, count, noMoreSoon);
+  if (uint8_t alt = altScanCode(next)) return keyOf(2, scanKey(alt));
+  if (next == ' ') return keyOf(2, KeyWord{' ', 0x39});
+  if (next < 0x80 || decoding.latin1Input) return droppedBytes(2);
+  KeyDecode character = decodeUtf8(bytes + 1, count - 1, noMoreSoon);
+  if (character.result == DecodeResult::needMore) return character;
+  return droppedBytes(1 + character.used);
+}
+
+// The longest key sequence the terminfo entry declares at the front of `bytes`; false when none
+// matches. With bytes that only begin a declared sequence, `decoded` asks for more.
+bool decodeDeclaredKey(const uint8_t* bytes, size_t count, bool noMoreSoon, const KeyDecoding& decoding,
+                       KeyDecode& decoded) {
+  size_t longest = 0;
+  bool begun = false;
+  for (const DeclaredKey& key : decoding.declared) {
+    size_t length = key.sequence.size();
+    size_t compared = length < count ? length : count;
+    if (std::memcmp(key.sequence.data(), bytes, compared) != 0) continue;
+    if (length <= count && length > longest) {
+      longest = length;
+      decoded = keyOf(length, scanKey(key.scanCode));
+    } else if (length > count) {
+      begun = true;
+    }
+  }
+  if (begun && !noMoreSoon) {
+    decoded = moreNeeded();
+    return true;
+  }
+  return longest > 0;
+}
+
+// A byte of 0x80 or above in a single-byte locale: a Latin-1 character.
+KeyWord keyOfLatin1(uint8_t byte) {
+  int cp437 = cp437FromLatin1(byte);
+  if (cp437 < 0) return scanKey(unmappedCharacterScan);
+  return KeyWord{static_cast<uint8_t>(cp437), 0};
+}
+
 // A single byte below 0x80 other than ESC.
 KeyWord keyOfByte(uint8_t byte) {
   if (byte == 0x00) return scanKey(0x03);          // Ctrl+2 (Ctrl+Space)
@@ -255,7 +306,7 @@ void dropFront(KeyboardRecord& keyboard, size_t used) {
 // Decodes from the front of the buffer, throwing dropped bytes away; true with a whole key.
 bool takeBufferedKey(KeyboardRecord& keyboard, KeyWord& key, bool noMoreSoon) {
   while (keyboard.count > 0) {
-    KeyDecode decoded = decodeKey(keyboard.bytes, keyboard.count, noMoreSoon);
+    KeyDecode decoded = decodeKey(keyboard.bytes, keyboard.count, noMoreSoon, keyboard.decoding);
     if (decoded.result == DecodeResult::needMore) return false;
     dropFront(keyboard, decoded.used);
     if (decoded.result == DecodeResult::key) {
@@ -269,7 +320,7 @@ bool takeBufferedKey(KeyboardRecord& keyboard, KeyWord& key, bool noMoreSoon) {
 // Like takeBufferedKey, but leaves a whole key in the buffer.
 bool bufferedKeyWaiting(KeyboardRecord& keyboard) {
   while (keyboard.count > 0) {
-    KeyDecode decoded = decodeKey(keyboard.bytes, keyboard.count, false);
+    KeyDecode decoded = decodeKey(keyboard.bytes, keyboard.count, false, keyboard.decoding);
     if (decoded.result == DecodeResult::key) return true;
     if (decoded.result == DecodeResult::needMore) return false;
     dropFront(keyboard, decoded.used);
@@ -309,11 +360,16 @@ Arrival readArrival(KeyboardRecord& keyboard, int milliseconds) {
 
 }  // namespace
 
-KeyDecode decodeKey(const uint8_t* bytes, size_t count, bool noMoreSoon) {
+KeyDecode decodeKey(const uint8_t* bytes, size_t count, bool noMoreSoon, const KeyDecoding& decoding) {
   if (count == 0) return moreNeeded();
   uint8_t first = bytes[0];
-  if (first == escape) return decodeEscape(bytes, count, noMoreSoon);
+  if (first == escape) {
+    KeyDecode declared;
+    if (decodeDeclaredKey(bytes, count, noMoreSoon, decoding, declared)) return declared;
+    return decodeEscape(bytes, count, noMoreSoon, decoding);
+  }
   if (first < 0x80) return keyOf(1, keyOfByte(first));
+  if (decoding.latin1Input) return keyOf(1, keyOfLatin1(first));
   return decodeUtf8(bytes, count, noMoreSoon);
 }
 

@@ -4,6 +4,8 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // A BIOS key word: the character byte and the scan code (0x00/0x00 is the break key word).
 struct KeyWord {
@@ -15,8 +17,22 @@ struct KeyWord {
 // Scan code given to a typed character that has no code page 437 byte: refused, like Ctrl+PrtSc.
 constexpr uint8_t unmappedCharacterScan = 0x72;
 
+// A key the terminal's terminfo entry declares: its byte sequence and the PC scan code it gives.
+struct DeclaredKey {
+  std::string sequence;
+  uint8_t scanCode;
+};
+
+// How the terminal's bytes are read: UTF-8 or Latin-1 characters, and the entry's own key sequences,
+// which are tried before the xterm forms.
+struct KeyDecoding {
+  bool latin1Input = false;
+  std::vector<DeclaredKey> declared;
+};
+
 struct KeyboardRecord {
   int fd = 0;                                 // the terminal the keys come from (standard input)
+  KeyDecoding decoding;
   uint8_t bytes[256] = {};                    // received, not yet decoded
   size_t count = 0;
   volatile sig_atomic_t inLineEntry = 0;      // a line is being entered: SIGINT is the break key
@@ -38,11 +54,12 @@ struct KeyDecode {
   KeyWord key;
 };
 
-// Decodes the first key of terminal input: UTF-8 characters as code page 437 bytes, control bytes,
-// escape sequences of cursor, editing and function keys (xterm modifiers included) as PC key words.
+// Decodes the first key of terminal input: UTF-8 (or Latin-1) characters as code page 437 bytes,
+// control bytes, Esc with a byte as the Alt keys, escape sequences of cursor, editing and function
+// keys (xterm modifiers included, and those `decoding` declares) as PC key words.
 // `noMoreSoon`: no further byte is on its way (a lone Esc is then the Esc key, not a prefix).
 //   KeyDecode d = decodeKey(bytes, count, false);  // "\x1b[1;5D" -> key {0x00, 0x73} (Ctrl+Left)
-KeyDecode decodeKey(const uint8_t* bytes, size_t count, bool noMoreSoon);
+KeyDecode decodeKey(const uint8_t* bytes, size_t count, bool noMoreSoon, const KeyDecoding& decoding = {});
 
 // Waits for one whole key. Returns false when a signal interrupted the wait and one of
 // signalPending / repaintPending is set; a pending break gives the key word 0000h.

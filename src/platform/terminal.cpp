@@ -1,21 +1,24 @@
 // The terminal that shows the console's screen: choice of terminal, raw mode, and the renderer,
 // which keeps a copy of what the terminal shows and sends only the differences, in one write.
 //
-// Terminal sequences emitted (nothing else is ever written to the terminal):
-//   ESC [ 0 m          SGR 0: default colours, the look of attribute 7
-//   ESC [ H            cursor home
-//   ESC [ r ; c H      CUP: cursor to row r, column c (ESC [ r H for column 1)
-//   ESC [ n C          CUF: cursor n columns right
+// Terminal sequences emitted (nothing else is ever written to the terminal). The forms given are
+// xterm's; a terminfo entry with other cup, cuf, csr, sgr0, el, ed, ind, civis, cnorm, Ss, Se has
+// its own sent instead:
+//   ESC [ 0 m          sgr0: default colours, the look of attribute 7
+//   ESC [ r ; c H      cup: cursor to row r, column c (ESC [ r H for column 1, ESC [ H for 1;1)
+//   ESC [ n C          cuf: cursor n columns right
 //   CR, CR LF          cursor to column 1 of this row, of the next row
-//   ESC [ 2 J          erase the whole terminal (the screen was cleared)
-//   ESC [ t ; b r      DECSTBM: scroll region rows t..b, then CUP to row b and LF to scroll it
-//   ESC [ r            DECSTBM reset: the whole terminal is the scroll region again
-//   ESC [ ? 25 l / h   DECTCEM: hide / show the cursor
-//   ESC [ 3 SP q       DECSCUSR: blinking underline cursor (overwrite mode)
-//   ESC [ 1 SP q       DECSCUSR: blinking block cursor (insert mode)
-//   ESC [ 0 SP q       DECSCUSR: the terminal's own cursor shape (at the end)
+//   ESC [ t ; b r      csr: scroll region rows t..b, then cup to row b and LF to scroll it
+//   ESC [ r            csr reset: the whole terminal is the scroll region again
+//   cup to the bottom row, one LF (ind) per terminal row: the clear; what was shown scrolls into
+//                      the terminal's scrollback
+//   ESC [ K, ESC [ J   el, ed: erase what lies beyond the screen, in a full repaint
+//   ESC [ ? 25 l / h   civis / cnorm: hide / show the cursor
+//   ESC [ 3 SP q       Ss 3: blinking underline cursor (overwrite mode), only when Ss is declared
+//   ESC [ 1 SP q       Ss 1: blinking block cursor (insert mode)
+//   ESC [ 0 SP q       Se: the terminal's own cursor shape (at the end)
 //   BEL                the beep
-//   UTF-8 text         the code page 437 glyphs of the cells
+//   UTF-8 text         the code page 437 glyphs of the cells; ASCII look-alikes outside UTF-8
 #include "platform/terminal.h"
 
 #include <fcntl.h>
@@ -24,6 +27,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/std_handles.h"
@@ -31,7 +35,7 @@
 namespace {
 
 
-// Decimal digits of a positive number into `out`; async-signal-safe. Returns the length.
+// Decimal digits of a positive number into `out`. Returns the length.
 size_t formatDecimal(char* out, int value) {
   char digits[12];
   size_t count = 0;
@@ -48,8 +52,16 @@ void appendDecimal(std::string& out, int value) {
   out.append(digits, formatDecimal(digits, value));
 }
 
-// CUP to (row, column), the shortest form.
-void appendCursorPosition(std::string& out, int row, int column) {
+void appendWithParameters(std::string& out, const std::string& format, int first, int second) {
+  out += withParameters(format, first, second);
+}
+
+// cup to (row, column); in the ANSI form the shortest one.
+void appendCursorPosition(const TerminalCaps& caps, std::string& out, int row, int column) {
+  if (!caps.ansiCursor) {
+    appendWithParameters(out, caps.cup, row - 1, column - 1);
+    return;
+  }
   out += "\x1b[";
   if (row != 1 || column != 1) appendDecimal(out, row);
   if (column != 1) {
@@ -59,12 +71,45 @@ void appendCursorPosition(std::string& out, int row, int column) {
   out += 'H';
 }
 
-void appendCursorLook(std::string& out, CursorLook look) {
-  switch (look) {
-    case CursorLook::underline: out += "\x1b[3 q"; break;
-    case CursorLook::block: out += "\x1b[1 q"; break;
-    case CursorLook::terminalDefault: out += "\x1b[0 q"; break;
-    case CursorLook::hidden: break;
+// cuf by `count` columns; empty when the terminal has no such sequence.
+std::string cursorForward(const TerminalCaps& caps, int count) {
+  std::string forward;
+  if (caps.ansiCursor) {
+    forward = "\x1b[";
+    appendDecimal(forward, count);
+    forward += 'C';
+  } else if (!caps.cuf.empty()) {
+    forward = withParameters(caps.cuf, count);
+  }
+  return forward;
+}
+
+// The whole terminal as the scroll region again; false when the terminal has no scroll region.
+bool appendScrollRegionReset(const TerminalDisplay& display, std::string& out) {
+  if (display.caps.ansiCursor) {
+    out += "\x1b[r";  // also homes the cursor
+  } else if (!display.caps.csr.empty()) {
+    appendWithParameters(out, display.caps.csr, 0, display.rows - 1);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void appendGlyph(const TerminalDisplay& display, std::string& out, uint8_t byte) {
+  if (display.caps.utf8)
+    appendGlyphUtf8(out, byte);
+  else
+    out += asciiLookAlike(byte);
+}
+
+bool isBlank(const ScreenCell& cell) { return cell.character == ' ' || cell.character == 0; }
+
+void readTerminalSize(TerminalDisplay& display) {
+  winsize size{};
+  if (ioctl(display.fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    display.columns = size.ws_col;
+    display.rows = size.ws_row;
   }
 }
 
@@ -84,7 +129,7 @@ void moveCursor(TerminalDisplay& display, const ScreenCell* cells, int width, in
   int fromColumn = display.cursorColumn;
   if (fromRow == row && fromColumn == column) return;
   std::string jump;
-  appendCursorPosition(jump, row, column);
+  appendCursorPosition(display.caps, jump, row, column);
   if (fromRow == row && fromColumn > 0 && column == 1) {
     out += '\r';
   } else if (fromRow > 0 && fromColumn > 0 && row == fromRow + 1 && column == 1) {
@@ -92,11 +137,9 @@ void moveCursor(TerminalDisplay& display, const ScreenCell* cells, int width, in
   } else if (fromRow == row && fromColumn > 0 && column > fromColumn) {
     std::string gap;
     for (int c = fromColumn; c < column && gap.size() <= jump.size(); ++c)
-      appendGlyphUtf8(gap, cells[(row - 1) * width + (c - 1)].character);
-    std::string forward = "\x1b[";
-    appendDecimal(forward, column - fromColumn);
-    forward += 'C';
-    const std::string& shortest = gap.size() <= forward.size() ? gap : forward;
+      appendGlyph(display, gap, cells[(row - 1) * width + (c - 1)].character);
+    std::string forward = cursorForward(display.caps, column - fromColumn);
+    const std::string& shortest = forward.empty() || gap.size() <= forward.size() ? gap : forward;
     out += shortest.size() < jump.size() ? shortest : jump;
   } else {
     out += jump;
@@ -113,25 +156,30 @@ void sendWindowScroll(TerminalDisplay& display, int width, int rows) {
   // The terminal scrolls whole rows: only when nothing beyond the screen's columns would move.
   bool wholeRowsOurs = display.outsideBlank || display.columns <= width;
   if (!wholeRowsOurs || top < 1 || bottom <= top) return;
+  const TerminalCaps& caps = display.caps;
+  if (!caps.ansiCursor && caps.csr.empty()) return;
   int count = std::min(display.scrollCount, bottom - top + 1);
   std::string& out = display.out;
-  out += "\x1b[";
-  appendDecimal(out, top);
-  out += ';';
-  appendDecimal(out, bottom);
-  out += 'r';
-  appendCursorPosition(out, bottom, 1);
-  out.append(static_cast<size_t>(count), '\n');
-  out += "\x1b[r";  // also homes the cursor
-  display.cursorRow = 1;
-  display.cursorColumn = 1;
+  if (caps.ansiCursor) {
+    out += "\x1b[";
+    appendDecimal(out, top);
+    out += ';';
+    appendDecimal(out, bottom);
+    out += 'r';
+  } else {
+    appendWithParameters(out, caps.csr, top - 1, bottom - 1);
+  }
+  appendCursorPosition(caps, out, bottom, 1);
+  for (int i = 0; i < count; ++i) out += caps.lineFeed;
+  appendScrollRegionReset(display, out);
+  display.cursorRow = caps.ansiCursor ? 1 : 0;
+  display.cursorColumn = caps.ansiCursor ? 1 : 0;
   auto rowStart = [&](int row) { return display.shown.begin() + (row - 1) * width; };
   std::copy(rowStart(top + count), rowStart(bottom + 1), rowStart(top));
   std::fill(rowStart(bottom - count + 1), rowStart(bottom + 1), ScreenCell{});
 }
 
-void sendChangedCells(TerminalDisplay& display, const ScreenCell* cells, int width, int rows,
-                      bool sendAll) {
+void sendChangedCells(TerminalDisplay& display, const ScreenCell* cells, int width, int rows) {
   int lastRow = terminalRows(display, rows);
   int lastColumn = terminalColumns(display, width);
   for (int row = 1; row <= lastRow; ++row) {
@@ -139,11 +187,10 @@ void sendChangedCells(TerminalDisplay& display, const ScreenCell* cells, int wid
       size_t index = static_cast<size_t>((row - 1) * width + (column - 1));
       const ScreenCell& wanted = cells[index];
       ScreenCell& shown = display.shown[index];
-      if (!sendAll && wanted.character == shown.character && wanted.attribute == shown.attribute)
-        continue;
+      if (wanted.character == shown.character && wanted.attribute == shown.attribute) continue;
       moveCursor(display, cells, width, row, column);
       // Every cell this program writes has attribute 7, the terminal's default colours (SGR 0).
-      appendGlyphUtf8(display.out, wanted.character);
+      appendGlyph(display, display.out, wanted.character);
       shown = wanted;
       display.cursorColumn = column + 1;
       // In the terminal's last column the terminal's own wrap state is unknowable: forget it.
@@ -152,24 +199,130 @@ void sendChangedCells(TerminalDisplay& display, const ScreenCell* cells, int wid
   }
 }
 
+// Every visible row sent again from column 1 to its last character, the rest of the terminal's row
+// erased, and the terminal's rows below the screen erased: for a terminal whose content is unknown.
+void sendWholeScreen(TerminalDisplay& display, const ScreenCell* cells, int width, int rows) {
+  int lastRow = terminalRows(display, rows);
+  int lastColumn = terminalColumns(display, width);
+  const TerminalCaps& caps = display.caps;
+  std::string& out = display.out;
+  for (int row = 1; row <= lastRow; ++row) {
+    const ScreenCell* rowCells = cells + (row - 1) * width;
+    int used = lastColumn;
+    if (!caps.eraseLineEnd.empty())
+      while (used > 0 && isBlank(rowCells[used - 1])) --used;
+    moveCursor(display, cells, width, row, 1);
+    for (int column = 1; column <= used; ++column) appendGlyph(display, out, rowCells[column - 1].character);
+    display.cursorColumn = used + 1;
+    if (display.columns > 0 && used >= display.columns) {
+      display.cursorRow = display.cursorColumn = 0;
+    } else if (!caps.eraseLineEnd.empty()) {
+      out += caps.eraseLineEnd;
+    }
+    std::copy(rowCells, rowCells + lastColumn, display.shown.begin() + (row - 1) * width);
+  }
+  display.outsideBlank = !caps.eraseLineEnd.empty() || display.columns <= width;
+  if (display.rows > rows && !caps.eraseBelow.empty()) {
+    moveCursor(display, cells, width, rows + 1, 1);
+    out += caps.eraseBelow;
+  } else if (display.rows > rows) {
+    display.outsideBlank = false;
+  }
+}
+
+// Scrolls every row of the terminal up into its scrollback: line feeds on its bottom row with the
+// whole terminal as the scroll region. The terminal is then blank without an erase.
+void sendScrollingClear(TerminalDisplay& display) {
+  std::string& out = display.out;
+  appendScrollRegionReset(display, out);
+  appendCursorPosition(display.caps, out, display.rows, 1);
+  for (int i = 0; i < display.rows; ++i) out += display.caps.lineFeed;
+  display.cursorRow = display.rows;
+  display.cursorColumn = 1;
+}
+
+// The cell the cursor shows in (column W + 1 shows in column W), or false when it is off the terminal.
+bool visibleCursorCell(const TerminalDisplay& display, int width, int rows, const CursorRequest& cursor,
+                       int& row, int& column) {
+  row = std::clamp(cursor.row, 1, rows);
+  column = std::clamp(cursor.column, 1, width);
+  return row <= terminalRows(display, rows) && column <= terminalColumns(display, width);
+}
+
 void sendCursor(TerminalDisplay& display, const ScreenCell* cells, int width, int rows,
                 const CursorRequest& cursor) {
-  int lookWanted = static_cast<int>(cursor.look);
-  if (cursor.look == CursorLook::hidden) {
-    if (display.lookShown != lookWanted) display.out += "\x1b[?25l";
+  const TerminalCaps& caps = display.caps;
+  int row, column;
+  bool visible = visibleCursorCell(display, width, rows, cursor, row, column);
+  CursorLook look = visible ? cursor.look : CursorLook::hidden;
+  int lookWanted = static_cast<int>(look);
+  if (look == CursorLook::hidden) {
+    if (display.lookShown != lookWanted) display.out += caps.hideCursor;
   } else {
-    int row = std::clamp(cursor.row, 1, terminalRows(display, rows));
-    int column = std::clamp(cursor.column, 1, terminalColumns(display, width));
     moveCursor(display, cells, width, row, column);
-    display.placedRow = row;
-    display.placedColumn = column;
     if (display.lookShown != lookWanted) {
-      appendCursorLook(display.out, cursor.look);
+      const std::string& shape = look == CursorLook::block ? caps.blockShape : caps.underlineShape;
+      display.out += shape;
+      display.shapeSet = display.shapeSet || !shape.empty();
       if (display.lookShown < 0 || display.lookShown == static_cast<int>(CursorLook::hidden))
-        display.out += "\x1b[?25h";
+        display.out += caps.showCursor;
     }
   }
   display.lookShown = lookWanted;
+}
+
+// Column 1 of a row of its own for the end: the cursor's row when the cursor is at column 1 below
+// every row with text, else the row below the last row with text. `newRow`: that row is below the
+// terminal's last one, so a line end on the bottom row must make it.
+int endRow(const TerminalDisplay& display, const ScreenCell* cells, int width, int rows,
+           const CursorRequest& cursor, bool& newRow) {
+  int lastRow = terminalRows(display, rows);
+  int lastColumn = terminalColumns(display, width);
+  int written = 0;
+  for (int row = lastRow; row >= 1 && written == 0; --row)
+    for (int column = 1; column <= lastColumn; ++column)
+      if (!isBlank(cells[(row - 1) * width + column - 1])) {
+        written = row;
+        break;
+      }
+  newRow = false;
+  if (cursor.column == 1 && cursor.row > written && cursor.row <= lastRow) return cursor.row;
+  int terminalLastRow = display.rows > 0 ? display.rows : rows;
+  if (written < terminalLastRow) return written + 1;
+  newRow = true;
+  return terminalLastRow;
+}
+
+// Builds the signal handler's restore sequence into the buffer not in use, then switches to it.
+void buildRestore(TerminalDisplay& display, const ScreenCell* cells, int width, int rows,
+                  const CursorRequest& cursor, bool leaving) {
+  std::string sequence;
+  if (!leaving) {
+    appendScrollRegionReset(display, sequence);
+    sequence += display.caps.attributesOff;
+    bool newRow;
+    appendCursorPosition(display.caps, sequence, endRow(display, cells, width, rows, cursor, newRow), 1);
+    if (newRow) sequence += "\r\n";
+    sequence += display.caps.showCursor;
+    if (display.shapeSet) sequence += display.caps.ownShape;
+  }
+  int next = 1 - display.restoreCurrent;
+  size_t length = std::min(sequence.size(), sizeof display.restore[next]);
+  std::memcpy(display.restore[next], sequence.data(), length);
+  display.restoreLength[next] = length;
+  display.restoreCurrent = next;
+}
+
+// The last present: the cursor to its row of its own, shown in the terminal's own shape.
+void sendLeaving(TerminalDisplay& display, const ScreenCell* cells, int width, int rows,
+                 const CursorRequest& cursor) {
+  bool newRow;
+  int row = endRow(display, cells, width, rows, cursor, newRow);
+  moveCursor(display, cells, width, row, 1);
+  if (newRow) display.out += "\r\n";
+  display.out += display.caps.showCursor;
+  if (display.shapeSet) display.out += display.caps.ownShape;
+  display.lookShown = static_cast<int>(CursorLook::terminalDefault);
 }
 
 void setRawSettings(termios& settings) {
@@ -202,10 +355,19 @@ void openTerminalDisplay(TerminalDisplay& display, bool inputIsTerminal, bool ou
   } else {
     return;
   }
-  winsize size{};
-  bool known = ioctl(display.fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0;
-  display.columns = known ? size.ws_col : 80;
-  display.rows = known ? size.ws_row : 25;
+  display.caps = readTerminalCaps(display.fd);
+  display.columns = 80;
+  display.rows = 25;
+  readTerminalSize(display);
+}
+
+bool refuseUnaddressableDisplay(TerminalDisplay& display) {
+  if (display.fd < 0 || display.caps.addressable) return false;
+  std::string line = "hingecut: the terminal (TERM=" + display.caps.name +
+                     ") cannot place the cursor; reading and writing lines as with redirected input and output\n";
+  writeAll(STDERR_FILENO, line.data(), line.size());
+  closeTerminalDisplay(display);
+  return true;
 }
 
 void enterRawMode(TerminalDisplay& display) {
@@ -236,7 +398,8 @@ void requestTerminalClear(TerminalDisplay& display) {
 }
 
 void requestFullRepaint(TerminalDisplay& display) {
-  display.clearPending = true;
+  if (display.fd >= 0) readTerminalSize(display);
+  display.shownKnown = false;
   display.scrollCount = 0;
   display.cursorRow = display.cursorColumn = 0;
   display.lookShown = -1;
@@ -277,40 +440,38 @@ void presentTerminal(TerminalDisplay& display, const ScreenCell* cells, int widt
     display.shownKnown = false;
   }
   if (!display.started) {
-    out += "\x1b[0m";
+    out += display.caps.attributesOff;
     display.started = true;
   }
   if (display.clearPending) {
-    out += "\x1b[H\x1b[2J";
+    sendScrollingClear(display);
     display.shown.assign(cellCount, ScreenCell{});
     display.shownKnown = true;
     display.outsideBlank = true;
     display.clearPending = false;
     display.scrollCount = 0;
-    display.cursorRow = display.cursorColumn = 1;
   }
-  bool sendAll = !display.shownKnown;
-  if (display.scrollCount > 0 && !sendAll) sendWindowScroll(display, width, rows);
+  if (!display.shownKnown) {
+    sendWholeScreen(display, cells, width, rows);
+  } else {
+    if (display.scrollCount > 0) sendWindowScroll(display, width, rows);
+    sendChangedCells(display, cells, width, rows);
+  }
   display.scrollCount = 0;
-  sendChangedCells(display, cells, width, rows, sendAll);
   display.shownKnown = true;
-  sendCursor(display, cells, width, rows, cursor);
+  bool leaving = cursor.look == CursorLook::terminalDefault;
+  if (leaving)
+    sendLeaving(display, cells, width, rows, cursor);
+  else
+    sendCursor(display, cells, width, rows, cursor);
+  buildRestore(display, cells, width, rows, cursor, leaving);
   writeAll(display.fd, out.data(), out.size());
 }
 
 void restoreTerminalFromSignal(const TerminalDisplay& display) {
   if (display.fd < 0) return;
-  char sequence[64];
-  size_t length = 0;
-  auto append = [&](const char* text) {
-    while (*text != '\0') sequence[length++] = *text++;
-  };
-  append("\x1b[r\x1b[0m\x1b[");
-  length += formatDecimal(sequence + length, display.placedRow);
-  append(";");
-  length += formatDecimal(sequence + length, display.placedColumn);
-  append("H\x1b[?25h\x1b[0 q");
-  writeAll(display.fd, sequence, length);
+  int current = display.restoreCurrent;
+  writeAll(display.fd, display.restore[current], display.restoreLength[current]);
   if (display.rawMode) tcsetattr(display.fd, TCSADRAIN, &display.savedSettings);
 }
 

@@ -1,11 +1,14 @@
 // The user's terminal as the PC display: raw mode, geometry, and a renderer that sends only
 // the cells that differ from what the terminal shows.
 #pragma once
+#include <signal.h>
 #include <termios.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/terminal_caps.h"
 
 // One screen cell: a code page 437 byte and its attribute (7: light grey on black).
 struct ScreenCell {
@@ -25,7 +28,8 @@ struct CursorRequest {
 struct TerminalDisplay {
   int fd = -1;                      // the display terminal; -1 when there is none
   bool ownsFd = false;              // fd was opened here (the terminal of standard input)
-  int columns = 0;                  // the terminal's size at start
+  TerminalCaps caps;                // its character set, sequences and keys
+  int columns = 0;                  // the terminal's size, read again at every full repaint
   int rows = 0;
   bool rawMode = false;             // savedSettings must be put back
   termios savedSettings{};
@@ -33,19 +37,24 @@ struct TerminalDisplay {
   std::vector<ScreenCell> shown;
   int shownWidth = 0;
   bool shownKnown = false;          // false: the terminal's content is unknown, send every cell
-  bool clearPending = false;        // the next present starts by clearing the whole terminal
+  bool clearPending = false;        // the next present starts by scrolling the terminal blank
   bool outsideBlank = false;        // the terminal beyond the screen's columns is known blank
   int scrollTop = 0;                // window scrolls made in the model since the last present
   int scrollBottom = 0;
   int scrollCount = 0;
   int cursorRow = 0;                // where the terminal's cursor is; 0 when unknown
   int cursorColumn = 0;
-  int placedRow = 1;                // where the last present left the cursor shown
-  int placedColumn = 1;
   int lookShown = -1;               // CursorLook the terminal shows; -1 unknown
+  bool shapeSet = false;            // a cursor shape was sent: the terminal's own goes back at the end
   bool started = false;             // SGR 0 has been sent
   std::string pending;              // bytes for the next write (the bell)
   std::string out;                  // the buffer each present is built in
+  // What gives the terminal back from a signal handler, built by every present: scroll region and
+  // attributes reset, the cursor at column 1 of a row of its own, shown in the terminal's shape.
+  // Two buffers, so that a handler never sees one half built.
+  char restore[2][192] = {};
+  size_t restoreLength[2] = {};
+  volatile sig_atomic_t restoreCurrent = 0;
 };
 
 struct ScreenSize {
@@ -54,8 +63,11 @@ struct ScreenSize {
 };
 
 // Picks the display: standard output if it is a terminal, else the terminal on standard input,
-// else none (fd -1). Reads the terminal's size. Writes nothing.
+// else none (fd -1). Reads the terminal's size and caps. Writes nothing.
 void openTerminalDisplay(TerminalDisplay& display, bool inputIsTerminal, bool outputIsTerminal);
+// A display that cannot place the cursor (TERM=dumb, no cup) is no display: says so in one line on
+// standard error and closes it. True when it did.
+bool refuseUnaddressableDisplay(TerminalDisplay& display);
 // The console's screen for a terminal of `columns` x `rows`: W = 80 from 80 columns on, else 40;
 // H = 50, 43 or 25 rows when there are that many, else the terminal's rows (at least 2).
 ScreenSize screenSizeFor(int columns, int rows);
@@ -68,9 +80,11 @@ void leaveRawMode(TerminalDisplay& display);
 // Closes the display (leaves raw mode first).
 void closeTerminalDisplay(TerminalDisplay& display);
 
-// The next present clears the whole terminal first (the screen was cleared).
+// The next present clears the whole terminal first (the screen was cleared): as many line feeds on
+// its bottom row as it has rows, so what it showed goes into its scrollback rather than away.
 void requestTerminalClear(TerminalDisplay& display);
-// The terminal's content is no longer known (after a stop or a resize): clear and send every cell.
+// The terminal's content is no longer known (after a stop or a resize): its size is read again and
+// the next present sends every row, erasing what lies beyond the screen.
 void requestFullRepaint(TerminalDisplay& display);
 // The model scrolled rows top..bottom up by one; the next present scrolls the terminal the same
 // way before sending the differences, so a scroll does not resend the whole window.
@@ -81,12 +95,16 @@ void queueBell(TerminalDisplay& display);
 void flushTerminal(TerminalDisplay& display);
 
 // Brings the terminal up to date with `cells` (width x rows) and the cursor, in one write.
-// Sends only cursor moves and cells that differ from what the terminal shows.
+// Sends only cursor moves and cells that differ from what the terminal shows. Only the part of the
+// screen that fits the terminal is drawn, never wrapped; a cursor outside that part is hidden.
+// CursorLook::terminalDefault is the last present of the run: the cursor goes to column 1 of a row
+// of its own (the cursor's, when it is at column 1 below all text, else the row below the last
+// row written) and is shown in the terminal's own shape.
 void presentTerminal(TerminalDisplay& display, const ScreenCell* cells, int width, int rows,
                      const CursorRequest& cursor);
 
-// For signal handlers: async-signal-safe. Resets the scroll region and attributes, shows the
-// cursor in the terminal's own shape at its last place, and puts back the saved settings.
+// For signal handlers: async-signal-safe. Writes the restore sequence the last present built
+// (nothing before the first), and puts back the saved settings.
 void restoreTerminalFromSignal(const TerminalDisplay& display);
 // For signal handlers (after a stop): raw mode again, with the settings saved at start kept.
 void reenterRawModeFromSignal(const TerminalDisplay& display);

@@ -213,6 +213,9 @@ void consoleStart() {
   console.inputRedirected = !console.handles.inputIsTerminal;
   console.outputRedirected = !console.handles.outputIsTerminal;
   openTerminalDisplay(console.display, console.handles.inputIsTerminal, console.handles.outputIsTerminal);
+  // A terminal that cannot place the cursor is used as a redirected input and output would be.
+  if (refuseUnaddressableDisplay(console.display)) console.inputRedirected = console.outputRedirected = true;
+  console.keyboard.decoding = console.display.caps.keys;
   ScreenSize size{80, 25};
   console.modeToSet = false;
   if (hasDisplay()) {
