@@ -231,7 +231,9 @@ TEST(BatchRun, NonEmptyNo87IsEchoedFirst) {
   };
   for (const Case& c : {Case{"NO87=  Coprocessor off", "Coprocessor off\r\n"}, Case{"NO87=   ", ""}, Case{"NO87=", ""}}) {
     TempDir dir;
-    ProgramRun run = runProgram(dir.path(), answersFile(allEnter), RunOptions{"", {c.value}, -1});
+    RunOptions options;
+    options.environment = {c.value};
+    ProgramRun run = runProgram(dir.path(), answersFile(allEnter), options);
     EXPECT_EQ(run.exitStatus, 0);
     EXPECT_EQ(run.output, c.prefix + transcript(allEnter)) << c.value;
     EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), golden("all_enter.lsp"));

@@ -24,27 +24,6 @@
 
 namespace {
 
-std::vector<std::string> answersFor(const std::string& name, const std::string& menu = "") {
-  std::vector<std::string> answers(9, "");
-  answers[0] = name;
-  answers[8] = menu;
-  return answers;
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  size_t at = text.find(from);
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
-// The routine written for all-default answers but the name, which the file carries as typed.
-std::string routineFor(const std::string& name) {
-  std::string text = golden("all_enter.lsp");
-  text = replaced(text, "                           HINGECUT.LSP\r\n", "                           " + name + ".LSP\r\n");
-  text = replaced(text, "(defun c:HINGECUT()", "(defun c:" + name + "()");
-  return replaced(text, ") ; End of HINGECUT.LSP\r\n", ") ; End of " + name + ".LSP\r\n");
-}
-
 std::string accessErrorReport(const std::string& name) {
   return transcript(answersFor(name)) + report("Path/File access error", "0002:0000");
 }
@@ -62,7 +41,7 @@ int runWithDescriptorClosed(const std::string& directory, const std::string& inp
     int in = open(inputPath.c_str(), O_RDONLY);
     int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int null = open("/dev/null", O_WRONLY);
-    if (in < 0 || out < 0 || null < 0 || chdir(directory.c_str()) != 0) _exit(200);
+    if (in < 0 || out < 0 || null < 0) _exit(200);
     dup2(in, 0);
     dup2(out, 1);
     dup2(null, 2);
@@ -70,15 +49,7 @@ int runWithDescriptorClosed(const std::string& directory, const std::string& inp
     close(out);
     close(null);
     close(closedFd);
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
-      if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : env) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(HINGECUT_BINARY), nullptr};
-    execve(HINGECUT_BINARY, argv, envp.data());
-    _exit(201);
+    execProgram(directory);
   }
   int status = 0;
   waitpid(child, &status, 0);

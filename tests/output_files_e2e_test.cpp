@@ -16,27 +16,6 @@
 
 namespace {
 
-std::vector<std::string> answersFor(const std::string& name, const std::string& menu = "") {
-  std::vector<std::string> answers(9, "");
-  answers[0] = name;
-  answers[8] = menu;
-  return answers;
-}
-
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  size_t at = text.find(from);
-  if (at != std::string::npos) text.replace(at, from.size(), to);
-  return text;
-}
-
-// The routine written for all-default answers but the name (lines 2 and 7 and the last carry it).
-std::string routineFor(const std::string& name) {
-  std::string text = golden("all_enter.lsp");
-  text = replaced(text, "                           HINGECUT.LSP\r\n", "                           " + name + ".LSP\r\n");
-  text = replaced(text, "(defun c:HINGECUT()", "(defun c:" + name + "()");
-  return replaced(text, ") ; End of HINGECUT.LSP\r\n", ") ; End of " + name + ".LSP\r\n");
-}
-
 struct NameCase {
   const char* name;
   const char* errorText;  // nullptr: the run ends normally

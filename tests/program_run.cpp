@@ -31,46 +31,82 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-ProgramRun runProgram(const std::string& directory, const std::string& input,
-                      const RunOptions& options) {
+void execProgram(const std::string& directory, const RunOptions& options, const std::vector<std::string>& arguments) {
   std::string workDir = options.subdirectory.empty() ? directory : directory + "/" + options.subdirectory;
-  std::string inputPath = directory + "/.stdin";
-  std::string outputPath = directory + "/.stdout";
-  writeFile(inputPath, input);
+  if (chdir(workDir.c_str()) != 0) _exit(200);
+  if (options.fileSizeLimit >= 0) {
+    if (options.fileSizeSignalIgnored) signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (options.stackLimit >= 0) {
+    rlimit limit{static_cast<rlim_t>(options.stackLimit), static_cast<rlim_t>(options.stackLimit)};
+    setrlimit(RLIMIT_STACK, &limit);
+  }
+  for (int signalNumber : options.ignoredSignals) signal(signalNumber, SIG_IGN);
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  env.insert(env.end(), options.environment.begin(), options.environment.end());
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> words = {HINGECUT_BINARY};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  execve(HINGECUT_BINARY, argv.data(), envp.data());
+  _exit(201);
+}
 
+pid_t startProgram(const std::string& directory, int inputFd, const RunOptions& options) {
+  std::string outputPath = directory + "/.stdout";
+  std::string errorPath = directory + "/.stderr";
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    int in = open(inputPath.c_str(), O_RDONLY);
     int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || chdir(workDir.c_str()) != 0) _exit(200);
-    dup2(in, 0);
+    int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0) _exit(200);
+    dup2(inputFd, 0);
     dup2(out, 1);
-    close(in);
-    close(out);
-    if (options.fileSizeLimit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit limit{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
-    if (const char* asan = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
-    if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
-    env.insert(env.end(), options.environment.begin(), options.environment.end());
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(HINGECUT_BINARY), nullptr};
-    execve(HINGECUT_BINARY, argv, envp.data());
-    _exit(201);
+    dup2(err, 2);
+    for (int fd : {inputFd, out, err})
+      if (fd > 2) close(fd);
+    execProgram(directory, options);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
+  return child;
+}
+
+ProgramRun collectProgram(pid_t pid, const std::string& directory, int timeoutMs) {
   ProgramRun run;
-  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.output = readFile(outputPath);
+  int status = 0;
+  pid_t done = 0;
+  for (int waited = 0; (done = waitpid(pid, &status, WNOHANG)) == 0 && waited < timeoutMs * 10; ++waited) usleep(100);
+  if (done == pid) {
+    run.killedBySignal = WIFSIGNALED(status);
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  } else {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  run.output = readFile(directory + "/.stdout");
+  run.errors = readFile(directory + "/.stderr");
+  unlink((directory + "/.stdout").c_str());
+  unlink((directory + "/.stderr").c_str());
+  return run;
+}
+
+ProgramRun runProgram(const std::string& directory, const std::string& input, const RunOptions& options) {
+  std::string inputPath = directory + "/.stdin";
+  writeFile(inputPath, input);
+  int in = open(inputPath.c_str(), O_RDONLY);
+  if (in < 0) throw std::runtime_error("cannot open the answers file");
+  pid_t child = startProgram(directory, in, options);
+  close(in);
+  ProgramRun run = collectProgram(child, directory);
   unlink(inputPath.c_str());
-  unlink(outputPath.c_str());
   return run;
 }
 
@@ -102,6 +138,30 @@ std::string transcript(const std::vector<std::string>& answers) {
   return out;
 }
 
+std::vector<std::string> answersFor(const std::string& name, const std::string& menu) {
+  std::vector<std::string> answers(9, "");
+  answers[0] = name;
+  answers[8] = menu;
+  return answers;
+}
+
+namespace {
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+}  // namespace
+
+std::string routineFor(const std::string& name) {
+  std::string text = golden("all_enter.lsp");
+  text = replaced(text, "                           HINGECUT.LSP\r\n", "                           " + name + ".LSP\r\n");
+  text = replaced(text, "(defun c:HINGECUT()", "(defun c:" + name + "()");
+  return replaced(text, ") ; End of HINGECUT.LSP\r\n", ") ; End of " + name + ".LSP\r\n");
+}
+
 std::string report(const std::string& text, const std::string& place) {
   return "\r\n" + text + " in module HINGECUT at address " + place + "\r\n";
 }
@@ -128,7 +188,8 @@ std::vector<std::string> listDirectory(const std::string& path) {
   if (DIR* dir = opendir(path.c_str())) {
     while (dirent* entry = readdir(dir)) {
       std::string name = entry->d_name;
-      if (name != "." && name != ".." && name != ".stdin" && name != ".stdout") names.push_back(name);
+      if (name != "." && name != ".." && name != ".stdin" && name != ".stdout" && name != ".stderr")
+        names.push_back(name);
     }
     closedir(dir);
   }

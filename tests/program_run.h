@@ -5,15 +5,31 @@
 #include <vector>
 
 struct ProgramRun {
-  int exitStatus = -1;     // the exit status, or 128 + signal when killed
-  std::string output;      // all bytes written to standard output
+  int exitStatus = -1;          // the exit status, or 128 + signal when killed; -1: it hung
+  bool killedBySignal = false;
+  std::string output;           // all bytes written to standard output
+  std::string errors;           // all bytes written to standard error
 };
 
 struct RunOptions {
   std::string subdirectory;                // run in this directory below the temporary one
   std::vector<std::string> environment;    // "NAME=value" entries added to a clean environment
-  long fileSizeLimit = -1;                 // RLIMIT_FSIZE in bytes, SIGXFSZ ignored; -1: none
+  long fileSizeLimit = -1;                 // RLIMIT_FSIZE in bytes; -1: none
+  bool fileSizeSignalIgnored = true;       // with the limit, SIGXFSZ ignored as the caller's shell may
+  long stackLimit = -1;                    // RLIMIT_STACK in bytes; -1: as inherited
+  std::vector<int> ignoredSignals;         // set to SIG_IGN before the program starts (as nohup does)
 };
+
+// In a forked child whose standard handles are in place: applies `options` (working directory,
+// limits, signals) and starts build/hingecut with `arguments` in a clean environment. Never returns.
+[[noreturn]] void execProgram(const std::string& directory, const RunOptions& options = {},
+                              const std::vector<std::string>& arguments = {});
+// Starts build/hingecut in `directory`, standard input from `inputFd` (the caller closes its own
+// copy), standard output and error into files of `directory` that collectProgram reads back.
+pid_t startProgram(const std::string& directory, int inputFd, const RunOptions& options = {});
+// Waits up to `timeoutMs` for a program started by startProgram; one that has not ended by then is
+// killed and gets exit status -1.
+ProgramRun collectProgram(pid_t pid, const std::string& directory, int timeoutMs = 60000);
 
 // A fresh directory under TMPDIR, removed with everything in it when the object goes.
 class TempDir {
@@ -32,6 +48,11 @@ class TempDir {
 // Runs build/hingecut in `directory` with `input` as its standard input.
 ProgramRun runProgram(const std::string& directory, const std::string& input,
                       const RunOptions& options = {});
+
+// The nine answers with a routine name (and a menu answer) given, the rest left empty.
+std::vector<std::string> answersFor(const std::string& name, const std::string& menu = "");
+// The routine of all-default answers but the name, which lines 2 and 7 and the last carry.
+std::string routineFor(const std::string& name);
 
 // --- The dialogue as a run with both handles redirected shows it ---
 

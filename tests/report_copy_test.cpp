@@ -4,49 +4,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "program_run.h"
 
 namespace {
-
-struct Streams {
-  int exitStatus = -1;
-  std::string output;
-  std::string errors;
-};
-
-// The real program with standard input from `input`, standard output and error to files; a stack
-// limit of `stackBytes` when positive.
-Streams runWithStandardError(const TempDir& dir, const std::string& input, long stackBytes = 0) {
-  writeFile(dir.file(".in"), input);
-  pid_t child = fork();
-  if (child == 0) {
-    int in = open(dir.file(".in").c_str(), O_RDONLY);
-    int out = open(dir.file(".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(dir.file(".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (chdir(dir.path().c_str()) != 0) _exit(200);
-    if (stackBytes > 0) {
-      rlimit limit{static_cast<rlim_t>(stackBytes), static_cast<rlim_t>(stackBytes)};
-      setrlimit(RLIMIT_STACK, &limit);
-    }
-    execl(HINGECUT_BINARY, HINGECUT_BINARY, static_cast<char*>(nullptr));
-    _exit(201);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  Streams streams{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(dir.file(".out")),
-                  readFile(dir.file(".err"))};
-  unlink(dir.file(".in").c_str());
-  unlink(dir.file(".out").c_str());
-  unlink(dir.file(".err").c_str());
-  return streams;
-}
 
 TEST(ReportCopy, ErrorReportsGoToStandardErrorTooWithTheFileOfAFileError) {
   struct Case {
@@ -69,7 +32,7 @@ TEST(ReportCopy, ErrorReportsGoToStandardErrorTooWithTheFileOfAFileError) {
       answers[0] = "x/d\x8Eor";
       expectedName = "x/dÄor.lsp";
     }
-    Streams run = runWithStandardError(dir, answersFile(answers));
+    ProgramRun run = runProgram(dir.path(), answersFile(answers));
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.output, transcript(answers) + report(c.line, c.place)) << c.line;
     std::string copy = "hingecut: " + c.line + " in module HINGECUT at address " + c.place;
@@ -80,16 +43,18 @@ TEST(ReportCopy, ErrorReportsGoToStandardErrorTooWithTheFileOfAFileError) {
 
 TEST(ReportCopy, AnInputThatEndsEarlyAndAGoodRun) {
   TempDir dir;
-  Streams shortInput = runWithStandardError(dir, "door\n");
+  ProgramRun shortInput = runProgram(dir.path(), "door\n");
   EXPECT_EQ(shortInput.errors, "hingecut: Input past end of file in module HINGECUT at address 0001:0080\n");
-  Streams good = runWithStandardError(dir, answersFile({"door", "", "", "", "", "", "", "", ""}));
+  ProgramRun good = runProgram(dir.path(), answersFile(answersFor("door")));
   EXPECT_EQ(good.exitStatus, 0);
   EXPECT_EQ(good.errors, "") << "a good run says nothing on standard error";
 }
 
 TEST(ReportCopy, AStartupReportGoesToStandardErrorToo) {
   TempDir dir;
-  Streams run = runWithStandardError(dir, "", 48 * 1024);
+  RunOptions smallStack;
+  smallStack.stackLimit = 48 * 1024;
+  ProgramRun run = runProgram(dir.path(), "", smallStack);
   if (run.exitStatus != 1 && run.output.empty()) GTEST_SKIP() << "the program cannot start on so small a stack here";
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.output, "\r\nOut of memory\r\n");
@@ -105,10 +70,9 @@ TEST(ReportCopy, AtATerminalNothingGoesToStandardError) {
   if (child == 0) {
     int err = open(dir.file(".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(err, 2);
-    if (chdir(dir.path().c_str()) != 0) _exit(200);
-    setenv("TERM", "xterm", 1);
-    execl(HINGECUT_BINARY, HINGECUT_BINARY, static_cast<char*>(nullptr));
-    _exit(201);
+    RunOptions xterm;
+    xterm.environment = {"TERM=xterm"};
+    execProgram(dir.path(), xterm);
   }
   std::string screen;
   char buffer[4096];
@@ -127,7 +91,10 @@ TEST(ReportCopy, AtATerminalNothingGoesToStandardError) {
   readFor(300);  // past the key prompt's pause, whose keys are thrown away
   ASSERT_EQ(write(master, "x", 1), 1);
   int status = 0;
-  for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) == 0; ++i) readFor(20);
+  for (int i = 0; i < 500 && waitpid(child, &status, WNOHANG) == 0; ++i) {
+    readFor(20);
+    usleep(20000);  // the terminal reads end at once once it is closed; the exit may take longer
+  }
   if (waitpid(child, &status, WNOHANG) == 0) {
     kill(child, SIGKILL);
     waitpid(child, &status, 0);

@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -46,17 +45,10 @@ bool startOnPty(PtyRun& run, const std::string& directory, const std::vector<int
   run.pid = forkpty(&run.master, nullptr, nullptr, &size);
   if (run.pid < 0) return false;
   if (run.pid == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(200);
-    for (int signalNumber : ignored) signal(signalNumber, SIG_IGN);
-    std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8", "TERM=xterm"};
-    if (const char* asan = std::getenv("ASAN_OPTIONS")) env.push_back(std::string("ASAN_OPTIONS=") + asan);
-    if (const char* ubsan = std::getenv("UBSAN_OPTIONS")) env.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(HINGECUT_BINARY), nullptr};
-    execve(HINGECUT_BINARY, argv, envp.data());
-    _exit(201);
+    RunOptions options;
+    options.environment = {"TERM=xterm"};
+    options.ignoredSignals = ignored;
+    execProgram(directory, options);
   }
   tcgetattr(run.master, &run.before);
   return true;
@@ -97,6 +89,7 @@ bool waitForEnd(PtyRun& run, int milliseconds = 10000) {
       return true;
     }
     drain(run, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a closed terminal ends drain at once
   }
   return false;
 }
@@ -177,19 +170,9 @@ TEST(SignalsInBatch, IgnoredHangupStaysIgnoredWithRedirectedInput) {
   TempDir dir;
   int input[2];
   ASSERT_EQ(pipe(input), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    dup2(input[0], 0);
-    close(input[0]);
-    close(input[1]);
-    int out = open(dir.file(".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, 1);
-    if (chdir(dir.path().c_str()) != 0) _exit(200);
-    signal(SIGHUP, SIG_IGN);
-    execl(HINGECUT_BINARY, HINGECUT_BINARY, static_cast<char*>(nullptr));
-    _exit(201);
-  }
+  RunOptions nohup;
+  nohup.ignoredSignals = {SIGHUP};
+  pid_t child = startProgram(dir.path(), input[0], nohup);
   close(input[0]);
   ASSERT_EQ(write(input[1], "door\n", 5), 5);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -197,10 +180,8 @@ TEST(SignalsInBatch, IgnoredHangupStaysIgnoredWithRedirectedInput) {
   std::string rest = nineAnswers.substr(5);
   ASSERT_EQ(write(input[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
   close(input[1]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ProgramRun run = collectProgram(child, dir.path());
+  EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")), completeRoutine());
   EXPECT_TRUE(fileExists(dir.file("DOORSIZE.MNU")));
 }
@@ -209,31 +190,14 @@ TEST(SignalsInBatch, IgnoredHangupStaysIgnoredWithRedirectedInput) {
 // disk, with the report, and the file keeps exactly what fitted.
 TEST(SignalsInBatch, AFileSizeLimitIsDiskFullNotDeath) {
   TempDir dir;
-  writeFile(dir.file(".in"), nineAnswers);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int in = open(dir.file(".in").c_str(), O_RDONLY);
-    int out = open(dir.file(".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(dir.file(".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    if (chdir(dir.path().c_str()) != 0) _exit(200);
-    signal(SIGXFSZ, SIG_DFL);
-    rlimit limit{1500, 1500};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    execl(HINGECUT_BINARY, HINGECUT_BINARY, static_cast<char*>(nullptr));
-    _exit(201);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status)) << "died of signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  std::string output = readFile(dir.file(".out"));
-  EXPECT_NE(output.find("\r\nDisk full in module HINGECUT at address 0002:"), std::string::npos) << output;
-  std::string lsp = readFile(dir.file("DOOR.LSP"));
-  EXPECT_EQ(lsp.size(), 1500u);
+  RunOptions limited;
+  limited.fileSizeLimit = 1500;
+  limited.fileSizeSignalIgnored = false;
+  ProgramRun run = runProgram(dir.path(), nineAnswers, limited);
+  ASSERT_FALSE(run.killedBySignal) << "died of signal " << run.exitStatus - 128;
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.output.find("\r\nDisk full in module HINGECUT at address 0002:"), std::string::npos) << run.output;
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")).size(), 1500u);
 }
 
 // --- The storm ---
@@ -279,31 +243,15 @@ TEST(SigtermStorm, RedirectedRunsEndWith143AtAnyMoment) {
   for (int round = 0; round < 100; ++round) {
     TempDir dir;
     writeFile(dir.file(".in"), nineAnswers);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      int in = open(dir.file(".in").c_str(), O_RDONLY);
-      int out = open(dir.file(".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      dup2(in, 0);
-      dup2(out, 1);
-      if (chdir(dir.path().c_str()) != 0) _exit(200);
-      execl(HINGECUT_BINARY, HINGECUT_BINARY, static_cast<char*>(nullptr));
-      _exit(201);
-    }
+    int in = open(dir.file(".in").c_str(), O_RDONLY);
+    pid_t child = startProgram(dir.path(), in);
+    close(in);
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
     kill(child, SIGTERM);
-    int status = 0;
-    auto until = Clock::now() + std::chrono::seconds(10);
-    pid_t done = 0;
-    while ((done = waitpid(child, &status, WNOHANG)) == 0 && Clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (done != child) {
-      kill(child, SIGKILL);
-      waitpid(child, nullptr, 0);
-      FAIL() << "round " << round << " hung";
-    }
-    bool killed = WIFSIGNALED(status);
-    int code = killed ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+    ProgramRun run = collectProgram(child, dir.path(), 10000);
+    ASSERT_GE(run.exitStatus, 0) << "round " << round << " hung";
+    bool killed = run.killedBySignal;
+    int code = run.exitStatus;
     ended143 += !killed && code == 143;
     expectStormOutcome(code, killed, "", dir, complete, round);
   }
@@ -350,9 +298,7 @@ pid_t startJobOnPty(PtyRun& run, const std::string& directory) {
       signal(SIGTTOU, SIG_IGN);
       tcsetpgrp(STDIN_FILENO, getpid());
       signal(SIGTTOU, SIG_DFL);
-      if (chdir(directory.c_str()) != 0) _exit(200);
-      execl(HINGECUT_BINARY, HINGECUT_BINARY, static_cast<char*>(nullptr));
-      _exit(201);
+      execProgram(directory);
     }
     int status = 0;
     while (waitpid(job, &status, 0) == job && !WIFEXITED(status) && !WIFSIGNALED(status)) {
