@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "preview/dxf_writer.h"
 #include "preview/lisp_reader.h"
 #include "preview/svg_writer.h"
@@ -102,6 +103,25 @@ bool writeWhole(const std::string& path, const std::string& bytes) {
   return std::fclose(file) == 0 && written;
 }
 
+// A message for the terminal: code page 437 letters as UTF-8, control characters as the
+// backslash escapes of the routine language, so that a message stays on one line.
+std::string terminalText(const std::string& cp437) {
+  std::string out;
+  for (unsigned char byte : cp437) {
+    if (byte >= 0x80) {
+      appendGlyphUtf8(out, byte);
+    } else if (byte >= 0x20 && byte != 0x7F) {
+      out += static_cast<char>(byte);
+    } else {
+      const char* named = byte == '\n' ? "\\n" : byte == '\r' ? "\\r" : byte == '\t' ? "\\t" : byte == 0x1B ? "\\e" : nullptr;
+      char octal[8];
+      std::snprintf(octal, sizeof octal, "\\%03o", byte);
+      out += named ? named : octal;
+    }
+  }
+  return out;
+}
+
 std::string millimetres(double x) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", x);
@@ -122,7 +142,7 @@ void printWarnings(const std::string& file, const std::vector<Warning>& warnings
     for (const Warning* s : shown) repeated = repeated || (s->line == w.line && s->text == w.text);
     if (repeated) continue;
     shown.push_back(&w);
-    std::fprintf(stderr, "hingecut: %s:%d: warning: %s\n", file.c_str(), w.line, w.text.c_str());
+    std::fprintf(stderr, "hingecut: %s:%d: warning: %s\n", file.c_str(), w.line, terminalText(w.text).c_str());
     if (shown.size() >= 50) break;
   }
 }
@@ -146,10 +166,11 @@ int runPreview(const std::vector<std::string>& arguments) {
   try {
     lisp = previewRoutine(text, options.scene);
   } catch (const PreviewError& error) {
+    std::string message = terminalText(error.message);
     if (error.line > 0)
-      std::fprintf(stderr, "hingecut: %s:%d:%d: %s\n", options.file.c_str(), error.line, error.column, error.message.c_str());
+      std::fprintf(stderr, "hingecut: %s:%d:%d: %s\n", options.file.c_str(), error.line, error.column, message.c_str());
     else
-      std::fprintf(stderr, "hingecut: %s: %s\n", options.file.c_str(), error.message.c_str());
+      std::fprintf(stderr, "hingecut: %s: %s\n", options.file.c_str(), message.c_str());
     return 1;
   }
   std::string dxfPath = options.base + ".dxf", svgPath = options.base + ".svg";
