@@ -211,6 +211,7 @@ TEST(PreviewDrawing, ColourAnswers) {
       {"1", "1", false},         {"256", "BYLAYER", false}, {"0", "BYBLOCK", false},
       {"\"red\"", "1", false},   {"\"BYBLOCK\"", "BYBLOCK", false}, {"\"7\"", "7", false},
       {"\"mag\"", "6", true},    {"\"B\"", "BYLAYER", true}, {"bylayer", "BYLAYER", true},
+      {"\"0\"", "BYBLOCK", false}, {"\"256\"", "BYLAYER", false},
       {"300", "error COLOR: 300 is not a colour number 0 to 256", false},
       {"1.5", "error COLOR: 1.5 is not a colour number 0 to 256", false},
       {"\"pink\"", "error COLOR: \"pink\" names no colour", false},

@@ -292,17 +292,17 @@ size_t runMove(Drawing& d, Answers& a) {
     const Token* t = take(a);
     if (!t) return 0;
     if (isEnter(d, a, *t)) break;
-    int entity;
     if (t->value.kind == Kind::pickset && t->value.integer >= 0 &&
         static_cast<size_t>(t->value.integer) < d.selectionSets.size()) {
       const std::vector<int>& set = d.selectionSets[t->value.integer];
       d.work += static_cast<long>(set.size());
       chosen.insert(chosen.end(), set.begin(), set.end());
-    } else if (objectAnswer(d, t->value, entity, nullptr), entity >= 0) {
-      chosen.push_back(entity);
-    } else {
-      failToken(*t, "MOVE wants objects to move here, not " + printValue(t->value));
+      continue;
     }
+    int entity;
+    objectAnswer(d, t->value, entity, nullptr);
+    if (entity < 0) failToken(*t, "MOVE wants objects to move here, not " + printValue(t->value));
+    chosen.push_back(entity);
   }
   const Token* baseToken = take(a);
   if (!baseToken) return 0;
@@ -317,8 +317,10 @@ size_t runMove(Drawing& d, Answers& a) {
   std::sort(chosen.begin(), chosen.end());
   chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
   Point by = minus(second, base);
-  for (int entity : chosen)
+  for (int entity : chosen) {
+    d.work += static_cast<long>(d.entities[entity].points.size());
     if (!d.entities[entity].erased) moveEntity(d.entities[entity], by);
+  }
   return a.at;
 }
 
@@ -411,7 +413,7 @@ int colourFromText(Drawing& d, const Token& t, const std::string& given) {
   std::string text = lowerCase(given);
   if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 3) {
     int n = std::stoi(text);
-    if (n >= 1 && n <= 255) return n;
+    if (n <= 256) return n;
   }
   for (const ColourName& c : colourNames)
     if (text == c.name) return c.colour;
@@ -498,7 +500,7 @@ bool snapPoint(Drawing& d, const std::string& mode, Point pick, Point from, Poin
   if (!nearest && !perpendicular && !endpoint && !midpoint) return false;
   double best = INFINITY;
   for (const Entity& e : d.entities) {
-    d.work++;
+    d.work += 1 + static_cast<long>(e.points.size());
     if (e.erased || e.kind == EntityKind::arc) continue;
     for (size_t i = 1; i < e.points.size(); ++i) {
       Point p = e.points[i - 1], q = e.points[i];

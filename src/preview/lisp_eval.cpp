@@ -4,6 +4,7 @@
 #include "preview/lisp_eval.h"
 
 #include <cmath>
+#include <span>
 #include <numbers>
 
 namespace {
@@ -62,11 +63,13 @@ struct Call {
   const Value& form;
   std::string name;
   std::vector<Value> arguments;
-  std::vector<Value> argumentForms;
+  std::vector<const Value*> argumentForms;
 };
 
+using Forms = std::span<const Value>;
+
 [[noreturn]] void badArgument(const Call& call, size_t index, const char* wanted) {
-  const Value& where = index < call.argumentForms.size() ? call.argumentForms[index] : call.form;
+  const Value& where = index < call.argumentForms.size() ? *call.argumentForms[index] : call.form;
   std::string got = index < call.arguments.size() ? printValue(call.arguments[index]) : "nothing";
   failAt(where.line ? where : call.form, "bad argument to " + call.name + ": " + wanted + " wanted, got " + got);
 }
@@ -131,11 +134,11 @@ int entityArgument(const Lisp& lisp, const Call& call, size_t index) {
   return v.integer;
 }
 
-Value callUser(Lisp& lisp, UserFunction function, const Call& call);
+Value callUser(Lisp& lisp, const UserFunction& function, const Call& call);
 
 // --- The special forms ---
 
-Value evaluateSetq(Lisp& lisp, const Value& form, const std::vector<Value>& parts) {
+Value evaluateSetq(Lisp& lisp, const Value& form, Forms parts) {
   if (parts.size() % 2 == 0) failAt(form, "setq: a symbol without a value");
   Value result;
   for (size_t i = 1; i + 1 < parts.size(); i += 2) {
@@ -147,7 +150,7 @@ Value evaluateSetq(Lisp& lisp, const Value& form, const std::vector<Value>& part
 }
 
 // (defun name (parameters / locals) body...): returns the name.
-Value evaluateDefun(Lisp& lisp, const Value& form, const std::vector<Value>& parts) {
+Value evaluateDefun(Lisp& lisp, const Value& form, Forms parts) {
   const Value& name = parts[1];
   if (name.kind != Kind::symbol) failAt(name.line ? name : form, "defun: the name " + printValue(name) + " is not a symbol");
   const Value& list = parts[2];
@@ -156,6 +159,7 @@ Value evaluateDefun(Lisp& lisp, const Value& form, const std::vector<Value>& par
   function.name = name.text;
   bool locals = false;
   for (const Value& item : listItems(list)) {
+    countStep(lisp, item.line ? item : form);
     if (item.kind != Kind::symbol) failAt(item.line ? item : form, "defun: parameter " + printValue(item) + " is not a symbol");
     if (item.text == "/" && !locals) {
       locals = true;
@@ -163,14 +167,17 @@ Value evaluateDefun(Lisp& lisp, const Value& form, const std::vector<Value>& par
     }
     (locals ? function.locals : function.parameters).push_back(item.text);
   }
-  function.body.assign(parts.begin() + 3, parts.end());
-  lisp.functions.push_back(std::move(function));
+  if (parts.size() > 3) {
+    function.body = form;
+    function.body.offset += 3;
+  }
+  lisp.functions.push_back(std::make_shared<const UserFunction>(std::move(function)));
   assign(lisp, name.text, handleValue(Kind::usubr, static_cast<int32_t>(lisp.functions.size() - 1)));
   if (name.text.compare(0, 2, "c:") == 0) lisp.commandName = name.text;
   return name;
 }
 
-Value evaluateSpecial(Lisp& lisp, Builtin which, const Value& form, const std::vector<Value>& parts) {
+Value evaluateSpecial(Lisp& lisp, Builtin which, const Value& form, Forms parts) {
   switch (which) {
     case Builtin::setq: return evaluateSetq(lisp, form, parts);
     case Builtin::defun: return evaluateDefun(lisp, form, parts);
@@ -289,7 +296,7 @@ Value setvarOf(Lisp& lisp, const Call& call) {
     d.currentLayer = layer;
   } else if (name == "cecolor") {
     stringArgument(call, 1);
-    d.currentColour = colourFromToken(d, Token{v, call.argumentForms[1].line, call.argumentForms[1].column, ""});
+    d.currentColour = colourFromToken(d, Token{v, call.argumentForms[1]->line, call.argumentForms[1]->column, ""});
   } else {
     badArgument(call, 0, "a system variable the preview models (cmdecho, highlight, blipmode, osmode, lastpoint, clayer, cecolor)");
   }
@@ -446,7 +453,7 @@ Value princOf(Lisp& lisp, const Call& call) {
 Value commandOf(Lisp& lisp, const Call& call) {
   std::vector<Token> tokens;
   for (size_t i = 0; i < call.arguments.size(); ++i) {
-    const Value& form = call.argumentForms[i];
+    const Value& form = *call.argumentForms[i];
     Token t{call.arguments[i], form.line ? form.line : call.form.line, form.line ? form.column : call.form.column, ""};
     if (form.kind == Kind::symbol) t.symbol = form.text;
     tokens.push_back(std::move(t));
@@ -496,23 +503,26 @@ void checkArgumentCount(const Call& call, size_t given, int minimum, int maximum
 }
 
 // Binds parameters and locals (locals to nil), runs the body, and restores what they held.
-Value callUser(Lisp& lisp, UserFunction function, const Call& call) {  // a copy: a defun may move the table
+Value callUser(Lisp& lisp, const UserFunction& function, const Call& call) {
   checkArgumentCount(call, call.arguments.size(), static_cast<int>(function.parameters.size()),
                      static_cast<int>(function.parameters.size()));
   std::vector<std::pair<std::string, Value>> saved;
   for (const std::string& name : function.parameters) saved.emplace_back(name, lookup(lisp, name));
   for (const std::string& name : function.locals) saved.emplace_back(name, lookup(lisp, name));
+  for (size_t i = 0; i < saved.size(); ++i) countStep(lisp, call.form);
   for (size_t i = 0; i < function.parameters.size(); ++i) assign(lisp, function.parameters[i], call.arguments[i]);
   for (const std::string& name : function.locals) assign(lisp, name, nilValue());
   Value result;
-  for (const Value& form : function.body) result = evaluate(lisp, form);
+  const Value& body = function.body;
+  for (size_t i = body.offset; body.kind == Kind::list && i < body.items->size(); ++i)
+    result = evaluate(lisp, (*body.items)[i]);
   for (size_t i = saved.size(); i-- > 0;) assign(lisp, saved[i].first, saved[i].second);
   return result;
 }
 
 Value evaluateCall(Lisp& lisp, const Value& form) {
-  std::vector<Value> parts = listItems(form);
   if (listLength(form) < 0) failAt(form, "a dotted pair cannot be evaluated");
+  Forms parts(form.items->data() + form.offset, form.items->size() - form.offset);
   const Value& head = parts[0];
   Value function;
   std::string name;
@@ -534,9 +544,12 @@ Value evaluateCall(Lisp& lisp, const Value& form) {
   }
   for (size_t i = 1; i < parts.size(); ++i) {
     call.arguments.push_back(evaluate(lisp, parts[i]));
-    call.argumentForms.push_back(parts[i]);
+    call.argumentForms.push_back(&parts[i]);
   }
-  if (!entry) return callUser(lisp, lisp.functions[function.integer], call);
+  if (!entry) {
+    std::shared_ptr<const UserFunction> user = lisp.functions[function.integer];  // kept while a defun grows the table
+    return callUser(lisp, *user, call);
+  }
   checkArgumentCount(call, call.arguments.size(), entry->minArguments, entry->maxArguments);
   return callBuiltin(lisp, entry->builtin, call);
 }
@@ -587,7 +600,8 @@ void runDefinedCommand(Lisp& lisp) {
   if (lisp.commandName.empty()) failAt(1, 1, "not a door routine: the file defines no command (defun c:NAME ...)");
   Value function = lookup(lisp, lisp.commandName);
   if (function.kind != Kind::usubr) failAt(1, 1, "the command " + upperName(lisp.commandName) + " is no longer a function");
-  UserFunction defined = lisp.functions[function.integer];
+  std::shared_ptr<const UserFunction> user = lisp.functions[function.integer];
+  const UserFunction& defined = *user;
   Value form = listValue({symbolValue(lisp.commandName)});
   Call call{form, defined.name, {}, {}};
   if (!defined.parameters.empty()) failAt(1, 1, "the command " + upperName(lisp.commandName) + " takes arguments");

@@ -1,6 +1,7 @@
 // The evaluator: loads the forms of a routine file and runs its command against the scene,
 // giving the commands it calls to the drawing.
 #pragma once
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -18,7 +19,7 @@ struct UserFunction {
   std::string name;
   std::vector<std::string> parameters;
   std::vector<std::string> locals;
-  std::vector<Value> body;
+  Value body;  // the forms after the parameter list: a list that shares the file's forms
 };
 
 // Bounds that keep a crafted file from running long or deep.
@@ -27,7 +28,7 @@ inline constexpr int maxDepth = 200;      // nested evaluations
 
 struct Lisp {
   std::unordered_map<std::string, Value> symbols;
-  std::vector<UserFunction> functions;
+  std::vector<std::shared_ptr<const UserFunction>> functions;
   std::string commandName;  // the last "c:" function defined
   Scene scene;
   Drawing drawing;

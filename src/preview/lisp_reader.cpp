@@ -74,6 +74,7 @@ Value readString(Cursor& c) {
     char byte = peek(c);
     advance(c);
     if (byte == '"') break;
+    if (bytes.size() >= maxAtomBytes) failAt(line, column, "string longer than " + std::to_string(maxAtomBytes) + " bytes");
     if (byte == '\\') {
       if (atEnd(c)) failAt(line, column, "string not closed");
       bytes += readEscape(c);
@@ -163,7 +164,7 @@ Value readList(Cursor& c, int depth) {
     }
     items.push_back(readForm(c, depth + 1));
   }
-  Value v = dotted ? listValue(std::move(items)) : listValue(std::move(items));
+  Value v = listValue(std::move(items));
   if (dotted && !isNil(tail)) v.tail = std::make_shared<const Value>(std::move(tail));
   v.line = line;
   v.column = column;
@@ -179,6 +180,7 @@ Value readForm(Cursor& c, int depth) {
   int line = c.line, column = c.column;
   size_t start = c.at;
   while (!atEnd(c) && !endsAtom(peek(c))) advance(c);
+  if (c.at - start > maxAtomBytes) failAt(line, column, "atom longer than " + std::to_string(maxAtomBytes) + " bytes");
   Value v = atomValue(c.text.substr(start, c.at - start), line, column);
   v.line = line;
   v.column = column;

@@ -8,6 +8,8 @@
 
 // Deepest nesting of parentheses the reader accepts.
 inline constexpr int maxReadDepth = 100;
+// Longest string or symbol the reader accepts.
+inline constexpr size_t maxAtomBytes = 4096;
 
 // The forms of `text` in order. Throws PreviewError at the offending place.
 std::vector<Value> readForms(const std::string& text);

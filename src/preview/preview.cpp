@@ -16,7 +16,7 @@
 namespace {
 
 const char* usageLine = "usage: hingecut --preview FILE [--width MM] [--wall MM] [-o BASE]";
-constexpr long maxRoutineBytes = 1 << 20;
+constexpr long maxRoutineBytes = 256 << 10;  // a routine is under 40 KiB even with the longest answers
 
 struct Options {
   std::string file;
@@ -83,7 +83,7 @@ bool readRoutineFile(const std::string& path, std::string& text) {
     text.append(buffer, got);
     if (static_cast<long>(text.size()) > maxRoutineBytes) {
       std::fclose(file);
-      std::fprintf(stderr, "hingecut: %s: larger than a door routine can be (over 1 MiB)\n", path.c_str());
+      std::fprintf(stderr, "hingecut: %s: larger than a door routine can be (over 256 KiB)\n", path.c_str());
       return false;
     }
   }
