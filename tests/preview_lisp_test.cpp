@@ -68,6 +68,8 @@ TEST(PreviewReader, AtomsListsAndPlaces) {
 TEST(PreviewReader, DeepNestingIsAnErrorNotACrash) {
   EXPECT_EQ(readText(std::string(100000, '(')), "error 1:101 lists nested deeper than 100");
   EXPECT_EQ(readText(std::string(100, '(') + std::string(100, ')')).substr(0, 5), "(((((");
+  EXPECT_EQ(readText("x \"" + std::string(5000, 'a') + "\""), "error 1:3 string longer than 4096 bytes");
+  EXPECT_EQ(readText(std::string(5000, 'a')), "error 1:1 atom longer than 4096 bytes");
 }
 
 TEST(PreviewEvaluator, ValuesAsAutoLispGivesThem) {
@@ -130,6 +132,11 @@ TEST(PreviewEvaluator, CraftedRecursionStopsWithAClearError) {
   // Two calls at each of 40 levels: stopped by the step budget long before 2^40 calls.
   Outcome wide = evaluateText("(defun f (n) (if (= n 40) nil (progn (f (+ n 1)) (f (+ n 1))))) (f 0)");
   EXPECT_NE(wide.value.find("the routine runs too long (more than 200000 steps)"), std::string::npos) << wide.value;
+  // Locals cost a step each, so a function with many of them cannot recurse its way to gigabytes.
+  std::string locals;
+  for (int i = 0; i < 20000; ++i) locals += " v" + std::to_string(i);
+  Outcome many = evaluateText("(defun f (/" + locals + ") (f)) (f)");
+  EXPECT_NE(many.value.find("the routine runs too long"), std::string::npos) << many.value.substr(0, 100);
 }
 
 // The drawing after `body` runs as a command, o being (0 0 0) and q (100 0 0).
