@@ -17,21 +17,31 @@ answer_sets = [
     ["thick", "", "", "", "", "", "1E3", "1E3", "y"],
 ]
 devnull = os.open(os.devnull, os.O_RDWR)
-for answers in answer_sets:
-    work = tempfile.mkdtemp()
-    subprocess.run([binary], input="".join(a + "\n" for a in answers).encode(), cwd=work,
-                   stdout=subprocess.DEVNULL, check=True)
-    routine = [n for n in os.listdir(work) if n.endswith(".LSP")][0]
-    os.chdir(work)
+
+
+def spawn_times(arguments, expected_status):
     times = []
     for _ in range(runs):
         t0 = time.perf_counter()
-        pid = os.posix_spawn(binary, [binary, "--preview", routine], os.environ,
+        pid = os.posix_spawn(binary, [binary] + arguments, os.environ,
                              file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1), (os.POSIX_SPAWN_DUP2, devnull, 2)])
         _, status = os.waitpid(pid, 0)
         times.append(time.perf_counter() - t0)
-        if status != 0:
-            raise SystemExit("preview of %s failed" % routine)
-    print("%-13s start to exit: median %.2f ms, min %.2f ms, max %.2f ms over %d runs"
-          % (routine, statistics.median(times) * 1e3, min(times) * 1e3, max(times) * 1e3, runs))
+        if os.waitstatus_to_exitcode(status) != expected_status:
+            raise SystemExit("%s: exit status %d" % (" ".join(arguments), os.waitstatus_to_exitcode(status)))
+    return "median %.2f ms, min %.2f ms, max %.2f ms over %d runs" % (
+        statistics.median(times) * 1e3, min(times) * 1e3, max(times) * 1e3, runs)
+
+
+# The same start and exit with no routine to run: what the process itself costs.
+print("%-13s start to exit: %s" % ("(bad option)", spawn_times(["--preview"], 2)))
+home = os.getcwd()
+for answers in answer_sets:
+    with tempfile.TemporaryDirectory() as work:
+        subprocess.run([binary], input="".join(a + "\n" for a in answers).encode(), cwd=work,
+                       stdout=subprocess.DEVNULL, check=True)
+        routine = [n for n in os.listdir(work) if n.endswith(".LSP")][0]
+        os.chdir(work)
+        print("%-13s start to exit: %s" % (routine, spawn_times(["--preview", routine], 0)))
+        os.chdir(home)
 PY
