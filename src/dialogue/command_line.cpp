@@ -1,8 +1,12 @@
-// The program's command line: --help, --version and the refusal of anything else.
+// The program's command line: --help, --version, --preview and the refusal of anything else.
 #include "dialogue/command_line.h"
 
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "preview/preview.h"
 
 namespace {
 
@@ -49,8 +53,7 @@ int printOrFail(const char* text) {
 
 int handleCommandLine(int argc, char** argv) {
   if (argc <= 1) return -1;
-  for (int i = 1; i < argc; ++i)
-    if (isArgument(argv[i], "--preview")) return -1;
+  if (isArgument(argv[1], "--preview")) return runPreview(std::vector<std::string>(argv + 2, argv + argc));
   bool help = false;
   for (int i = 1; i < argc; ++i) {
     if (isArgument(argv[i], "--help")) {

@@ -1,0 +1,72 @@
+// The preview in the process for the routines of the answer sets the tests use: reading,
+// evaluating against the scene, and writing the DXF and SVG texts (no files).
+// Run: build/preview_bench (configure with -DHINGECUT_BENCH=ON). bench/preview_run.sh times the
+// real binary from start to exit.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "dialogue/answer_set.h"
+#include "preview/dxf_writer.h"
+#include "preview/preview.h"
+#include "preview/svg_writer.h"
+#include "writers/routine_file.h"
+
+namespace {
+
+// The routine the program writes for `answers` (name, three layers, two colours, two thicknesses, menu).
+std::string routineFor(const std::vector<std::string>& answers) {
+  AnswerSet set{answers[0], answers[1], answers[2], answers[3], answers[4], answers[5], answers[6], answers[7],
+                answers[8], answers[0] + ".lsp"};
+  char directory[] = "/tmp/preview-bench-XXXXXX";
+  if (!mkdtemp(directory) || chdir(directory) != 0) std::abort();
+  writeRoutineFile(set);
+  std::string written = set.routineFileName;  // the file services store names in upper case
+  for (char& c : written) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::ifstream in(written, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::remove(written.c_str());
+  rmdir(directory);
+  return text;
+}
+
+const std::vector<std::vector<std::string>> answerSets = {
+    {"HINGECUT", "", "", "", "", "", "40", "50", ""},
+    {"door", "walls", "doors", "arcs", "1", "3", "40", "50", "y"},
+    {"words", "WALL", "LEAF", "ARC", "red", "green", "40", "50", "Y"},
+    {"thick", "", "", "", "", "", "1E3", "1E3", "y"},
+};
+
+void previewInProcess(benchmark::State& state) {
+  std::string routine = routineFor(answerSets[state.range(0)]);
+  for (auto _ : state) {
+    Lisp lisp = previewRoutine(routine, Scene{});
+    std::string dxf = dxfText(lisp.drawing);
+    std::string svg = svgText(lisp.drawing, "caption");
+    benchmark::DoNotOptimize(dxf);
+    benchmark::DoNotOptimize(svg);
+  }
+  state.SetLabel(answerSets[state.range(0)][0]);
+}
+BENCHMARK(previewInProcess)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+void readAndEvaluateOnly(benchmark::State& state) {
+  std::string routine = routineFor(answerSets[0]);
+  for (auto _ : state) {
+    Lisp lisp = previewRoutine(routine, Scene{});
+    benchmark::DoNotOptimize(lisp.drawing.entities.data());
+  }
+}
+BENCHMARK(readAndEvaluateOnly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,3 @@
+(defun c:t ()
+ (command "line" (getvar "lastpoint") (polar (getvar "lastpoint") 1 2) "")
+ (command "break" (entlast) "f" (getvar "lastpoint") (getvar "lastpoint")))

@@ -1,0 +1,555 @@
+// The commands a door routine gives, carried out as AutoCAD's command line does: each command
+// takes its answers from the arguments in order, and a command whose answers are not all there
+// yet waits for the next `command` call.
+#include "preview/drawing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace {
+
+std::string lowerCase(std::string text) {
+  for (char& byte : text)
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+  return text;
+}
+
+std::string upperCase(std::string text) {
+  for (char& byte : text)
+    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+  return text;
+}
+
+void warn(Drawing& d, const Token& token, std::string text) { d.warnings.push_back({token.line, std::move(text)}); }
+
+[[noreturn]] void failToken(const Token& token, std::string message) {
+  failAt(token.line, token.column, std::move(message));
+}
+
+// The arguments of the command being read, from `at` on.
+struct Answers {
+  const std::vector<Token>& tokens;
+  size_t at;
+  std::string command;  // upper case, for messages
+};
+
+// The next answer, or nullptr when the command has to wait for more.
+const Token* take(Answers& a) { return a.at < a.tokens.size() ? &a.tokens[a.at++] : nullptr; }
+
+bool isString(const Token& t, const char* text) { return t.value.kind == Kind::string && lowerCase(t.value.text) == text; }
+
+// Enter: an empty string. A nil argument gives AutoCAD nothing to read; it is taken as Enter.
+bool isEnter(Drawing& d, const Answers& a, const Token& t) {
+  if (t.value.kind == Kind::string && t.value.text.empty()) return true;
+  if (isNil(t.value)) {
+    warn(d, t, a.command + " is given nil" + (t.symbol.empty() ? "" : " (" + t.symbol + " is not set)") +
+                   "; taken as Enter");
+    return true;
+  }
+  return false;
+}
+
+bool valueToPoint(const Value& v, Point& p) {
+  int n = listLength(v);
+  if (n != 2 && n != 3) return false;
+  std::vector<Value> items = listItems(v);
+  for (const Value& item : items)
+    if (!isNumber(item)) return false;
+  p = {numberOf(items[0]), numberOf(items[1]), n == 3 ? numberOf(items[2]) : 0.0};
+  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+Point pointAnswer(Drawing& d, Answers& a, const Token& t, const char* what) {
+  Point p;
+  if (!valueToPoint(t.value, p)) failToken(t, a.command + " wants " + what + " here, not " + printValue(t.value));
+  d.lastPoint = p;
+  return p;
+}
+
+void checkRoom(const Drawing& d, const Token& t) {
+  if (d.entities.size() >= maxEntities)
+    failToken(t, "the routine draws more than " + std::to_string(maxEntities) + " objects");
+}
+
+Entity newEntity(const Drawing& d, EntityKind kind) {
+  Entity e;
+  e.kind = kind;
+  e.layer = d.currentLayer;
+  e.colour = d.currentColour;
+  return e;
+}
+
+bool validLayerByte(unsigned char byte) {
+  return (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '$' || byte == '-' ||
+         byte == '_' || byte >= 0x80;
+}
+
+// LAYER: options m (make and set), s (set), n (new), each with a name; Enter ends the command.
+size_t runLayer(Drawing& d, Answers& a) {
+  while (true) {
+    const Token* option = take(a);
+    if (!option) return 0;
+    if (isEnter(d, a, *option)) return a.at;
+    std::string name = option->value.kind == Kind::string ? lowerCase(option->value.text) : "";
+    if (name != "m" && name != "make" && name != "s" && name != "set" && name != "n" && name != "new")
+      failToken(*option, "LAYER option " + printValue(option->value) + " is not one the preview knows (m, s, n)");
+    const Token* answer = take(a);
+    if (!answer) return 0;
+    if (isEnter(d, a, *answer)) continue;  // Enter keeps the current layer
+    if (answer->value.kind != Kind::string) failToken(*answer, "LAYER wants a layer name, not " + printValue(answer->value));
+    const std::string& given = answer->value.text;
+    if (given.find_first_not_of(' ') == std::string::npos) {
+      warn(d, *answer, "layer name of blanks: a blank answers the prompt as Enter, the current layer stays");
+      continue;
+    }
+    std::string layer = upperCase(given);
+    if (layer.size() > 31 || !std::all_of(layer.begin(), layer.end(), [](char c) { return validLayerByte(c); }))
+      failToken(*answer, "layer name " + printValue(answer->value) +
+                             " is not valid: up to 31 letters, digits, $, - and _");
+    int index = findLayer(d, layer);
+    if (name[0] == 's' && index < 0) failToken(*answer, "LAYER s: no layer " + layer);
+    if (index < 0) d.layers.push_back({layer, 7});
+    if (name[0] != 'n') d.currentLayer = layer;
+  }
+}
+
+size_t runColour(Drawing& d, Answers& a) {
+  const Token* answer = take(a);
+  if (!answer) return 0;
+  d.currentColour = colourFromToken(d, *answer);
+  return a.at;
+}
+
+struct SnapMode {
+  const char* name;
+  int bit;
+};
+const SnapMode snapModes[] = {{"endpoint", 1}, {"midpoint", 2}, {"center", 4}, {"node", 8}, {"quadrant", 16},
+                              {"intersection", 32}, {"insertion", 64}, {"perpendicular", 128}, {"tangent", 256},
+                              {"nearest", 512}, {"quick", 1024}, {"none", 0}, {"off", 0}};
+
+// OSNAP: running snap modes, comma-separated, each at least three letters of its name.
+size_t runOsnap(Drawing& d, Answers& a) {
+  const Token* answer = take(a);
+  if (!answer) return 0;
+  if (isEnter(d, a, *answer)) {
+    d.osmode = 0;
+    return a.at;
+  }
+  if (answer->value.kind != Kind::string) failToken(*answer, "OSNAP wants snap modes, not " + printValue(answer->value));
+  int bits = 0;
+  std::string modes = lowerCase(answer->value.text);
+  size_t start = 0;
+  while (start <= modes.size()) {
+    size_t comma = std::min(modes.find(',', start), modes.size());
+    std::string mode = modes.substr(start, comma - start);
+    bool known = false;
+    for (const SnapMode& m : snapModes)
+      if (mode.size() >= 3 && std::string(m.name).compare(0, mode.size(), mode) == 0) {
+        bits |= m.bit;
+        known = true;
+        break;
+      }
+    if (!known) failToken(*answer, "OSNAP: unknown snap mode \"" + mode + "\"");
+    start = comma + 1;
+  }
+  d.osmode = bits;
+  return a.at;
+}
+
+// PLINE: start point, further points, Enter ends. Straight segments only.
+size_t runPline(Drawing& d, Answers& a) {
+  std::vector<Point> points;
+  std::vector<const Token*> sources;
+  while (true) {
+    const Token* t = take(a);
+    if (!t) return 0;
+    if (!points.empty() && isEnter(d, a, *t)) break;
+    if (t->value.kind == Kind::string && !t->value.text.empty())
+      failToken(*t, "PLINE option " + printValue(t->value) + " is not one the preview knows");
+    points.push_back(pointAnswer(d, a, *t, "a point"));
+    sources.push_back(t);
+  }
+  if (points.size() >= 2) {
+    checkRoom(d, *sources[0]);
+    Entity e = newEntity(d, EntityKind::polyline);
+    e.points = std::move(points);
+    d.entities.push_back(std::move(e));
+  }
+  return a.at;
+}
+
+// LINE: start point, further points, Enter ends; one line for each segment.
+size_t runLine(Drawing& d, Answers& a) {
+  std::vector<Point> points;
+  std::vector<const Token*> sources;
+  while (true) {
+    const Token* t = take(a);
+    if (!t) return 0;
+    if (!points.empty() && isEnter(d, a, *t)) break;
+    points.push_back(pointAnswer(d, a, *t, "a point"));
+    sources.push_back(t);
+  }
+  for (size_t i = 1; i < points.size(); ++i) {
+    checkRoom(d, *sources[i]);
+    addLine(d, points[i - 1], points[i]);
+  }
+  return a.at;
+}
+
+double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
+Point minus(Point a, Point b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+
+// ARC: start point, e and the end point, d and the start direction (a point or an angle in degrees).
+size_t runArc(Drawing& d, Answers& a) {
+  const Token* first = take(a);
+  if (!first) return 0;
+  Point start = pointAnswer(d, a, *first, "the start point");
+  const Token* e = take(a);
+  if (!e) return 0;
+  if (!isString(*e, "e")) failToken(*e, "ARC: the preview draws arcs given as start, e end, d direction only");
+  const Token* endToken = take(a);
+  if (!endToken) return 0;
+  Point end = pointAnswer(d, a, *endToken, "the end point");
+  const Token* dOption = take(a);
+  if (!dOption) return 0;
+  if (!isString(*dOption, "d")) failToken(*dOption, "ARC: the preview draws arcs given as start, e end, d direction only");
+  const Token* dirToken = take(a);
+  if (!dirToken) return 0;
+  double direction;
+  Point towards;
+  if (valueToPoint(dirToken->value, towards)) {
+    d.lastPoint = towards;
+    if (towards.x == start.x && towards.y == start.y) failToken(*dirToken, "ARC: the direction point is the start point");
+    direction = std::atan2(towards.y - start.y, towards.x - start.x);
+  } else if (isNumber(dirToken->value)) {
+    direction = numberOf(dirToken->value) * std::numbers::pi / 180;
+  } else {
+    failToken(*dirToken, "ARC wants a direction here, not " + printValue(dirToken->value));
+  }
+  // The centre lies on the normal to the start direction through the start point, as far from
+  // the start as from the end: centre = start + t * normal.
+  Point normal{-std::sin(direction), std::cos(direction), 0};
+  Point chord = minus(end, start);
+  double across = dot(normal, chord);
+  double chordSquared = dot(chord, chord);
+  if (chordSquared == 0 || std::fabs(across) <= 1e-12 * chordSquared)
+    failToken(*dirToken, "ARC: the end point lies on the line of the start direction; no arc fits");
+  double t = chordSquared / (2 * across);
+  checkRoom(d, *first);
+  Entity arc = newEntity(d, EntityKind::arc);
+  arc.centre = {start.x + t * normal.x, start.y + t * normal.y, start.z};
+  arc.radius = std::fabs(t);
+  double startAngle = std::atan2(start.y - arc.centre.y, start.x - arc.centre.x);
+  double endAngle = std::atan2(end.y - arc.centre.y, end.x - arc.centre.x);
+  // Centre to the left of the direction: the arc turns counter-clockwise from the start.
+  if (t > 0) {
+    arc.startAngle = startAngle;
+    arc.endAngle = endAngle;
+  } else {
+    arc.startAngle = endAngle;
+    arc.endAngle = startAngle;
+  }
+  d.entities.push_back(std::move(arc));
+  return a.at;
+}
+
+bool validEntity(const Drawing& d, const Value& v) {
+  return v.kind == Kind::entity && v.integer >= 0 && static_cast<size_t>(v.integer) < d.entities.size() &&
+         !d.entities[v.integer].erased;
+}
+
+// An object answer: an entity name, or a list of an entity name and the point it was picked at.
+bool objectAnswer(const Drawing& d, const Value& v, int& entity, Point* pick) {
+  if (validEntity(d, v)) {
+    entity = v.integer;
+    return false;
+  }
+  if (listLength(v) == 2 && validEntity(d, carOf(v))) {
+    Point p;
+    if (valueToPoint(carOf(cdrOf(v)), p)) {
+      entity = carOf(v).integer;
+      if (pick) *pick = p;
+      return true;
+    }
+  }
+  entity = -1;
+  return false;
+}
+
+void moveEntity(Entity& e, Point by) {
+  for (Point& p : e.points) p = {p.x + by.x, p.y + by.y, p.z + by.z};
+  e.centre = {e.centre.x + by.x, e.centre.y + by.y, e.centre.z + by.z};
+}
+
+// MOVE: objects (selection sets, entity names, picks), Enter ends the selection, base point,
+// second point. `pause` for the second point is the user showing the point; the scene shows
+// the base point itself, so the objects stay.
+size_t runMove(Drawing& d, Answers& a) {
+  std::vector<int> chosen;
+  while (true) {
+    const Token* t = take(a);
+    if (!t) return 0;
+    if (isEnter(d, a, *t)) break;
+    if (t->value.kind == Kind::pickset && t->value.integer >= 0 &&
+        static_cast<size_t>(t->value.integer) < d.selectionSets.size()) {
+      const std::vector<int>& set = d.selectionSets[t->value.integer];
+      d.work += static_cast<long>(set.size());
+      chosen.insert(chosen.end(), set.begin(), set.end());
+      continue;
+    }
+    int entity;
+    objectAnswer(d, t->value, entity, nullptr);
+    if (entity < 0) failToken(*t, "MOVE wants objects to move here, not " + printValue(t->value));
+    chosen.push_back(entity);
+  }
+  const Token* baseToken = take(a);
+  if (!baseToken) return 0;
+  Point base = pointAnswer(d, a, *baseToken, "the base point");
+  const Token* secondToken = take(a);
+  if (!secondToken) return 0;
+  Point second = base;
+  if (secondToken->value.kind == Kind::string && secondToken->value.text == "\\")
+    d.lastPoint = base;
+  else
+    second = pointAnswer(d, a, *secondToken, "the second point");
+  std::sort(chosen.begin(), chosen.end());
+  chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+  Point by = minus(second, base);
+  for (int entity : chosen) {
+    d.work += static_cast<long>(d.entities[entity].points.size());
+    if (!d.entities[entity].erased) moveEntity(d.entities[entity], by);
+  }
+  return a.at;
+}
+
+// Where along the line from `from` to `to` the foot of `p` lies: 0 at from, 1 at to.
+double lineParameter(Point from, Point to, Point p) {
+  Point along = minus(to, from);
+  double length = dot(along, along);
+  return length == 0 ? 0 : dot(minus(p, from), along) / length;
+}
+
+Point pointAt(Point from, Point to, double t) {
+  return {from.x + t * (to.x - from.x), from.y + t * (to.y - from.y), from.z + t * (to.z - from.z)};
+}
+
+// BREAK: the object, then f and two points, or the second point (the pick is the first).
+// The part of the line between the two points goes; the rest stays as one or two lines.
+size_t runBreak(Drawing& d, Answers& a) {
+  const Token* objectToken = take(a);
+  if (!objectToken) return 0;
+  int entity;
+  Point pick;
+  bool picked = objectAnswer(d, objectToken->value, entity, &pick);
+  if (entity < 0) failToken(*objectToken, "BREAK wants an object here, not " + printValue(objectToken->value));
+  if (d.entities[entity].kind != EntityKind::line)
+    failToken(*objectToken, "BREAK: the preview breaks lines only");
+  const Token* next = take(a);
+  if (!next) return 0;
+  Point first = pick;
+  if (isString(*next, "f")) {
+    const Token* firstToken = take(a);
+    if (!firstToken) return 0;
+    first = pointAnswer(d, a, *firstToken, "the first break point");
+    next = take(a);
+    if (!next) return 0;
+  } else if (!picked) {
+    failToken(*next, "BREAK: an object given by its name needs f and two points");
+  }
+  Point second = pointAnswer(d, a, *next, "the second break point");
+  Entity& line = d.entities[entity];
+  Point from = line.points[0], to = line.points[1];
+  double t1 = std::clamp(lineParameter(from, to, first), 0.0, 1.0);
+  double t2 = std::clamp(lineParameter(from, to, second), 0.0, 1.0);
+  if (t1 > t2) std::swap(t1, t2);
+  bool keepsStart = t1 > 0, keepsEnd = t2 < 1;
+  Point cutStart = pointAt(from, to, t1), cutEnd = pointAt(from, to, t2);
+  if (keepsStart && keepsEnd) {
+    checkRoom(d, *objectToken);
+    line.points[1] = cutStart;
+    Entity rest = line;
+    rest.points = {cutEnd, to};
+    d.entities.push_back(std::move(rest));
+  } else if (keepsStart) {
+    line.points[1] = cutStart;
+  } else if (keepsEnd) {
+    line.points[0] = cutEnd;
+  } else {
+    line.erased = true;
+  }
+  return a.at;
+}
+
+// Reads one command from the front of `tokens`: the number of tokens it used, or 0 when it waits.
+size_t runOneCommand(Drawing& d, const std::vector<Token>& tokens) {
+  const Token& head = tokens[0];
+  if (head.value.kind != Kind::string || head.value.text.empty())
+    failToken(head, "the Command: prompt gets " + printValue(head.value) + "; a command name is wanted");
+  std::string name = lowerCase(head.value.text);
+  name.erase(0, name.find_first_not_of("_."));
+  Answers a{tokens, 1, upperCase(name)};
+  if (name == "layer") return runLayer(d, a);
+  if (name == "color" || name == "colour") return runColour(d, a);
+  if (name == "osnap") return runOsnap(d, a);
+  if (name == "pline") return runPline(d, a);
+  if (name == "line") return runLine(d, a);
+  if (name == "arc") return runArc(d, a);
+  if (name == "move") return runMove(d, a);
+  if (name == "break") return runBreak(d, a);
+  failToken(head, "command " + upperCase(head.value.text) + " is not one the preview carries out");
+}
+
+struct ColourName {
+  const char* name;
+  int colour;
+};
+const ColourName colourNames[] = {{"bylayer", colourByLayer}, {"byblock", colourByBlock}, {"red", 1},
+                                  {"yellow", 2}, {"green", 3}, {"cyan", 4}, {"blue", 5}, {"magenta", 6},
+                                  {"white", 7}};
+
+int colourFromText(Drawing& d, const Token& t, const std::string& given) {
+  std::string text = lowerCase(given);
+  if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 3) {
+    int n = std::stoi(text);
+    if (n <= 256) return n;
+  }
+  for (const ColourName& c : colourNames)
+    if (text == c.name) return c.colour;
+  std::vector<const ColourName*> matches;
+  for (const ColourName& c : colourNames)
+    if (!text.empty() && std::string(c.name).compare(0, text.size(), text) == 0) matches.push_back(&c);
+  if (matches.empty()) failToken(t, "COLOR: \"" + given + "\" names no colour");
+  std::string names;
+  for (const ColourName* c : matches) names += (names.empty() ? "" : ", ") + upperCase(c->name);
+  // The first match is the one meant: "B" is the first letter of the saved "BYLAYER".
+  warn(d, t, "COLOR \"" + given + "\" is short for " + (matches.size() > 1 ? "any of " : "") + names + "; taken as " +
+                 upperCase(matches[0]->name));
+  return matches[0]->colour;
+}
+
+}  // namespace
+
+int colourFromToken(Drawing& d, const Token& t) {
+  const Value& v = t.value;
+  if (isNil(v)) {
+    warn(d, t, "COLOR is given nil" + (t.symbol.empty() ? "" : " (" + t.symbol + " is not set)") +
+                   "; taken as BYLAYER");
+    return colourByLayer;
+  }
+  if (isNumber(v)) {
+    double n = numberOf(v);
+    if (n != std::floor(n) || n < 0 || n > 256) failToken(t, "COLOR: " + printValue(v) + " is not a colour number 0 to 256");
+    return static_cast<int>(n);
+  }
+  if (v.kind == Kind::string) return colourFromText(d, t, v.text);
+  failToken(t, "COLOR wants a colour, not " + printValue(v));
+}
+
+std::string colourText(int colour) {
+  if (colour == colourByLayer) return "BYLAYER";
+  if (colour == colourByBlock) return "BYBLOCK";
+  return std::to_string(colour);
+}
+
+int findLayer(const Drawing& d, const std::string& name) {
+  for (size_t i = 0; i < d.layers.size(); ++i)
+    if (d.layers[i].name == name) return static_cast<int>(i);
+  return -1;
+}
+
+int addLine(Drawing& d, Point from, Point to) {
+  Entity e = newEntity(d, EntityKind::line);
+  e.points = {from, to};
+  d.entities.push_back(std::move(e));
+  return static_cast<int>(d.entities.size() - 1);
+}
+
+void giveCommand(Drawing& d, const std::vector<Token>& tokens) {
+  if (tokens.empty()) {
+    d.pending.clear();
+    return;
+  }
+  if (d.pending.size() + tokens.size() > maxPendingTokens)
+    failToken(tokens[0], "more than " + std::to_string(maxPendingTokens) + " answers wait for one command");
+  d.pending.insert(d.pending.end(), tokens.begin(), tokens.end());
+  while (!d.pending.empty()) {
+    d.work += static_cast<long>(d.pending.size());
+    size_t used = runOneCommand(d, d.pending);
+    if (used == 0) return;
+    d.pending.erase(d.pending.begin(), d.pending.begin() + static_cast<long>(used));
+  }
+}
+
+void checkNoCommandWaiting(const Drawing& d) {
+  if (d.pending.empty()) return;
+  const Token& head = d.pending[0];
+  failToken(head, "the routine ends while " + upperCase(head.value.text) + " still waits for input");
+}
+
+double angleBetween(Point a, Point b) {
+  double angle = std::atan2(b.y - a.y, b.x - a.x);
+  return angle < 0 ? angle + 2 * std::numbers::pi : angle;
+}
+
+bool snapPoint(Drawing& d, const std::string& mode, Point pick, Point from, Point& found) {
+  std::string m = lowerCase(mode);
+  auto is = [&](const char* name) { return m.size() >= 3 && std::string(name).compare(0, m.size(), m) == 0; };
+  bool nearest = is("nearest"), perpendicular = is("perpendicular"), endpoint = is("endpoint"), midpoint = is("midpoint");
+  if (!nearest && !perpendicular && !endpoint && !midpoint) return false;
+  double best = INFINITY;
+  for (const Entity& e : d.entities) {
+    d.work += 1 + static_cast<long>(e.points.size());
+    if (e.erased || e.kind == EntityKind::arc) continue;
+    for (size_t i = 1; i < e.points.size(); ++i) {
+      Point p = e.points[i - 1], q = e.points[i];
+      double t = std::clamp(lineParameter(p, q, pick), 0.0, 1.0);
+      Point onSegment = pointAt(p, q, t);
+      double distance = std::hypot(onSegment.x - pick.x, onSegment.y - pick.y);
+      if (distance >= best) continue;
+      best = distance;
+      if (nearest) found = onSegment;
+      if (perpendicular) found = pointAt(p, q, lineParameter(p, q, from));
+      if (endpoint) found = std::hypot(p.x - pick.x, p.y - pick.y) <= std::hypot(q.x - pick.x, q.y - pick.y) ? p : q;
+      if (midpoint) found = pointAt(p, q, 0.5);
+    }
+  }
+  return best < INFINITY;
+}
+
+bool arcPasses(double start, double end, double at) {
+  const double turn = 2 * std::numbers::pi;
+  double span = std::fmod(end - start + 2 * turn, turn);
+  double offset = std::fmod(at - start + 2 * turn, turn);
+  return offset <= span;
+}
+
+namespace {
+
+void include(Point& low, Point& high, Point p) {
+  low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+  high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+}
+
+}  // namespace
+
+bool drawingBounds(const Drawing& d, Point& low, Point& high) {
+  low = {INFINITY, INFINITY, INFINITY};
+  high = {-INFINITY, -INFINITY, -INFINITY};
+  bool any = false;
+  for (const Entity& e : d.entities) {
+    if (e.erased) continue;
+    any = true;
+    for (Point p : e.points) include(low, high, p);
+    if (e.kind != EntityKind::arc) continue;
+    auto at = [&](double angle) {
+      return Point{e.centre.x + e.radius * std::cos(angle), e.centre.y + e.radius * std::sin(angle), e.centre.z};
+    };
+    include(low, high, at(e.startAngle));
+    include(low, high, at(e.endAngle));
+    for (int quarter = 0; quarter < 4; ++quarter)
+      if (arcPasses(e.startAngle, e.endAngle, quarter * std::numbers::pi / 2)) include(low, high, at(quarter * std::numbers::pi / 2));
+  }
+  return any;
+}

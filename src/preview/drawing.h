@@ -1,0 +1,89 @@
+// The drawing the routine works on: layers, entities (lines, polylines, arcs), selection sets and
+// system variables, and the command line that carries out what `command` hands it.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "preview/lisp_value.h"
+
+struct Point {
+  double x = 0, y = 0, z = 0;
+};
+
+enum class EntityKind { line, polyline, arc };
+
+inline constexpr int colourByBlock = 0;
+inline constexpr int colourByLayer = 256;
+
+struct Entity {
+  EntityKind kind = EntityKind::line;
+  std::string layer;
+  int colour = colourByLayer;   // 0 BYBLOCK, 1 to 255, 256 BYLAYER
+  std::vector<Point> points;    // a line's two ends, or a polyline's vertices
+  Point centre;                 // an arc: centre, radius, angles in radians, counter-clockwise
+  double radius = 0, startAngle = 0, endAngle = 0;
+  bool erased = false;
+};
+
+struct Layer {
+  std::string name;
+  int colour = 7;
+};
+
+// One argument handed to `command`, with where it was written.
+struct Token {
+  Value value;
+  int line = 0, column = 0;
+  std::string symbol;  // the symbol the argument was written as, if it was one
+};
+
+struct Warning {
+  int line = 0;
+  std::string text;
+};
+
+// Most entities and points a routine may create before the preview gives up.
+inline constexpr size_t maxEntities = 20000;
+inline constexpr size_t maxPendingTokens = 20000;
+
+struct Drawing {
+  std::vector<Layer> layers{{"0", 7}};
+  std::vector<Entity> entities;
+  std::vector<std::vector<int>> selectionSets;
+  std::string currentLayer = "0";
+  int currentColour = colourByLayer;
+  int cmdecho = 1, highlight = 1, blipmode = 1, osmode = 0;
+  Point lastPoint;
+  std::vector<Token> pending;   // arguments of a command that still waits for more
+  std::vector<Warning> warnings;
+  long work = 0;                // units of work done by commands, counted against the budget
+};
+
+// Appends `tokens` to the command line and carries out every command they complete.
+// An empty `tokens` cancels a command that waits. Throws PreviewError at the offending argument.
+void giveCommand(Drawing& drawing, const std::vector<Token>& tokens);
+// Fails when a command still waits for input at the end of the routine.
+void checkNoCommandWaiting(const Drawing& drawing);
+
+// The colour a colour answer names (0 to 256), with a warning for a reading that is not plain.
+// Throws PreviewError when it names none.
+int colourFromToken(Drawing& drawing, const Token& token);
+// "BYLAYER", "BYBLOCK" or the number, as CECOLOR holds it.
+std::string colourText(int colour);
+
+// The layer of that name (already folded to upper case), or -1.
+int findLayer(const Drawing& drawing, const std::string& name);
+// Adds a line on the current layer and colour; returns its index.
+int addLine(Drawing& drawing, Point from, Point to);
+
+// The point a running-snap mode ("nea", "per", "end", "mid") finds from `pick` on the nearest
+// line or polyline segment; false when the drawing has none. `from` is the last point, for "per".
+bool snapPoint(Drawing& drawing, const std::string& mode, Point pick, Point from, Point& found);
+
+// The angle from a to b in [0, 2 pi).
+double angleBetween(Point a, Point b);
+
+// The smallest box around every entity that is not erased; false when there is none.
+bool drawingBounds(const Drawing& drawing, Point& low, Point& high);
+// Whether an arc running counter-clockwise from `start` to `end` passes the angle `at` (radians).
+bool arcPasses(double start, double end, double at);

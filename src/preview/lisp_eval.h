@@ -1,0 +1,46 @@
+// The evaluator: loads the forms of a routine file and runs its command against the scene,
+// giving the commands it calls to the drawing.
+#pragma once
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "preview/drawing.h"
+#include "preview/lisp_value.h"
+
+// The sample wall and the answers the routine's prompts get.
+struct Scene {
+  double width = 810;  // door width, the answer to getdist
+  double wall = 100;   // distance between the two wall lines
+};
+
+struct UserFunction {
+  std::string name;
+  std::vector<std::string> parameters;
+  std::vector<std::string> locals;
+  Value body;  // the forms after the parameter list: a list that shares the file's forms
+};
+
+// Bounds that keep a crafted file from running long or deep.
+inline constexpr long maxSteps = 200000;  // evaluations plus units of drawing work
+inline constexpr int maxDepth = 200;      // nested evaluations
+
+struct Lisp {
+  std::unordered_map<std::string, Value> symbols;
+  std::vector<std::shared_ptr<const UserFunction>> functions;
+  std::string commandName;  // the last "c:" function defined
+  Scene scene;
+  Drawing drawing;
+  long steps = 0;
+  int depth = 0;
+  std::string printed;      // what princ and prin1 wrote to the command line
+};
+
+// A fresh evaluator: built-in functions, pi, t, pause; the scene's two wall lines on layer 0.
+Lisp newLisp(const Scene& scene);
+// Evaluates the top-level forms in order (defining the command).
+void loadForms(Lisp& lisp, const std::vector<Value>& forms);
+// Runs the command the file defined, with no arguments; fails when it defined none.
+void runDefinedCommand(Lisp& lisp);
+Value evaluate(Lisp& lisp, const Value& form);

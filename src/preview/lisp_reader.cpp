@@ -1,0 +1,200 @@
+// The reader: integers, reals, strings with backslash escapes, symbols (folded to lower case),
+// lists and dotted pairs, and ";" comments to the end of the line.
+#include "preview/lisp_reader.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+struct Cursor {
+  const std::string& text;
+  size_t at = 0;
+  int line = 1;
+  int column = 1;
+};
+
+bool atEnd(const Cursor& c) { return c.at >= c.text.size(); }
+char peek(const Cursor& c) { return c.text[c.at]; }
+
+void advance(Cursor& c) {
+  char byte = c.text[c.at++];
+  bool lineEnd = byte == '\n' || (byte == '\r' && (atEnd(c) || peek(c) != '\n'));
+  if (lineEnd) {
+    c.line++;
+    c.column = 1;
+  } else if (byte != '\r') {
+    c.column++;
+  }
+}
+
+bool isBlank(char byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' || byte == '\f'; }
+bool endsAtom(char byte) { return isBlank(byte) || byte == '(' || byte == ')' || byte == '"' || byte == ';'; }
+
+void skipBlanksAndComments(Cursor& c) {
+  while (!atEnd(c)) {
+    if (isBlank(peek(c))) {
+      advance(c);
+    } else if (peek(c) == ';') {
+      while (!atEnd(c) && peek(c) != '\n' && peek(c) != '\r') advance(c);
+    } else {
+      return;
+    }
+  }
+}
+
+// One escape after a backslash: \n \r \t \e \\ \" and up to three octal digits; any other
+// character stands for itself.
+char readEscape(Cursor& c) {
+  char byte = peek(c);
+  advance(c);
+  switch (byte) {
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case 'e': return '\x1b';
+    default: break;
+  }
+  if (byte < '0' || byte > '7') return byte;
+  int code = byte - '0';
+  for (int i = 0; i < 2 && !atEnd(c) && peek(c) >= '0' && peek(c) <= '7'; ++i) {
+    code = code * 8 + (peek(c) - '0');
+    advance(c);
+  }
+  return static_cast<char>(code & 0xFF);
+}
+
+Value readString(Cursor& c) {
+  int line = c.line, column = c.column;
+  advance(c);  // the opening quote
+  std::string bytes;
+  while (true) {
+    if (atEnd(c)) failAt(line, column, "string not closed");
+    char byte = peek(c);
+    advance(c);
+    if (byte == '"') break;
+    if (bytes.size() >= maxAtomBytes) failAt(line, column, "string longer than " + std::to_string(maxAtomBytes) + " bytes");
+    if (byte == '\\') {
+      if (atEnd(c)) failAt(line, column, "string not closed");
+      bytes += readEscape(c);
+    } else {
+      bytes += byte;
+    }
+  }
+  Value v = stringValue(std::move(bytes));
+  v.line = line;
+  v.column = column;
+  return v;
+}
+
+bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
+// An integer: optional sign and digits. A real: optional sign, digits with a point in or before
+// them, or an exponent. Anything else is a symbol.
+bool numberShape(const std::string& atom, bool& isReal) {
+  size_t i = 0;
+  if (i < atom.size() && (atom[i] == '+' || atom[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < atom.size() && isDigit(atom[i])) ++i, ++digits;
+  isReal = false;
+  if (i < atom.size() && atom[i] == '.') {
+    isReal = true;
+    ++i;
+    while (i < atom.size() && isDigit(atom[i])) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < atom.size() && (atom[i] == 'e' || atom[i] == 'E')) {
+    isReal = true;
+    ++i;
+    if (i < atom.size() && (atom[i] == '+' || atom[i] == '-')) ++i;
+    size_t exponentDigits = 0;
+    while (i < atom.size() && isDigit(atom[i])) ++i, ++exponentDigits;
+    if (exponentDigits == 0) return false;
+  }
+  return i == atom.size();
+}
+
+Value atomValue(const std::string& atom, int line, int column) {
+  bool isReal = false;
+  if (numberShape(atom, isReal)) {
+    errno = 0;
+    if (!isReal) {
+      long long n = std::strtoll(atom.c_str(), nullptr, 10);
+      // Integers beyond 32 bits are read as reals.
+      if (errno == 0 && n >= INT32_MIN && n <= INT32_MAX) return integerValue(static_cast<int32_t>(n));
+    }
+    double x = std::strtod(atom.c_str(), nullptr);
+    if (!std::isfinite(x)) failAt(line, column, "number out of range: " + atom);
+    return realValue(x);
+  }
+  std::string name = atom;
+  for (char& byte : name)
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+  if (name == "nil") return nilValue();
+  return symbolValue(std::move(name));
+}
+
+Value readForm(Cursor& c, int depth);
+
+Value readList(Cursor& c, int depth) {
+  int line = c.line, column = c.column;
+  if (depth >= maxReadDepth) failAt(line, column, "lists nested deeper than " + std::to_string(maxReadDepth));
+  advance(c);  // the opening parenthesis
+  std::vector<Value> items;
+  Value tail;
+  bool dotted = false;
+  while (true) {
+    skipBlanksAndComments(c);
+    if (atEnd(c)) failAt(line, column, "( not closed");
+    if (peek(c) == ')') {
+      advance(c);
+      break;
+    }
+    if (dotted) failAt(c.line, c.column, "more than one item after a dot");
+    bool lone = peek(c) == '.' && c.at + 1 < c.text.size() && endsAtom(c.text[c.at + 1]);
+    if (lone) {
+      if (items.empty()) failAt(c.line, c.column, "dot with nothing before it");
+      advance(c);
+      skipBlanksAndComments(c);
+      if (atEnd(c) || peek(c) == ')') failAt(line, column, "dot with nothing after it");
+      tail = readForm(c, depth + 1);
+      dotted = true;
+      continue;
+    }
+    items.push_back(readForm(c, depth + 1));
+  }
+  Value v = listValue(std::move(items));
+  if (dotted && !isNil(tail)) v.tail = std::make_shared<const Value>(std::move(tail));
+  v.line = line;
+  v.column = column;
+  return v;
+}
+
+Value readForm(Cursor& c, int depth) {
+  char byte = peek(c);
+  if (byte == '(') return readList(c, depth);
+  if (byte == ')') failAt(c.line, c.column, ") with no ( before it");
+  if (byte == '"') return readString(c);
+  if (byte == '\'') failAt(c.line, c.column, "quote (') is not used in door routines");
+  int line = c.line, column = c.column;
+  size_t start = c.at;
+  while (!atEnd(c) && !endsAtom(peek(c))) advance(c);
+  if (c.at - start > maxAtomBytes) failAt(line, column, "atom longer than " + std::to_string(maxAtomBytes) + " bytes");
+  Value v = atomValue(c.text.substr(start, c.at - start), line, column);
+  v.line = line;
+  v.column = column;
+  return v;
+}
+
+}  // namespace
+
+std::vector<Value> readForms(const std::string& text) {
+  Cursor c{text};
+  std::vector<Value> forms;
+  while (true) {
+    skipBlanksAndComments(c);
+    if (atEnd(c)) return forms;
+    forms.push_back(readForm(c, 0));
+  }
+}

@@ -1,0 +1,133 @@
+// SVG output. Coordinates are the drawing's with y negated, so the picture has y upwards.
+#include "preview/svg_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "platform/cp437.h"
+#include "preview/dxf_writer.h"
+
+namespace {
+
+// The colours 1 to 9 by name, 250 to 255 as greys; 10 to 249 in 24 hues of 15 degrees, each in
+// five shades and, on the odd numbers, a paler form of it.
+void colourIndexComponents(int colour, int& r, int& g, int& b) {
+  static const int first[10][3] = {{0, 0, 0},     {255, 0, 0},   {255, 255, 0}, {0, 255, 0},     {0, 255, 255},
+                                   {0, 0, 255},   {255, 0, 255}, {255, 255, 255}, {128, 128, 128}, {192, 192, 192}};
+  static const int greys[6] = {51, 91, 132, 173, 214, 255};
+  if (colour >= 0 && colour <= 9) {
+    r = first[colour][0], g = first[colour][1], b = first[colour][2];
+    return;
+  }
+  if (colour >= 250 && colour <= 255) {
+    r = g = b = greys[colour - 250];
+    return;
+  }
+  static const double values[5] = {255, 165, 127, 76, 38};
+  double hue = (colour / 10 - 1) * 15.0;
+  double value = values[(colour % 10) / 2];
+  double low = colour % 2 ? value / 2 : 0;
+  double sector = hue / 60;
+  int i = static_cast<int>(sector);
+  double f = sector - i;
+  double rising = low + (value - low) * f, falling = value - (value - low) * f;
+  double rgb[6][3] = {{value, rising, low}, {falling, value, low}, {low, value, rising},
+                      {low, falling, value}, {rising, low, value}, {value, low, falling}};
+  r = static_cast<int>(rgb[i % 6][0]);
+  g = static_cast<int>(rgb[i % 6][1]);
+  b = static_cast<int>(rgb[i % 6][2]);
+}
+
+std::string xmlText(const std::string& cp437) {
+  std::string out;
+  for (unsigned char byte : cp437) {
+    if (byte == '&') out += "&amp;";
+    else if (byte == '<') out += "&lt;";
+    else if (byte == '>') out += "&gt;";
+    else if (byte == '"') out += "&quot;";
+    else if (byte < 0x20 || byte == 0x7F) out += '?';
+    else appendGlyphUtf8(out, byte);
+  }
+  return out;
+}
+
+std::string num(double x) { return dxfNumber(std::round(x * 1e6) / 1e6); }
+std::string svgPoint(Point p) { return num(p.x) + "," + num(-p.y); }
+
+int shownColour(const Drawing& d, const Entity& e) {
+  if (e.colour == colourByLayer) {
+    int layer = findLayer(d, e.layer);
+    return layer >= 0 ? d.layers[layer].colour : 7;
+  }
+  return e.colour == colourByBlock ? 7 : e.colour;
+}
+
+void writeEntity(std::string& out, const Drawing& d, const Entity& e) {
+  std::string stroke = " stroke=\"" + colourIndexRgb(shownColour(d, e)) + "\"";
+  switch (e.kind) {
+    case EntityKind::line:
+      out += "    <line x1=\"" + num(e.points[0].x) + "\" y1=\"" + num(-e.points[0].y) + "\" x2=\"" +
+             num(e.points[1].x) + "\" y2=\"" + num(-e.points[1].y) + "\"" + stroke + "/>\n";
+      break;
+    case EntityKind::polyline: {
+      out += "    <polyline points=\"";
+      for (size_t i = 0; i < e.points.size(); ++i) out += (i ? " " : "") + svgPoint(e.points[i]);
+      out += "\"" + stroke + "/>\n";
+      break;
+    }
+    case EntityKind::arc: {
+      const double turn = 2 * std::numbers::pi;
+      double span = std::fmod(e.endAngle - e.startAngle + 2 * turn, turn);
+      Point from{e.centre.x + e.radius * std::cos(e.startAngle), e.centre.y + e.radius * std::sin(e.startAngle), 0};
+      Point to{e.centre.x + e.radius * std::cos(e.endAngle), e.centre.y + e.radius * std::sin(e.endAngle), 0};
+      // Counter-clockwise with y upwards is sweep 0 once y points down.
+      out += "    <path d=\"M " + svgPoint(from) + " A " + num(e.radius) + " " + num(e.radius) + " 0 " +
+             (span > std::numbers::pi ? "1" : "0") + " 0 " + svgPoint(to) + "\"" + stroke + "/>\n";
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+std::string colourIndexRgb(int colour) {
+  int r, g, b;
+  colourIndexComponents(colour, r, g, b);
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", r & 0xFF, g & 0xFF, b & 0xFF);
+  return text;
+}
+
+std::string svgText(const Drawing& d, const std::string& caption) {
+  Point low, high;
+  if (!drawingBounds(d, low, high)) low = high = Point{};
+  double width = high.x - low.x, height = high.y - low.y;
+  double extent = std::max({width, height, 1.0});
+  double margin = extent * 0.06, captionRoom = extent * 0.07, fontSize = extent * 0.035;
+  double boxX = low.x - margin, boxY = -high.y - margin;
+  double boxWidth = width + 2 * margin, boxHeight = height + 2 * margin + captionRoom;
+  int pixelsWide = 960;
+  int pixelsHigh = static_cast<int>(std::lround(pixelsWide * boxHeight / boxWidth));
+  std::string out;
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + std::to_string(pixelsWide) +
+         "\" height=\"" + std::to_string(pixelsHigh) + "\" viewBox=\"" + num(boxX) + " " + num(boxY) + " " +
+         num(boxWidth) + " " + num(boxHeight) + "\">\n";
+  out += "  <rect x=\"" + num(boxX) + "\" y=\"" + num(boxY) + "\" width=\"" + num(boxWidth) + "\" height=\"" +
+         num(boxHeight) + "\" fill=\"#2B3440\"/>\n";
+  for (const Layer& layer : d.layers) {
+    std::string body;
+    for (const Entity& e : d.entities)
+      if (!e.erased && e.layer == layer.name) writeEntity(body, d, e);
+    if (body.empty()) continue;
+    out += "  <g id=\"" + xmlText(layer.name) + "\" fill=\"none\" stroke-width=\"" + num(extent / 350) +
+           "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n" + body + "  </g>\n";
+  }
+  out += "  <text x=\"" + num(low.x) + "\" y=\"" + num(-low.y + margin + captionRoom * 0.6) +
+         "\" font-family=\"sans-serif\" font-size=\"" + num(fontSize) + "\" fill=\"#E8E8E8\">" + xmlText(caption) +
+         "</text>\n";
+  out += "</svg>\n";
+  return out;
+}

@@ -1,0 +1,11 @@
+// The drawing as an SVG picture: y upwards, fitted with a margin, one group per layer, strokes
+// in the colours of the AutoCAD colour index, and a caption line under the drawing.
+#pragma once
+#include <string>
+
+#include "preview/drawing.h"
+
+// `caption` is in code page 437; the SVG is UTF-8.
+std::string svgText(const Drawing& drawing, const std::string& caption);
+// "#RRGGBB" for colour index 1 to 255 (7 as white: the background is dark).
+std::string colourIndexRgb(int colour);

@@ -1,0 +1,506 @@
+// hingecut --preview on routines the real program writes: the entities of the DXF against the
+// door computed here from its definition, ezdxf and LibreCAD reading the DXF, rsvg-convert
+// rendering the SVG, and the command line's errors and exit statuses.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "program_run.h"
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs `program` with `arguments` in `directory`; standard output and error are kept.
+Result run(const std::string& directory, const std::string& program, const std::vector<std::string>& arguments,
+           const std::vector<std::string>& environment = {}) {
+  std::string outPath = directory + "/.out", errPath = directory + "/.err";
+  pid_t child = fork();
+  if (child == 0) {
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0 || chdir(directory.c_str()) != 0) _exit(200);
+    dup2(in, 0), dup2(out, 1), dup2(err, 2);
+    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(program.c_str(), argv.data());
+    _exit(201);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  Result r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(outPath), readFile(errPath)};
+  unlink(outPath.c_str());
+  unlink(errPath.c_str());
+  return r;
+}
+
+Result preview(const std::string& directory, const std::vector<std::string>& arguments) {
+  std::vector<std::string> all{"--preview"};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  return run(directory, HINGECUT_BINARY, all);
+}
+
+// The routine file the real program writes for `answers` into `directory`; returns its name.
+std::string writeRoutine(const std::string& directory, const std::vector<std::string>& answers) {
+  ProgramRun dialogue = runProgram(directory, answersFile(answers));
+  EXPECT_EQ(dialogue.exitStatus, 0);
+  for (const std::string& name : listDirectory(directory))
+    if (name.size() > 4 && name.substr(name.size() - 4) == ".LSP") return name;
+  ADD_FAILURE() << "no routine file written";
+  return "";
+}
+
+// --- A small DXF reader: group code and value pairs into entities ---
+
+struct Pt {
+  double x = 0, y = 0, z = 0;
+};
+
+struct DxfEntity {
+  std::string type, layer;
+  int colour = -1;
+  std::vector<Pt> points;  // LINE: its ends; POLYLINE: its vertices; ARC: its centre
+  double radius = 0, startAngle = 0, endAngle = 0;
+};
+
+struct Dxf {
+  std::string version;
+  std::vector<std::pair<std::string, int>> layers;
+  std::vector<DxfEntity> entities;
+};
+
+std::string trimmed(const std::string& text) {
+  size_t start = text.find_first_not_of(" \r"), end = text.find_last_not_of(" \r");
+  return start == std::string::npos ? "" : text.substr(start, end - start + 1);
+}
+
+Dxf parseDxf(const std::string& text) {
+  std::vector<std::pair<int, std::string>> pairs;
+  std::istringstream in(text);
+  std::string code, value;
+  while (std::getline(in, code) && std::getline(in, value)) pairs.emplace_back(std::stoi(trimmed(code)), trimmed(value));
+  Dxf dxf;
+  std::string section, variable;
+  DxfEntity* current = nullptr;
+  bool inLayer = false;
+  for (const auto& [c, v] : pairs) {
+    if (c == 0) {
+      if (v == "ENDSEC") section.clear();
+      inLayer = v == "LAYER" && section == "TABLES";
+      if (inLayer) dxf.layers.emplace_back("", -1);
+      current = nullptr;
+      if (section == "ENTITIES" && (v == "LINE" || v == "POLYLINE" || v == "ARC")) {
+        dxf.entities.push_back({v, "", -1, {}, 0, 0, 0});
+        current = &dxf.entities.back();
+      } else if (section == "ENTITIES" && v == "VERTEX") {
+        dxf.entities.back().points.push_back({});
+      }
+      continue;
+    }
+    if (c == 2 && section.empty()) section = v;
+    if (section == "HEADER" && c == 9) variable = v;
+    if (section == "HEADER" && c == 1 && variable == "$ACADVER") dxf.version = v;
+    if (inLayer && c == 2) dxf.layers.back().first = v;
+    if (inLayer && c == 62) dxf.layers.back().second = std::stoi(v);
+    DxfEntity* e = current;
+    bool vertex = !current && section == "ENTITIES" && !dxf.entities.empty() && !dxf.entities.back().points.empty() &&
+                  dxf.entities.back().type == "POLYLINE";
+    if (vertex && (c == 10 || c == 20 || c == 30)) {
+      Pt& p = dxf.entities.back().points.back();
+      (c == 10 ? p.x : c == 20 ? p.y : p.z) = std::stod(v);
+    }
+    if (!e) continue;
+    if (c == 8) e->layer = v;
+    if (c == 62) e->colour = std::stoi(v);
+    if (e->type == "POLYLINE") continue;  // its own 10/20/30 is the dummy point
+    if (c == 10 || c == 11) e->points.push_back({});
+    if (c == 10 || c == 11) e->points.back().x = std::stod(v);
+    if (c == 20 || c == 21) e->points.back().y = std::stod(v);
+    if (c == 30 || c == 31) e->points.back().z = std::stod(v);
+    if (c == 40) e->radius = std::stod(v);
+    if (c == 50) e->startAngle = std::stod(v);
+    if (c == 51) e->endAngle = std::stod(v);
+  }
+  return dxf;
+}
+
+// --- The door as its definition gives it, for the scene's wall and picks ---
+
+struct DoorCase {
+  const char* title;
+  std::vector<std::string> answers;  // the nine answers
+  double jamb, leaf;                 // the thicknesses the answers stand for
+  int leafColour, arcColour;         // expected colour numbers (256 BYLAYER, 0 BYBLOCK)
+  std::vector<std::string> options;  // after the file name
+  double width = 810, wall = 100;
+};
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The expected entities in drawing order. The hinge is at (1000, 0), the opposite wall at
+// y = wall, the opening runs towards +x, and the leaf opens away from the opposite wall.
+std::vector<DxfEntity> expectedDoor(const DoorCase& c) {
+  double a = c.width, w = c.wall, J = c.jamb, L = c.leaf, b = a + 100;
+  const std::vector<std::string>& s = c.answers;
+  std::string leafLayer = s[2].empty() ? "0" : upper(s[2]);
+  std::string arcLayer = s[3].empty() ? leafLayer : upper(s[3]);
+  std::string wallLayer = s[1].empty() ? arcLayer : upper(s[1]);
+  double end = a + 2100;
+  Pt p1{1000, 0}, p2{1000, w}, p3{1000 + b, 0}, p4{1000 + b, w};
+  Pt p1a{1000 + J, 0}, p2a{1000 + J, w}, p3a{1000 + b - J, 0}, p4a{1000 + b - J, w};
+  Pt p5{1000 + J, -a}, p6{1000 + J + L, -a}, p7{1000 + J + L, 0};
+  // The arc leaves p3a straight down (towards -y) and ends at p5: its centre is on y = 0.
+  double cx = (p3a.x * p3a.x - p5.x * p5.x - a * a) / (2 * (p3a.x - p5.x));
+  double radius = std::fabs(p3a.x - cx);
+  double toEnd = std::atan2(p5.y, p5.x - cx) * 180 / M_PI;
+  DxfEntity arc{"ARC", arcLayer, c.arcColour, {{cx, 0}}, radius, 0, 0};
+  if (cx < p3a.x) {  // centre to the left: clockwise from p3a, so counter-clockwise from p5
+    arc.startAngle = toEnd;
+    arc.endAngle = 0;
+  } else {
+    arc.startAngle = 180;
+    arc.endAngle = toEnd;
+  }
+  return {
+      {"LINE", "0", 256, {{0, 0}, p1}, 0, 0, 0},
+      {"LINE", "0", 256, {{0, w}, p2}, 0, 0, 0},
+      {"POLYLINE", leafLayer, c.leafColour, {p2, p2a, p1a, p5, p6, p7, p1a, p1}, 0, 0, 0},
+      {"POLYLINE", leafLayer, c.leafColour, {p4, p4a, p3a, p3}, 0, 0, 0},
+      arc,
+      {"LINE", wallLayer, 256, {p1, p2}, 0, 0, 0},
+      {"LINE", wallLayer, 256, {p3, p4}, 0, 0, 0},
+      {"LINE", "0", 256, {p3, {end, 0}}, 0, 0, 0},
+      {"LINE", "0", 256, {p4, {end, w}}, 0, 0, 0},
+  };
+}
+
+double angleGap(double x, double y) {
+  double d = std::fmod(std::fabs(x - y), 360.0);
+  return std::min(d, 360 - d);
+}
+
+void expectSameEntities(const std::vector<DxfEntity>& got, const std::vector<DxfEntity>& want, const char* source) {
+  ASSERT_EQ(got.size(), want.size()) << source;
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(std::string(source) + " entity " + std::to_string(i) + " " + want[i].type);
+    EXPECT_EQ(got[i].type, want[i].type);
+    EXPECT_EQ(got[i].layer, want[i].layer);
+    EXPECT_EQ(got[i].colour, want[i].colour);
+    ASSERT_EQ(got[i].points.size(), want[i].points.size());
+    for (size_t k = 0; k < want[i].points.size(); ++k) {
+      EXPECT_NEAR(got[i].points[k].x, want[i].points[k].x, 1e-9) << "point " << k;
+      EXPECT_NEAR(got[i].points[k].y, want[i].points[k].y, 1e-9) << "point " << k;
+      EXPECT_NEAR(got[i].points[k].z, 0, 1e-9) << "point " << k;
+    }
+    EXPECT_NEAR(got[i].radius, want[i].radius, 1e-9);
+    EXPECT_NEAR(angleGap(got[i].startAngle, want[i].startAngle), 0, 1e-9);
+    EXPECT_NEAR(angleGap(got[i].endAngle, want[i].endAngle), 0, 1e-9);
+  }
+}
+
+// ezdxf's view of the same file, from the lines tests/data/preview/ezdxf_entities.py prints.
+std::vector<DxfEntity> ezdxfEntities(const std::string& listing, int& auditErrors, int& auditFixes) {
+  std::vector<DxfEntity> entities;
+  std::istringstream in(listing);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string kind;
+    words >> kind;
+    if (kind == "AUDIT") words >> auditErrors >> auditFixes;
+    if (kind != "LINE" && kind != "POLYLINE" && kind != "ARC") continue;
+    DxfEntity e;
+    e.type = kind;
+    words >> e.layer >> e.colour;
+    size_t count = kind == "LINE" ? 2 : kind == "ARC" ? 1 : 0;
+    if (kind == "POLYLINE") words >> count;
+    for (size_t i = 0; i < count; ++i) {
+      Pt p;
+      words >> p.x >> p.y >> p.z;
+      e.points.push_back(p);
+    }
+    if (kind == "ARC") words >> e.radius >> e.startAngle >> e.endAngle;
+    entities.push_back(e);
+  }
+  return entities;
+}
+
+// An external tool the tests need: in CI (CI set) it has to be there; elsewhere its absence skips.
+bool toolMissing(const std::string& check) { return std::system(("(" + check + ") >/dev/null 2>&1").c_str()) != 0; }
+#define REQUIRE_TOOL(check)                                                             \
+  do {                                                                                  \
+    if (toolMissing(check)) {                                                           \
+      if (std::getenv("CI")) FAIL() << "needed tool missing: " << check;                \
+      GTEST_SKIP() << "tool not installed: " << check;                                  \
+    }                                                                                   \
+  } while (0)
+
+const std::string python = "/usr/bin/python3";
+std::string script(const char* name) { return std::string(HINGECUT_SOURCE_DIR) + "/tests/data/preview/" + name; }
+
+long countWord(const std::string& listing, const std::string& word) {
+  std::istringstream in(listing);
+  for (std::string line; std::getline(in, line);)
+    if (line.compare(0, word.size() + 1, word + " ") == 0) return std::stol(line.substr(word.size() + 1));
+  return -1;
+}
+
+const std::vector<DoorCase> doorCases = {
+    {"defaults", {"", "", "", "", "", "", "", "", ""}, 50, 40, 256, 256, {}},
+    {"every field given", {"door", "walls", "doors", "arcs", "1", "3", "40", "50", "y"}, 50, 40, 1, 3, {}},
+    {"empty layers, number colours", {"plain", "", "", "", "2", "5", "40", "50", "n"}, 50, 40, 2, 5, {}},
+    {"colours as words", {"words", "WALL", "LEAF", "ARC", "red", "green", "", "", "Y"}, 50, 40, 0, 0, {}},
+    {"leaf layer only", {"leafonly", "", "doors", "", "", "6", "", "", ""}, 50, 40, 256, 6, {}},
+    {"thickness 0", {"thin", "", "", "", "", "", "0", "0", ""}, 0, 0, 256, 256, {}},
+    {"thickness 40 and 50.5", {"half", "W1", "L1", "A1", "7", "8", "50.5", "40", "N"}, 40, 50.5, 7, 8, {}},
+    {"thickness 1E3", {"thick", "", "", "", "", "", "1E3", "1E3", "y"}, 1000, 1000, 256, 256, {}},
+    {"other width and wall", {"wide", "", "", "", "", "", "", "", ""}, 50, 40, 256, 256,
+     {"--width", "910", "--wall", "150"}, 910, 150},
+};
+
+void PrintTo(const DoorCase& c, std::ostream* os) { *os << c.title; }
+
+class PreviewDoor : public testing::TestWithParam<DoorCase> {};
+
+TEST_P(PreviewDoor, DxfEntitiesAreTheDoorOfTheAnswers) {
+  const DoorCase& c = GetParam();
+  TempDir dir;
+  std::string routine = writeRoutine(dir.path(), c.answers);
+  std::vector<std::string> arguments{routine};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  Result r = preview(dir.path(), arguments);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string base = routine.substr(0, routine.size() - 4);
+  EXPECT_EQ(r.out, "hingecut: wrote " + base + ".dxf and " + base + ".svg\n");
+  Dxf dxf = parseDxf(readFile(dir.file(base + ".dxf")));
+  EXPECT_EQ(dxf.version, "AC1009");
+  std::vector<DxfEntity> want = expectedDoor(c);
+  expectSameEntities(dxf.entities, want, "own reader");
+  for (const DxfEntity& e : want) {
+    bool listed = false;
+    for (const auto& layer : dxf.layers) listed = listed || layer.first == e.layer;
+    EXPECT_TRUE(listed) << "layer " << e.layer << " missing from the LAYER table";
+  }
+  // Every warning names a line of the routine that gives the COLOR command something unclear.
+  std::vector<std::string> lines;
+  std::istringstream in(readFile(dir.file(routine)));
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::istringstream warnings(r.err);
+  for (std::string warning; std::getline(warnings, warning);) {
+    std::string prefix = "hingecut: " + routine + ":";
+    ASSERT_EQ(warning.compare(0, prefix.size(), prefix), 0) << warning;
+    size_t number = std::stoul(warning.substr(prefix.size()));
+    ASSERT_GE(number, 1u);
+    ASSERT_LE(number, lines.size());
+    EXPECT_NE(lines[number - 1].find("(command \"color\""), std::string::npos) << warning;
+  }
+}
+
+TEST_P(PreviewDoor, EzdxfReadsAuditsCleanAndSeesTheSameEntities) {
+  REQUIRE_TOOL(python + " -c 'import ezdxf'");
+  const DoorCase& c = GetParam();
+  TempDir dir;
+  std::string routine = writeRoutine(dir.path(), c.answers);
+  std::vector<std::string> arguments{routine, "-o", "door"};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  ASSERT_EQ(preview(dir.path(), arguments).status, 0);
+  Result listing = run(dir.path(), python, {script("ezdxf_entities.py"), "door.dxf"});
+  ASSERT_EQ(listing.status, 0) << listing.err;
+  int errors = -1, fixes = -1;
+  std::vector<DxfEntity> seen = ezdxfEntities(listing.out, errors, fixes);
+  EXPECT_EQ(errors, 0) << listing.out;
+  EXPECT_EQ(fixes, 0) << listing.out;
+  EXPECT_NE(listing.out.find("VERSION AC1009"), std::string::npos);
+  expectSameEntities(seen, expectedDoor(c), "ezdxf");
+}
+
+INSTANTIATE_TEST_SUITE_P(AnswerSets, PreviewDoor, testing::ValuesIn(doorCases),
+                         [](const testing::TestParamInfo<DoorCase>& info) {
+                           std::string name;
+                           for (const char* p = info.param.title; *p; ++p)
+                             if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                           return name;
+                         });
+
+// A P5 PGM as pdftoppm -gray writes it: the number of pixels darker than mid-grey.
+long darkPixels(const std::string& pgm) {
+  std::istringstream in(pgm);
+  std::string magic;
+  int width = 0, height = 0, maximum = 0;
+  in >> magic >> width >> height >> maximum;
+  in.get();
+  if (magic != "P5" || maximum != 255) return -1;
+  long dark = 0;
+  for (int i = 0; i < width * height; ++i) dark += static_cast<unsigned char>(in.get()) < 128;
+  return dark;
+}
+
+TEST(PreviewPictures, LibreCadPrintsTheDxfToAPictureThatIsNotBlank) {
+  REQUIRE_TOOL("command -v librecad && command -v pdftoppm");
+  TempDir dir;
+  std::string routine = writeRoutine(dir.path(), {"door", "walls", "doors", "arcs", "1", "3", "", "", ""});
+  ASSERT_EQ(preview(dir.path(), {routine, "-o", "door"}).status, 0);
+  Result print = run(dir.path(), "librecad", {"dxf2pdf", "-a", "-o", "door.pdf", "door.dxf"},
+                     {"QT_QPA_PLATFORM=offscreen"});
+  ASSERT_EQ(print.status, 0) << print.err;
+  ASSERT_TRUE(fileExists(dir.file("door.pdf"))) << print.out << print.err;
+  ASSERT_EQ(run(dir.path(), "pdftoppm", {"-gray", "-r", "60", "-singlefile", "door.pdf", "page"}).status, 0);
+  long dark = darkPixels(readFile(dir.file("page.pgm")));
+  EXPECT_GT(dark, 500) << "the printed page is blank";
+}
+
+TEST(PreviewPictures, RsvgRendersTheSvgWithTheColoursOfTheAnswers) {
+  REQUIRE_TOOL("command -v rsvg-convert && " + python + " -c 'import zlib'");
+  TempDir dir;
+  std::string routine = writeRoutine(dir.path(), {"door", "walls", "doors", "arcs", "1", "3", "", "", ""});
+  ASSERT_EQ(preview(dir.path(), {routine}).status, 0);
+  Result render = run(dir.path(), "rsvg-convert", {"-o", "door.png", "DOOR.svg"});
+  ASSERT_EQ(render.status, 0) << render.err;
+  Result pixels = run(dir.path(), python, {script("png_pixels.py"), "door.png"});
+  ASSERT_EQ(pixels.status, 0) << pixels.err;
+  EXPECT_GT(countWord(pixels.out, "OTHER"), 2000) << pixels.out;
+  EXPECT_GT(countWord(pixels.out, "RED"), 200) << "leaf and jambs in colour 1\n" << pixels.out;
+  EXPECT_GT(countWord(pixels.out, "GREEN"), 200) << "arc in colour 3\n" << pixels.out;
+  std::string svg = readFile(dir.file("DOOR.svg"));
+  for (const char* group : {"<g id=\"0\"", "<g id=\"DOORS\"", "<g id=\"ARCS\"", "<g id=\"WALLS\""})
+    EXPECT_NE(svg.find(group), std::string::npos) << group;
+  EXPECT_NE(svg.find("DOOR  -  door width 810 mm, wall 100 mm"), std::string::npos);
+}
+
+// --- The command line ---
+
+TEST(PreviewCommandLine, BadOptionsExit2WithAUsageLineAndWriteNothing) {
+  TempDir dir;
+  writeFile(dir.file("DOOR.LSP"), golden("all_enter.lsp"));
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"DOOR.LSP", "--width"},
+      {"DOOR.LSP", "--width", "wide"},
+      {"DOOR.LSP", "--width", "0"},
+      {"DOOR.LSP", "--wall", "-100"},
+      {"DOOR.LSP", "--wall", "1e400"},
+      {"DOOR.LSP", "-o"},
+      {"DOOR.LSP", "--colour", "1"},
+      {"DOOR.LSP", "OTHER.LSP"},
+  };
+  for (const auto& arguments : cases) {
+    std::string shown;
+    for (const auto& a : arguments) shown += a + " ";
+    Result r = preview(dir.path(), arguments);
+    EXPECT_EQ(r.status, 2) << shown;
+    EXPECT_NE(r.err.find("\nusage: hingecut --preview FILE [--width MM] [--wall MM] [-o BASE]\n"), std::string::npos)
+        << shown << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"DOOR.LSP"});
+}
+
+TEST(PreviewCommandLine, OutputBaseAndDefaultBaseInTheCurrentDirectory) {
+  TempDir dir;
+  ASSERT_EQ(mkdir(dir.file("in").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(dir.file("out").c_str(), 0700), 0);
+  writeFile(dir.file("in/DOOR.LSP"), golden("all_enter.lsp"));
+  Result r = preview(dir.path(), {"in/DOOR.LSP"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "hingecut: wrote DOOR.dxf and DOOR.svg\n");
+  EXPECT_TRUE(fileExists(dir.file("DOOR.dxf")));
+  EXPECT_TRUE(fileExists(dir.file("DOOR.svg")));
+  r = preview(dir.path(), {"-o", "out/plan", "in/DOOR.LSP"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(listDirectory(dir.file("out")), (std::vector<std::string>{"plan.dxf", "plan.svg"}));
+}
+
+struct BrokenRoutine {
+  const char* title;
+  std::vector<std::string> answers;  // a routine written by the program; empty: `text` below
+  const char* text;
+  std::string expected;              // the line on standard error
+};
+
+TEST(PreviewCommandLine, RoutineErrorsGiveOneLineWithLineAndColumnAndExit1) {
+  const std::vector<BrokenRoutine> cases = {
+      // "a1-5" reads as one symbol, so polar gets two arguments.
+      {"negative jamb", {"neg", "", "", "", "", "", "", "-5", ""}, "",
+       "hingecut: NEG.LSP:46:19: polar: too few arguments\n"},
+      // 1E20 is written " 1D+20", which is a symbol, unset.
+      {"huge jamb", {"huge", "", "", "", "", "", "", "1E20", ""}, "",
+       "hingecut: HUGE.LSP:46:32: bad argument to polar: a number wanted, got nil\n"},
+      {"name with a blank", {"my door", "", "", "", "", "", "", "", ""}, "",
+       "hingecut: MY DOOR.LSP:7:21: defun: the parameter list is not a list\n"},
+      // The quote in the layer name shifts every string after it; the last one is left open.
+      {"layer with a quote", {"quoted", "", "a\"b", "", "", "", "", "", ""}, "",
+       "hingecut: QUOTED.LSP:98:25: string not closed\n"},
+      {"not a routine", {}, "(princ \"hello\")\r\n", "hingecut: DOOR.LSP:1:1: not a door routine: the file defines no command (defun c:NAME ...)\n"},
+      {"cut short", {}, "(defun c:door ()\r\n  (setq a (getdist \"\\nSelect width of door: \"))\r\n",
+       "hingecut: DOOR.LSP:1:1: ( not closed\n"},
+      {"unknown function", {}, "(defun c:door ()\r\n  (command \"line\" (strcat \"1,2\") \"\"))\r\n",
+       "hingecut: DOOR.LSP:2:19: no function definition: STRCAT (the preview knows only the functions door routines use)\n"},
+      {"no scene answer", {}, "(defun c:door () (getdist \"\\nHow far? \"))",
+       "hingecut: DOOR.LSP:1:18: getdist: the scene has no answer for the prompt \"\\nHow far? \"\n"},
+      {"code page 437 in a message", {}, "(defun c:door () (getdist \"\x8e\"))",
+       "hingecut: DOOR.LSP:1:18: getdist: the scene has no answer for the prompt \"\xc3\x84\"\n"},
+      {"quote", {}, "(defun c:door () (command \"line\" '(0 0)))",
+       "hingecut: DOOR.LSP:1:34: quote (') is not used in door routines\n"},
+      {"command left waiting", {}, "(defun c:door ()\r\n (command \"line\" (getvar \"lastpoint\")))",
+       "hingecut: DOOR.LSP:2:11: the routine ends while LINE still waits for input\n"},
+  };
+  for (const BrokenRoutine& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    std::string routine = "DOOR.LSP";
+    if (c.answers.empty())
+      writeFile(dir.file(routine), c.text);
+    else
+      routine = writeRoutine(dir.path(), c.answers);
+    std::vector<std::string> before = listDirectory(dir.path());
+    Result r = preview(dir.path(), {routine});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.expected);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(listDirectory(dir.path()), before) << "files written after an error";
+  }
+}
+
+TEST(PreviewCommandLine, WarningsNameTheLinesWhereTheRoutineReliesOnAReading) {
+  TempDir dir;
+  writeFile(dir.file("HINGECUT.LSP"), golden("all_enter.lsp"));
+  Result r = preview(dir.path(), {"HINGECUT.LSP"});
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "hingecut: HINGECUT.LSP:56: warning: COLOR is given nil (bylayer is not set); taken as BYLAYER\n"
+            "hingecut: HINGECUT.LSP:62: warning: COLOR is given nil (bylayer is not set); taken as BYLAYER\n"
+            "hingecut: HINGECUT.LSP:65: warning: COLOR is given nil (col is not set); taken as BYLAYER\n"
+            "hingecut: HINGECUT.LSP:93: warning: COLOR \"B\" is short for any of BYLAYER, BYBLOCK, BLUE; taken as "
+            "BYLAYER\n");
+}
+
+TEST(PreviewCommandLine, MissingOrUnreadableFileExits1) {
+  TempDir dir;
+  Result r = preview(dir.path(), {"NOSUCH.LSP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hingecut: NOSUCH.LSP: cannot read: No such file or directory\n");
+  ASSERT_EQ(mkdir(dir.file("DIR.LSP").c_str(), 0700), 0);
+  r = preview(dir.path(), {"DIR.LSP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hingecut: DIR.LSP: cannot read: Is a directory\n");
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"DIR.LSP"});
+}
+
+}  // namespace

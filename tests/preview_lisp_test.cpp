@@ -1,0 +1,250 @@
+// The routine reader, evaluator and drawing model in the process: values as AutoLISP gives them,
+// errors at their line and column, the bounds on crafted files, and the commands' readings.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "preview/lisp_eval.h"
+#include "preview/lisp_reader.h"
+#include "preview/preview.h"
+
+namespace {
+
+struct Outcome {
+  std::string value;  // printed value of the last form, or "error L:C message"
+  Lisp lisp;
+};
+
+Outcome evaluateText(const std::string& text) {
+  Outcome outcome{"", newLisp(Scene{})};
+  try {
+    Value last;
+    for (const Value& form : readForms(text)) last = evaluate(outcome.lisp, form);
+    outcome.value = printValue(last);
+  } catch (const PreviewError& e) {
+    outcome.value = "error " + std::to_string(e.line) + ":" + std::to_string(e.column) + " " + e.message;
+  }
+  return outcome;
+}
+
+std::string readText(const std::string& text) {
+  try {
+    std::string printed;
+    for (const Value& form : readForms(text)) printed += (printed.empty() ? "" : " ") + printValue(form);
+    return printed;
+  } catch (const PreviewError& e) {
+    return "error " + std::to_string(e.line) + ":" + std::to_string(e.column) + " " + e.message;
+  }
+}
+
+struct Case {
+  const char* text;
+  const char* expected;
+};
+
+TEST(PreviewReader, AtomsListsAndPlaces) {
+  const Case cases[] = {
+      {"12 -7 +3", "12 -7 3"},
+      {".5 5. 12.5 1e3 -2.5E-1", "0.5 5.0 12.5 1000.0 -0.25"},
+      {"2147483647 2147483648", "2147483647 2147483648.0"},
+      {"1D+16 a1-5 FOO nil NIL", "1d+16 a1-5 foo nil nil"},
+      {"\"a\\\\b\\\"c\" \"\\101\\e\"", "\"a\\b\"c\" \"A\x1b\""},
+      {"(a . b) (1 2 . 3) ()", "(a . b) (1 2 . 3) nil"},
+      {"; comment\r\n(x ; inner\r\n y)", "(x y)"},
+      {"\r\n\r\n  )", "error 3:3 ) with no ( before it"},
+      {"x\r\n  (\"abc", "error 2:4 string not closed"},
+      {"\n(a\n (b", "error 3:2 ( not closed"},
+      {"(a . )", "error 1:1 dot with nothing after it"},
+      {"(. a)", "error 1:2 dot with nothing before it"},
+      {"(a . b c)", "error 1:8 more than one item after a dot"},
+      {"'x", "error 1:1 quote (') is not used in door routines"},
+      {"1e999", "error 1:1 number out of range: 1e999"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(readText(c.text), c.expected) << c.text;
+}
+
+TEST(PreviewReader, DeepNestingIsAnErrorNotACrash) {
+  EXPECT_EQ(readText(std::string(100000, '(')), "error 1:101 lists nested deeper than 100");
+  EXPECT_EQ(readText(std::string(100, '(') + std::string(100, ')')).substr(0, 5), "(((((");
+  EXPECT_EQ(readText("x \"" + std::string(5000, 'a') + "\""), "error 1:3 string longer than 4096 bytes");
+  EXPECT_EQ(readText(std::string(5000, 'a')), "error 1:1 atom longer than 4096 bytes");
+}
+
+TEST(PreviewEvaluator, ValuesAsAutoLispGivesThem) {
+  const char* hinge = "(entsel \"\\nSelect hinge point of door: \")";
+  const std::string h = hinge;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"(+ 1 2)", "3"},
+      {"(+ 2147483647 1)", "-2147483648"},
+      {"(+ 1 2.5)", "3.5"},
+      {"(+ 100 (getdist \"\\nSelect width of door: \"))", "910.0"},
+      {"(+)", "0"},
+      {"(= \"a\" \"a\")", "T"},
+      {"(= 1 1.0)", "T"},
+      {"(= \"\" \"N\")", "nil"},
+      {"undefined", "nil"},
+      {"(null undefined)", "T"},
+      {"(setq ss null)", "<Subr: null>"},
+      {"pause", "\"\\\"" },
+      {"(car (cdr " + h + "))", "(1000.0 0.0 0.0)"},
+      {"(cdr (assoc 0 (entget (car " + h + "))))", "\"LINE\""},
+      {"(cdr (assoc 62 (entget (car " + h + "))))", "nil"},
+      {"(cdr (assoc 11 (entget (car (entsel \"Pick opposite wall\")))))", "(2910.0 100.0 0.0)"},
+      {"(angle (getpoint \"direction\") (car (cdr " + h + ")))", "3.141592653589793"},
+      {"(distance (getpoint \"direction\") (car (cdr " + h + ")))", "500.0"},
+      {"(osnap (polar (getpoint \"direction\") 1.0 3) \"nea\")", "(1501.6209069176043 0.0 0.0)"},
+      {"(substr (getvar \"cecolor\") 1 1)", "\"B\""},
+      {"(substr \"abc\" 5)", "\"\""},
+      {"(strcase \"door\")", "\"DOOR\""},
+      {"(getvar \"clayer\")", "\"0\""},
+      {"(command \"layer\" \"m\" \"doors\" \"\") (getvar \"clayer\")", "\"DOORS\""},
+      {"(command \"color\" 3) (getvar \"cecolor\")", "\"3\""},
+      {"(if nil 1)", "nil"},
+      {"(if (or nil 2) \"yes\" \"no\")", "\"yes\""},
+      {"(progn)", "nil"},
+      {"(defun f (a / b) (setq b a) b) (setq b 7) (+ (f 5) b)", "12"},
+      {"(defun f () 1)", "f"},
+      {"(getstring \"\\nChange Basepoint:<N> \")", "\"\""},
+      {"(getstring t \"\\nChange Basepoint:<N> \")", "\"\""},
+      // Errors: at the argument that is wrong, or at the call.
+      {"(car 5)", "error 1:6 bad argument to car: a list wanted, got 5"},
+      {"(foo 1)", "error 1:1 no function definition: FOO (the preview knows only the functions door routines use)"},
+      {"(setq car 1) (car 2)", "error 1:14 no function definition: CAR"},
+      {"(setq a)", "error 1:1 setq: a symbol without a value"},
+      {"(setq 1 2)", "error 1:7 setq: 1 is not a symbol"},
+      {"(polar 1 2 3)", "error 1:8 bad argument to polar: a point wanted, got 1"},
+      {"(substr \"abc\" 0)", "error 1:15 bad argument to substr: a start position of 1 or more wanted, got 0"},
+      {"(entlast 1)", "error 1:1 entlast: too many arguments"},
+      {"(getdist \"How far\")", "error 1:1 getdist: the scene has no answer for the prompt \"How far\""},
+      {"(getvar \"dimscale\")", "error 1:9 bad argument to getvar: a system variable the preview models (cmdecho, "
+                                "highlight, blipmode, osmode, lastpoint, clayer, cecolor) wanted, got \"dimscale\""},
+      {"(setvar \"cmdecho\" 2)", "error 1:19 bad argument to setvar: 0 or 1 wanted, got 2"},
+      {"(setvar \"clayer\" \"nosuch\")", "error 1:18 bad argument to setvar: the name of an existing layer wanted, got \"nosuch\""},
+      {"(+ 1e308 1e308)", "error 1:1 +: the sum is too large"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(evaluateText(text).value, expected) << text;
+}
+
+TEST(PreviewEvaluator, CraftedRecursionStopsWithAClearError) {
+  EXPECT_EQ(evaluateText("(defun f () (f)) (f)").value, "error 1:13 calls nested deeper than 200");
+  // Two calls at each of 40 levels: stopped by the step budget long before 2^40 calls.
+  Outcome wide = evaluateText("(defun f (n) (if (= n 40) nil (progn (f (+ n 1)) (f (+ n 1))))) (f 0)");
+  EXPECT_NE(wide.value.find("the routine runs too long (more than 200000 steps)"), std::string::npos) << wide.value;
+  // Locals cost a step each, so a function with many of them cannot recurse its way to gigabytes.
+  std::string locals;
+  for (int i = 0; i < 20000; ++i) locals += " v" + std::to_string(i);
+  Outcome many = evaluateText("(defun f (/" + locals + ") (f)) (f)");
+  EXPECT_NE(many.value.find("the routine runs too long"), std::string::npos) << many.value.substr(0, 100);
+}
+
+// The drawing after `body` runs as a command, o being (0 0 0) and q (100 0 0).
+Outcome runCommand(const std::string& body) {
+  std::string text = "(defun c:t () (setq o (getvar \"lastpoint\")) (setq q (polar o 0 100)) " + body + ")";
+  Outcome outcome{"", newLisp(Scene{})};
+  try {
+    outcome.lisp = previewRoutine(text, Scene{});
+    outcome.value = "done";
+  } catch (const PreviewError& e) {
+    outcome.value = "error " + std::to_string(e.line) + ":" + std::to_string(e.column) + " " + e.message;
+  }
+  return outcome;
+}
+
+TEST(PreviewDrawing, ACommandWaitsForTheNextCallAndCancelsWithAnEmptyOne) {
+  Outcome split = runCommand("(command \"line\" o) (command q \"\")");
+  ASSERT_EQ(split.value, "done");
+  ASSERT_EQ(split.lisp.drawing.entities.size(), 3u);
+  EXPECT_EQ(split.lisp.drawing.entities[2].points[1].x, 100);
+  Outcome cancelled = runCommand("(command \"pline\" o q) (command)");
+  ASSERT_EQ(cancelled.value, "done");
+  EXPECT_EQ(cancelled.lisp.drawing.entities.size(), 2u);
+  EXPECT_EQ(runCommand("(command \"pline\" o q)").value, "error 1:79 the routine ends while PLINE still waits for input");
+}
+
+// The x of the ends of the lines from entity `first` on that are still there.
+std::vector<std::pair<double, double>> linesLeft(const Drawing& d, size_t first) {
+  std::vector<std::pair<double, double>> left;
+  for (size_t i = first; i < d.entities.size(); ++i)
+    if (!d.entities[i].erased) left.emplace_back(d.entities[i].points[0].x, d.entities[i].points[1].x);
+  return left;
+}
+
+TEST(PreviewDrawing, BreakRemovesThePartBetweenThePoints) {
+  struct BreakCase {
+    const char* body;
+    std::vector<std::pair<double, double>> pieces;
+  };
+  // The line e runs from (0 0) to (100 0); points off it are taken at their foot on it.
+  const BreakCase cases[] = {
+      {"(command \"break\" e \"f\" (polar o 0 30) (polar o 0 60))", {{0, 30}, {60, 100}}},
+      {"(command \"break\" e \"f\" (polar o 0 60) (polar o 0.5 30))", {{0, 30 * std::cos(0.5)}, {60, 100}}},
+      {"(command \"break\" e \"f\" (polar o pi 10) (polar o 0 60))", {{60, 100}}},
+      {"(command \"break\" e \"f\" (polar o 0 40) (polar o 0 500))", {{0, 40}}},
+      {"(command \"break\" e \"f\" (polar o pi 1) (polar o 0 101))", {}},
+  };
+  for (const BreakCase& c : cases) {
+    Outcome out = runCommand(std::string("(command \"line\" o q \"\") (setq e (entlast)) ") + c.body);
+    ASSERT_EQ(out.value, "done") << c.body;
+    std::vector<std::pair<double, double>> left = linesLeft(out.lisp.drawing, 2);
+    ASSERT_EQ(left.size(), c.pieces.size()) << c.body;
+    for (size_t i = 0; i < left.size(); ++i) {
+      EXPECT_NEAR(left[i].first, c.pieces[i].first, 1e-9) << c.body;
+      EXPECT_NEAR(left[i].second, c.pieces[i].second, 1e-9) << c.body;
+    }
+  }
+  // Without f, the point the object was picked at is the first point.
+  Outcome picked = runCommand("(command \"break\" (entsel \"Select hinge point\") (polar (getpoint \"direction\") 0 100))");
+  ASSERT_EQ(picked.value, "done");
+  std::vector<std::pair<double, double>> wall = linesLeft(picked.lisp.drawing, 0);
+  std::vector<std::pair<double, double>> want{{0, 1000}, {0, 2910}, {1600, 2910}};
+  ASSERT_EQ(wall.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    EXPECT_NEAR(wall[i].first, want[i].first, 1e-9);
+    EXPECT_NEAR(wall[i].second, want[i].second, 1e-9);
+  }
+  EXPECT_EQ(runCommand("(command \"line\" o q \"\") (command \"break\" (entlast) (polar o 0 5))").value,
+            "error 1:121 BREAK: an object given by its name needs f and two points");
+}
+
+TEST(PreviewDrawing, ColourAnswers) {
+  struct ColourCase {
+    const char* answer;
+    const char* result;  // CECOLOR afterwards, or the error
+    bool warns;
+  };
+  const ColourCase cases[] = {
+      {"1", "1", false},         {"256", "BYLAYER", false}, {"0", "BYBLOCK", false},
+      {"\"red\"", "1", false},   {"\"BYBLOCK\"", "BYBLOCK", false}, {"\"7\"", "7", false},
+      {"\"mag\"", "6", true},    {"\"B\"", "BYLAYER", true}, {"bylayer", "BYLAYER", true},
+      {"\"0\"", "BYBLOCK", false}, {"\"256\"", "BYLAYER", false},
+      {"300", "error COLOR: 300 is not a colour number 0 to 256", false},
+      {"1.5", "error COLOR: 1.5 is not a colour number 0 to 256", false},
+      {"\"pink\"", "error COLOR: \"pink\" names no colour", false},
+      {"o", "error COLOR wants a colour, not (0.0 0.0 0.0)", false},
+  };
+  for (const ColourCase& c : cases) {
+    std::string text = std::string("(command \"color\" ") + c.answer + ") (getvar \"cecolor\")";
+    Outcome out = evaluateText("(setq o (getvar \"lastpoint\")) " + text);
+    std::string got = out.value;
+    if (got.compare(0, 6, "error ") == 0) got = "error " + got.substr(got.find(' ', 6) + 1);
+    else got = got.substr(1, got.size() - 2);
+    EXPECT_EQ(got, c.result) << c.answer;
+    EXPECT_EQ(!out.lisp.drawing.warnings.empty(), c.warns) << c.answer;
+  }
+}
+
+TEST(PreviewDrawing, LayerNames) {
+  Outcome blank = evaluateText("(command \"layer\" \"m\" \" \" \"\") (getvar \"clayer\")");
+  EXPECT_EQ(blank.value, "\"0\"");
+  ASSERT_EQ(blank.lisp.drawing.warnings.size(), 1u);
+  EXPECT_EQ(blank.lisp.drawing.warnings[0].text, "layer name of blanks: a blank answers the prompt as Enter, the current layer stays");
+  EXPECT_EQ(evaluateText("(command \"layer\" \"m\" \"a b\" \"\")").value,
+            "error 1:22 layer name \"a b\" is not valid: up to 31 letters, digits, $, - and _");
+  EXPECT_EQ(evaluateText("(command \"layer\" \"m\" \"Door$-_\x8e\" \"\") (getvar \"clayer\")").value, "\"DOOR$-_\x8e\"");
+  EXPECT_EQ(evaluateText("(command \"layer\" \"s\" \"nosuch\" \"\")").value, "error 1:22 LAYER s: no layer NOSUCH");
+  EXPECT_EQ(evaluateText("(command \"zoom\" \"e\")").value, "error 1:10 command ZOOM is not one the preview carries out");
+}
+
+}  // namespace
