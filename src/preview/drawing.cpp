@@ -158,19 +158,26 @@ size_t runOsnap(Drawing& d, Answers& a) {
   return a.at;
 }
 
+// Points up to the Enter that ends them (a first answer is always a point); false when the
+// answers run out first. `command` names the command for an option the preview does not know.
+bool takePointsToEnter(Drawing& d, Answers& a, const char* command, std::vector<Point>& points,
+                       std::vector<const Token*>& sources) {
+  while (true) {
+    const Token* t = take(a);
+    if (!t) return false;
+    if (!points.empty() && isEnter(d, a, *t)) return true;
+    if (t->value.kind == Kind::string && !t->value.text.empty())
+      failToken(*t, std::string(command) + " option " + printValue(t->value) + " is not one the preview knows");
+    points.push_back(pointAnswer(d, a, *t, "a point"));
+    sources.push_back(t);
+  }
+}
+
 // PLINE: start point, further points, Enter ends. Straight segments only.
 size_t runPline(Drawing& d, Answers& a) {
   std::vector<Point> points;
   std::vector<const Token*> sources;
-  while (true) {
-    const Token* t = take(a);
-    if (!t) return 0;
-    if (!points.empty() && isEnter(d, a, *t)) break;
-    if (t->value.kind == Kind::string && !t->value.text.empty())
-      failToken(*t, "PLINE option " + printValue(t->value) + " is not one the preview knows");
-    points.push_back(pointAnswer(d, a, *t, "a point"));
-    sources.push_back(t);
-  }
+  if (!takePointsToEnter(d, a, "PLINE", points, sources)) return 0;
   if (points.size() >= 2) {
     checkRoom(d, *sources[0]);
     Entity e = newEntity(d, EntityKind::polyline);
@@ -184,13 +191,7 @@ size_t runPline(Drawing& d, Answers& a) {
 size_t runLine(Drawing& d, Answers& a) {
   std::vector<Point> points;
   std::vector<const Token*> sources;
-  while (true) {
-    const Token* t = take(a);
-    if (!t) return 0;
-    if (!points.empty() && isEnter(d, a, *t)) break;
-    points.push_back(pointAnswer(d, a, *t, "a point"));
-    sources.push_back(t);
-  }
+  if (!takePointsToEnter(d, a, "LINE", points, sources)) return 0;
   for (size_t i = 1; i < points.size(); ++i) {
     checkRoom(d, *sources[i]);
     addLine(d, points[i - 1], points[i]);
