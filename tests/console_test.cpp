@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "services/console.h"
+#include "display_pipe.h"
 #include "raised_error.h"
 #include "screen_model.h"
 
@@ -244,25 +245,14 @@ TEST(RedirectedOutput, DirectConsoleAndBeepGoOutRawAndClearStillClearsTheModel) 
 class Renderer : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(pipe(ends), 0);
-    fcntl(ends[0], F_SETFL, O_NONBLOCK);
+    ASSERT_GE(display.writeEnd, 0);
     ConsoleSetup setup;
-    setup.displayFd = ends[1];
+    setup.displayFd = display.writeEnd;
     resetConsole(setup);
   }
-  void TearDown() override {
-    resetConsole(ConsoleSetup{});
-    close(ends[0]);
-    close(ends[1]);
-  }
-  std::string sent() {
-    std::string bytes;
-    char buffer[65536];
-    ssize_t got;
-    while ((got = read(ends[0], buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(got));
-    return bytes;
-  }
-  int ends[2] = {-1, -1};
+  void TearDown() override { resetConsole(ConsoleSetup{}); }
+  std::string sent() { return display.sent(); }
+  DisplayPipe display;
 };
 
 TEST_F(Renderer, FirstPresentClearsThenSendsOnlyTheText) {

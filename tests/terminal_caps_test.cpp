@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "display_pipe.h"
 #include "platform/cp437.h"
 #include "platform/terminal.h"
 #include "platform/terminal_caps.h"
@@ -176,14 +177,9 @@ TEST(AsciiLookAlikes, EveryByteIsShownAsPrintableAsciiLinesAndBlocksAsTheirShape
 class Render : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(pipe(ends), 0);
-    fcntl(ends[0], F_SETFL, O_NONBLOCK);
-    display.fd = ends[1];
+    ASSERT_GE(terminal.writeEnd, 0);
+    display.fd = terminal.writeEnd;
     use(80, 25, 80, 25);
-  }
-  void TearDown() override {
-    close(ends[0]);
-    close(ends[1]);
   }
   // A blank screen of width x rows on a terminal of columns x terminalRows.
   void use(int screenWidth, int screenRows, int columns, int terminalRows) {
@@ -201,15 +197,9 @@ class Render : public testing::Test {
     presentTerminal(display, cells.data(), width, rows, cursor);
     return sent();
   }
-  std::string sent() {
-    std::string bytes;
-    char buffer[65536];
-    ssize_t got;
-    while ((got = read(ends[0], buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(got));
-    return bytes;
-  }
+  std::string sent() { return terminal.sent(); }
 
-  int ends[2] = {-1, -1};
+  DisplayPipe terminal;
   TerminalDisplay display;
   std::vector<ScreenCell> cells;
   int width = 80;
@@ -220,7 +210,7 @@ TEST_F(Render, AClearScrollsEveryTerminalRowAwayForAtMostRowsPlus16Bytes) {
   for (int terminalRows : {25, 50, 12}) {
     SCOPED_TRACE(terminalRows);
     display = TerminalDisplay{};
-    display.fd = ends[1];
+    display.fd = terminal.writeEnd;
     use(80, std::min(terminalRows, 25), 80, terminalRows);
     present();
     requestTerminalClear(display);
