@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/answer_set.h"
+#include "writers/answer_set.h"
 #include "preview/dxf_writer.h"
 #include "preview/preview.h"
 #include "preview/svg_writer.h"

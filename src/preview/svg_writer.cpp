@@ -73,7 +73,10 @@ void writeEntity(std::string& out, const Drawing& d, const Entity& e) {
       break;
     case EntityKind::polyline: {
       out += "    <polyline points=\"";
-      for (size_t i = 0; i < e.points.size(); ++i) out += (i ? " " : "") + svgPoint(e.points[i]);
+      for (size_t i = 0; i < e.points.size(); ++i) {
+        if (i > 0) out += ' ';
+        out += svgPoint(e.points[i]);
+      }
       out += "\"" + stroke + "/>\n";
       break;
     }
