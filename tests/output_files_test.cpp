@@ -326,6 +326,23 @@ TEST_F(OutputFiles, AFullDiskClosesTheChannelKeepingWhatFitted) {
   }
 }
 
+// A SIGTERM that arrives while a routine is being written ends the run at the next buffer write,
+// before the buffer is given up: the end closes the channel, so every byte handed over before
+// the signal is in the file, and the status is 143.
+TEST_F(OutputFiles, ASignalWhileWritingKeepsEveryByteHandedOver) {
+  ChildEnd end = runInChild([] {
+    consoleStart();  // the run's signal handlers, with both handles redirected
+    openOutputFile("door.lsp", 1, openPlace);
+    writeChannelText(1, std::string(1024, 'a'), writePlace);  // one block written, one in the buffer
+    raise(SIGTERM);
+    writeChannelText(1, "b", writePlace);  // the next buffer write sees the signal
+    writeChannelText(1, std::string(2000, 'c'), writePlace);
+  });
+  EXPECT_EQ(end.exitStatus, 143);
+  EXPECT_EQ(end.output, "") << "an end by signal writes no report";
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), std::string(1024, 'a'));
+}
+
 // The end after an error closes the channels; one that fails there was freed first, so the end
 // starts again with a report of its own and still writes out the channels after it.
 TEST_F(OutputFiles, AFailureWhileClosingAtTheEndGivesOneMoreReport) {
