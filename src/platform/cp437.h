@@ -9,6 +9,16 @@ int cp437FromUnicode(char32_t codePoint);
 // The letters a to z as A to Z; every other byte (code page 437 letters included) unchanged.
 inline char upperCaseAscii(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
 inline uint8_t upperCaseAscii(uint8_t byte) { return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 'a' + 'A') : byte; }
+inline char lowerCaseAscii(char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte; }
+// The same for every byte of a text.
+inline std::string upperCaseAscii(std::string text) {
+  for (char& byte : text) byte = upperCaseAscii(byte);
+  return text;
+}
+inline std::string lowerCaseAscii(std::string text) {
+  for (char& byte : text) byte = lowerCaseAscii(byte);
+  return text;
+}
 
 // The ASCII look-alike shown for `byte` where the terminal's character set is not UTF-8: the byte
 // itself for printable ASCII, a blank for 0x00 and 0xFF; lines as '-', '|', '+', blocks as '#',

@@ -7,19 +7,9 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/cp437.h"
+
 namespace {
-
-std::string lowerCase(std::string text) {
-  for (char& byte : text)
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
-  return text;
-}
-
-std::string upperCase(std::string text) {
-  for (char& byte : text)
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
-  return text;
-}
 
 void warn(Drawing& d, const Token& token, std::string text) { d.warnings.push_back({token.line, std::move(text)}); }
 
@@ -37,7 +27,7 @@ struct Answers {
 // The next answer, or nullptr when the command has to wait for more.
 const Token* take(Answers& a) { return a.at < a.tokens.size() ? &a.tokens[a.at++] : nullptr; }
 
-bool isString(const Token& t, const char* text) { return t.value.kind == Kind::string && lowerCase(t.value.text) == text; }
+bool isString(const Token& t, const char* text) { return t.value.kind == Kind::string && lowerCaseAscii(t.value.text) == text; }
 
 // Enter: an empty string. A nil argument gives AutoCAD nothing to read; it is taken as Enter.
 bool isEnter(Drawing& d, const Answers& a, const Token& t) {
@@ -91,7 +81,7 @@ size_t runLayer(Drawing& d, Answers& a) {
     const Token* option = take(a);
     if (!option) return 0;
     if (isEnter(d, a, *option)) return a.at;
-    std::string name = option->value.kind == Kind::string ? lowerCase(option->value.text) : "";
+    std::string name = option->value.kind == Kind::string ? lowerCaseAscii(option->value.text) : "";
     if (name != "m" && name != "make" && name != "s" && name != "set" && name != "n" && name != "new")
       failToken(*option, "LAYER option " + printValue(option->value) + " is not one the preview knows (m, s, n)");
     const Token* answer = take(a);
@@ -103,7 +93,7 @@ size_t runLayer(Drawing& d, Answers& a) {
       warn(d, *answer, "layer name of blanks: a blank answers the prompt as Enter, the current layer stays");
       continue;
     }
-    std::string layer = upperCase(given);
+    std::string layer = upperCaseAscii(given);
     if (layer.size() > 31 || !std::all_of(layer.begin(), layer.end(), [](char c) { return validLayerByte(c); }))
       failToken(*answer, "layer name " + printValue(answer->value) +
                              " is not valid: up to 31 letters, digits, $, - and _");
@@ -139,7 +129,7 @@ size_t runOsnap(Drawing& d, Answers& a) {
   }
   if (answer->value.kind != Kind::string) failToken(*answer, "OSNAP wants snap modes, not " + printValue(answer->value));
   int bits = 0;
-  std::string modes = lowerCase(answer->value.text);
+  std::string modes = lowerCaseAscii(answer->value.text);
   size_t start = 0;
   while (start <= modes.size()) {
     size_t comma = std::min(modes.find(',', start), modes.size());
@@ -388,9 +378,9 @@ size_t runOneCommand(Drawing& d, const std::vector<Token>& tokens) {
   const Token& head = tokens[0];
   if (head.value.kind != Kind::string || head.value.text.empty())
     failToken(head, "the Command: prompt gets " + printValue(head.value) + "; a command name is wanted");
-  std::string name = lowerCase(head.value.text);
+  std::string name = lowerCaseAscii(head.value.text);
   name.erase(0, name.find_first_not_of("_."));
-  Answers a{tokens, 1, upperCase(name)};
+  Answers a{tokens, 1, upperCaseAscii(name)};
   if (name == "layer") return runLayer(d, a);
   if (name == "color" || name == "colour") return runColour(d, a);
   if (name == "osnap") return runOsnap(d, a);
@@ -399,7 +389,7 @@ size_t runOneCommand(Drawing& d, const std::vector<Token>& tokens) {
   if (name == "arc") return runArc(d, a);
   if (name == "move") return runMove(d, a);
   if (name == "break") return runBreak(d, a);
-  failToken(head, "command " + upperCase(head.value.text) + " is not one the preview carries out");
+  failToken(head, "command " + upperCaseAscii(head.value.text) + " is not one the preview carries out");
 }
 
 struct ColourName {
@@ -411,7 +401,7 @@ const ColourName colourNames[] = {{"bylayer", colourByLayer}, {"byblock", colour
                                   {"white", 7}};
 
 int colourFromText(Drawing& d, const Token& t, const std::string& given) {
-  std::string text = lowerCase(given);
+  std::string text = lowerCaseAscii(given);
   if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos && text.size() <= 3) {
     int n = std::stoi(text);
     if (n <= 256) return n;
@@ -423,10 +413,10 @@ int colourFromText(Drawing& d, const Token& t, const std::string& given) {
     if (!text.empty() && std::string(c.name).compare(0, text.size(), text) == 0) matches.push_back(&c);
   if (matches.empty()) failToken(t, "COLOR: \"" + given + "\" names no colour");
   std::string names;
-  for (const ColourName* c : matches) names += (names.empty() ? "" : ", ") + upperCase(c->name);
+  for (const ColourName* c : matches) names += (names.empty() ? "" : ", ") + upperCaseAscii(c->name);
   // The first match is the one meant: "B" is the first letter of the saved "BYLAYER".
   warn(d, t, "COLOR \"" + given + "\" is short for " + (matches.size() > 1 ? "any of " : "") + names + "; taken as " +
-                 upperCase(matches[0]->name));
+                 upperCaseAscii(matches[0]->name));
   return matches[0]->colour;
 }
 
@@ -486,7 +476,7 @@ void giveCommand(Drawing& d, const std::vector<Token>& tokens) {
 void checkNoCommandWaiting(const Drawing& d) {
   if (d.pending.empty()) return;
   const Token& head = d.pending[0];
-  failToken(head, "the routine ends while " + upperCase(head.value.text) + " still waits for input");
+  failToken(head, "the routine ends while " + upperCaseAscii(head.value.text) + " still waits for input");
 }
 
 double angleBetween(Point a, Point b) {
@@ -495,7 +485,7 @@ double angleBetween(Point a, Point b) {
 }
 
 bool snapPoint(Drawing& d, const std::string& mode, Point pick, Point from, Point& found) {
-  std::string m = lowerCase(mode);
+  std::string m = lowerCaseAscii(mode);
   auto is = [&](const char* name) { return m.size() >= 3 && std::string(name).compare(0, m.size(), m) == 0; };
   bool nearest = is("nearest"), perpendicular = is("perpendicular"), endpoint = is("endpoint"), midpoint = is("midpoint");
   if (!nearest && !perpendicular && !endpoint && !midpoint) return false;

@@ -7,6 +7,8 @@
 #include <span>
 #include <numbers>
 
+#include "platform/cp437.h"
+
 namespace {
 
 enum class Builtin {
@@ -44,18 +46,6 @@ const BuiltinEntry* findBuiltin(const std::string& name) {
   for (const BuiltinEntry& entry : builtins)
     if (name == entry.name) return &entry;
   return nullptr;
-}
-
-std::string upperName(std::string text) {
-  for (char& byte : text)
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
-  return text;
-}
-
-std::string lowerName(std::string text) {
-  for (char& byte : text)
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
-  return text;
 }
 
 // A call being evaluated: the form, the function's name and its arguments with their forms.
@@ -280,7 +270,7 @@ bool onOff(const Call& call) {
 
 Value setvarOf(Lisp& lisp, const Call& call) {
   Drawing& d = lisp.drawing;
-  std::string name = lowerName(stringArgument(call, 0));
+  std::string name = lowerCaseAscii(stringArgument(call, 0));
   const Value& v = call.arguments[1];
   if (name == "cmdecho") d.cmdecho = onOff(call);
   else if (name == "highlight") d.highlight = onOff(call);
@@ -291,7 +281,7 @@ Value setvarOf(Lisp& lisp, const Call& call) {
     d.osmode = n;
   } else if (name == "lastpoint") d.lastPoint = pointArgument(call, 1);
   else if (name == "clayer") {
-    std::string layer = upperName(stringArgument(call, 1));
+    std::string layer = upperCaseAscii(stringArgument(call, 1));
     if (findLayer(d, layer) < 0) badArgument(call, 1, "the name of an existing layer");
     d.currentLayer = layer;
   } else if (name == "cecolor") {
@@ -305,7 +295,7 @@ Value setvarOf(Lisp& lisp, const Call& call) {
 
 Value getvarOf(Lisp& lisp, const Call& call) {
   const Drawing& d = lisp.drawing;
-  std::string name = lowerName(stringArgument(call, 0));
+  std::string name = lowerCaseAscii(stringArgument(call, 0));
   if (name == "cmdecho") return integerValue(d.cmdecho);
   if (name == "highlight") return integerValue(d.highlight);
   if (name == "blipmode") return integerValue(d.blipmode);
@@ -384,7 +374,7 @@ std::string promptOf(const Call& call, size_t firstPromptIndex) {
 }
 
 bool promptSays(const std::string& prompt, const char* words) {
-  return lowerName(prompt).find(words) != std::string::npos;
+  return lowerCaseAscii(prompt).find(words) != std::string::npos;
 }
 
 [[noreturn]] void noSceneAnswer(const Call& call, const std::string& prompt) {
@@ -472,7 +462,7 @@ Value callBuiltin(Lisp& lisp, Builtin which, const Call& call) {
     case Builtin::strcase: {
       std::string text = stringArgument(call, 0);
       bool lower = call.arguments.size() == 2 && !isNil(call.arguments[1]);
-      return stringValue(lower ? lowerName(text) : upperName(text));
+      return stringValue(lower ? lowerCaseAscii(text) : upperCaseAscii(text));
     }
     case Builtin::substr: return substrOf(call);
     case Builtin::angle: return realValue(angleBetween(pointArgument(call, 0), pointArgument(call, 1)));
@@ -535,7 +525,7 @@ Value evaluateCall(Lisp& lisp, const Value& form) {
   }
   const BuiltinEntry* entry = function.kind == Kind::subr ? findBuiltin(function.text) : nullptr;
   if (!entry && function.kind != Kind::usubr)
-    failAt(form, "no function definition: " + upperName(name) +
+    failAt(form, "no function definition: " + upperCaseAscii(name) +
                      (isNil(function) ? " (the preview knows only the functions door routines use)" : ""));
   Call call{form, entry ? entry->name : name, {}, {}};
   if (entry && entry->builtin <= Builtin::progn) {
@@ -599,12 +589,12 @@ void loadForms(Lisp& lisp, const std::vector<Value>& forms) {
 void runDefinedCommand(Lisp& lisp) {
   if (lisp.commandName.empty()) failAt(1, 1, "not a door routine: the file defines no command (defun c:NAME ...)");
   Value function = lookup(lisp, lisp.commandName);
-  if (function.kind != Kind::usubr) failAt(1, 1, "the command " + upperName(lisp.commandName) + " is no longer a function");
+  if (function.kind != Kind::usubr) failAt(1, 1, "the command " + upperCaseAscii(lisp.commandName) + " is no longer a function");
   std::shared_ptr<const UserFunction> user = lisp.functions[function.integer];
   const UserFunction& defined = *user;
   Value form = listValue({symbolValue(lisp.commandName)});
   Call call{form, defined.name, {}, {}};
-  if (!defined.parameters.empty()) failAt(1, 1, "the command " + upperName(lisp.commandName) + " takes arguments");
+  if (!defined.parameters.empty()) failAt(1, 1, "the command " + upperCaseAscii(lisp.commandName) + " takes arguments");
   lisp.depth = 0;
   callUser(lisp, defined, call);
   checkNoCommandWaiting(lisp.drawing);

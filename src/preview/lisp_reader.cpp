@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/cp437.h"
+
 namespace {
 
 struct Cursor {
@@ -128,9 +130,7 @@ Value atomValue(const std::string& atom, int line, int column) {
     if (!std::isfinite(x)) failAt(line, column, "number out of range: " + atom);
     return realValue(x);
   }
-  std::string name = atom;
-  for (char& byte : name)
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+  std::string name = lowerCaseAscii(atom);
   if (name == "nil") return nilValue();
   return symbolValue(std::move(name));
 }

@@ -129,9 +129,7 @@ std::string millimetres(double x) {
 }
 
 std::string captionOf(const Lisp& lisp) {
-  std::string name = lisp.commandName.substr(2);
-  for (char& byte : name)
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<char>(byte - 'a' + 'A');
+  std::string name = upperCaseAscii(lisp.commandName.substr(2));
   return name + "  -  door width " + millimetres(lisp.scene.width) + " mm, wall " + millimetres(lisp.scene.wall) + " mm";
 }
 

@@ -74,10 +74,6 @@ void useChannelName(int channel) {
 }
 
 
-std::string upperText(std::string text) {
-  for (char& byte : text) byte = upperCaseAscii(byte);
-  return text;
-}
 
 std::string trimBlanks(const std::string& text) {
   size_t first = text.find_first_not_of(' ');
@@ -201,7 +197,7 @@ bool isSharingViolation(const DosResult& result) {
 
 int8_t ownDeviceKind(const std::string& name) {
   if (name.size() < 5 || name[4] != ':') return throughFileSystem;
-  std::string device = upperText(name.substr(0, 4));
+  std::string device = upperCaseAscii(name.substr(0, 4));
   for (const OwnDevice& own : ownDevices)
     if (device == own.name) return own.kind;
   return throughFileSystem;
@@ -215,7 +211,7 @@ bool isDigits(const std::string& text) {
 // BIN or ASC; any field may be left empty.
 bool validComOptions(const std::string& options) {
   static const char* const speeds[] = {"75", "110", "150", "300", "600", "1200", "1800", "2400", "4800", "9600"};
-  std::string text = upperText(options);
+  std::string text = upperCaseAscii(options);
   size_t field = 0;
   size_t start = 0;
   while (true) {
@@ -242,7 +238,7 @@ bool validComOptions(const std::string& options) {
 }
 
 bool validPrinterOptions(const std::string& options) {
-  std::string text = upperText(trimBlanks(options));
+  std::string text = upperCaseAscii(trimBlanks(options));
   return text.empty() || text == "BIN";
 }
 
