@@ -188,14 +188,6 @@ void present(const CursorRequest& cursor) {
   presentTerminal(console.display, console.cells.data(), console.width, console.rows, cursor);
 }
 
-// Gives the terminal back, stops as SIGTSTP would, and takes the terminal again when continued.
-void stopForTheShell() {
-  restoreTerminalFromSignal(console.display);
-  stopLikeTerminalStop();
-  reenterRawModeFromSignal(console.display);
-  requestFullRepaint(console.display);
-}
-
 }  // namespace
 
 void placeStartCursor(int row, int column) {
@@ -418,8 +410,14 @@ int readRedirectedInput() {
 
 void actOnSignals() {
   clearSignalArrival();
-  if (takeStopRequest() && hasDisplay()) stopForTheShell();
-  if (takeResumeNote() && hasDisplay()) {
+  // A stop gives the terminal back first; once continued (after our stop or anyone's), the
+  // terminal is taken again and every cell sent again.
+  bool stopped = takeStopRequest() && hasDisplay();
+  if (stopped) {
+    restoreTerminalFromSignal(console.display);
+    stopLikeTerminalStop();
+  }
+  if ((takeResumeNote() || stopped) && hasDisplay()) {
     reenterRawModeFromSignal(console.display);
     requestFullRepaint(console.display);
   }
