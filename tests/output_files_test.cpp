@@ -421,7 +421,8 @@ TEST_F(OutputFiles, ScreenAndConsoleDevices) {
   });
   EXPECT_EQ(scrn.exitStatus, 0);
   // SCRN: ends a line with a carriage return alone; redirected standard output shows it as CR LF.
-  EXPECT_EQ(scrn.output, std::string(consoleView().width - 10, 'a') + std::string(10, 'b') + "\r\nc\r\n");
+  // runInChild sets up an 80-column console, whatever the test process's own console holds.
+  EXPECT_EQ(scrn.output, std::string(80 - 10, 'a') + std::string(10, 'b') + "\r\nc\r\n");
   EXPECT_TRUE(names().empty());
 }
 
