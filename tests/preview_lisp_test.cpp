@@ -1,6 +1,7 @@
 // The routine reader, evaluator and drawing model in the process: values as AutoLISP gives them,
 // errors at their line and column, the bounds on crafted files, and the commands' readings.
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 
 #include "preview/lisp_eval.h"
 #include "preview/lisp_reader.h"
+#include "platform/cp437.h"
 #include "preview/preview.h"
 
 namespace {
@@ -47,7 +49,7 @@ struct Case {
 TEST(PreviewReader, AtomsListsAndPlaces) {
   const Case cases[] = {
       {"12 -7 +3", "12 -7 3"},
-      {".5 5. 12.5 1e3 -2.5E-1", "0.5 5.0 12.5 1000.0 -0.25"},
+      {"0.5 5. 12.5 1e3 -2.5E-1", "0.5 5.0 12.5 1000.0 -0.25"},
       {"2147483647 2147483648", "2147483647 2147483648.0"},
       {"1D+16 a1-5 FOO nil NIL", "1d+16 a1-5 foo nil nil"},
       {"\"a\\\\b\\\"c\" \"\\101\\e\"", "\"a\\b\"c\" \"A\x1b\""},
@@ -61,6 +63,44 @@ TEST(PreviewReader, AtomsListsAndPlaces) {
       {"(a . b c)", "error 1:8 more than one item after a dot"},
       {"'x", "error 1:1 quote (') is not used in door routines"},
       {"1e999", "error 1:1 number out of range: 1e999"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(readText(c.text), c.expected) << c.text;
+}
+
+// AutoLISP's reading rules for numbers, symbols, comments and strings, refusals with their place.
+TEST(PreviewReader, ReadsAsAutoLispDoes) {
+  const Case cases[] = {
+      // A real needs a digit before its point; the refusal points at the point.
+      {".5", "error 1:1 misplaced dot on input"},
+      {"(setq p1a (polar p1 a1\r\n  -.5 ))", "error 2:4 misplaced dot on input"},
+      {"x +.25", "error 1:4 misplaced dot on input"},
+      {"(a\n\n .5e3)", "error 3:2 misplaced dot on input"},
+      {"a\r\n .", "error 2:2 misplaced dot on input"},
+      {"0.5 -0.5 5. -5. 1.5e-7 1E+20 1e20", "0.5 -0.5 5.0 -5.0 1.5e-07 1e+20 1e+20"},
+      // D is no exponent letter: these are symbols.
+      {"1D+20 1.5d-07 1d5", "1d+20 1.5d-07 1d5"},
+      // Integers are 32-bit; a literal beyond that range is a real.
+      {"2147483647 -2147483648 2147483648 -2147483649 99999999999999999999",
+       "2147483647 -2147483648 2147483648.0 -2147483649.0 1e+20"},
+      // A symbol ends at a blank, ( ) ' " and ;, and only there.
+      {"(defun c:a'b() 1)", "error 1:11 quote (') is not used in door routines"},
+      {"a\"b\"c(d)e;f\n|g|.h$-", "a \"b\" c (d) e |g|.h$-"},
+      {"a1-5 a1 -5 p3a\ta4", "a1-5 a1 -5 p3a a4"},
+      // ;| ... |; comments, across lines; without |; to the end of the text.
+      {"a ;| one\r\n two |; b", "a b"},
+      {"(a ;|)\r\n(|;b)", "(a b)"},
+      {"(a;|x|;b)", "(a b)"},
+      {"x ;||; y", "x y"},
+      {"x ;| no end\r\n(y", "x"},
+      {"(x ;| no end\r\n(y", "error 1:1 ( not closed"},
+      {"; to the end |;\r\n\"|;\" z", "\"|;\" z"},
+      // Escapes: \\ \" \e \n \r \t, one to three octal digits (a fourth digit is a character of
+      // its own), and any other character for itself.
+      {"\"\\\\ \\\" \\e\\n\\r\\t\"", "\"\\ \" \x1b\n\r\t\""},
+      {"\"\\1012\" \"\\101\\60\\7x\" \"\\0411\"", "\"A2\" \"A0\ax\" \"!1\""},
+      {"\"\\B\\8\\N\\q\"", "\"B8Nq\""},
+      {"\"\\777\"", "\"\xff\""},
+      {"\"two\r\nlines\" x", "\"two\r\nlines\" x"},
   };
   for (const Case& c : cases) EXPECT_EQ(readText(c.text), c.expected) << c.text;
 }
@@ -208,6 +248,31 @@ TEST(PreviewDrawing, BreakRemovesThePartBetweenThePoints) {
             "error 1:121 BREAK: an object given by its name needs f and two points");
 }
 
+// ARC start, e end, d direction: whether an arc fits depends on the angle between the start
+// direction (straight down) and the chord, not on the size of the arc.
+TEST(PreviewDrawing, ArcFitsOrNotWhateverItsSize) {
+  for (const char* size : {"1e-6", "1.0", "810.0", "1e12", "1e15", "1e100"}) {
+    double s = std::strtod(size, nullptr);
+    auto arcTo = [&](const std::string& angle) {
+      return runCommand("(command \"arc\" o \"e\" (polar o " + angle + " " + size + ") \"d\" 270)");
+    };
+    // A chord across the direction: the half circle over it.
+    Outcome half = arcTo("0");
+    ASSERT_EQ(half.value, "done") << size;
+    const Entity& arc = half.lisp.drawing.entities.back();
+    ASSERT_EQ(arc.kind, EntityKind::arc);
+    EXPECT_NEAR(arc.radius, s / 2, 1e-12 * s) << size;
+    EXPECT_NEAR(arc.centre.x, s / 2, 1e-12 * s) << size;
+    EXPECT_NEAR(arc.centre.y, 0, 1e-12 * s) << size;
+    // A chord a millionth of a radian off the direction is still an arc; one along it is not.
+    EXPECT_EQ(arcTo("4.71238998038469").value, "done") << size;
+    for (const char* along : {"4.71238898038469", "1.5707963267949"})
+      EXPECT_NE(arcTo(along).value.find("ARC: the end point lies on the line of the start direction; no arc fits"),
+                std::string::npos)
+          << size << " " << along;
+  }
+}
+
 TEST(PreviewDrawing, ColourAnswers) {
   struct ColourCase {
     const char* answer;
@@ -243,6 +308,18 @@ TEST(PreviewDrawing, LayerNames) {
   EXPECT_EQ(evaluateText("(command \"layer\" \"m\" \"a b\" \"\")").value,
             "error 1:22 layer name \"a b\" is not valid: up to 31 letters, digits, $, - and _");
   EXPECT_EQ(evaluateText("(command \"layer\" \"m\" \"Door$-_\x8e\" \"\") (getvar \"clayer\")").value, "\"DOOR$-_\x8e\"");
+  // Letters, digits, $, - and _, code page 437 letters included; nothing else, at most 31 bytes.
+  const std::string accepted[] = {"AZaz09$-_", std::string(31, 'x'), "\x80\x9a\x9f\xa0\xa5\xa7", "\xe0\xe1\xeb\xed\xee\xfc"};
+  for (const std::string& name : accepted)
+    EXPECT_EQ(evaluateText("(command \"layer\" \"m\" \"" + name + "\" \"\") (getvar \"clayer\")").value,
+              "\"" + upperCaseAscii(name) + "\"")
+        << name;
+  const std::string refused[] = {std::string(32, 'x'), "\xb0", "a\x9b", "\x9e", "\xa8", "\xdb", "\xec", "\xef", "\xfd",
+                                 "\xff", "a.b", "a*b", "a\tb"};
+  for (const std::string& name : refused)
+    EXPECT_NE(evaluateText("(command \"layer\" \"m\" \"" + name + "\" \"\")").value.find("error 1:22 layer name"),
+              std::string::npos)
+        << name;
   EXPECT_EQ(evaluateText("(command \"layer\" \"s\" \"nosuch\" \"\")").value, "error 1:22 LAYER s: no layer NOSUCH");
   EXPECT_EQ(evaluateText("(command \"zoom\" \"e\")").value, "error 1:10 command ZOOM is not one the preview carries out");
 }

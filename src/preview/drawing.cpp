@@ -70,9 +70,15 @@ Entity newEntity(const Drawing& d, EntityKind kind) {
   return e;
 }
 
+// The code page 437 bytes whose character is a letter: Ç to Ü, ƒ, á to º, the Greek letters and ⁿ.
+bool cp437Letter(unsigned char byte) {
+  return (byte >= 0x80 && byte <= 0x9A) || byte == 0x9F || (byte >= 0xA0 && byte <= 0xA7) ||
+         (byte >= 0xE0 && byte <= 0xEB) || byte == 0xED || byte == 0xEE || byte == 0xFC;
+}
+
 bool validLayerByte(unsigned char byte) {
   return (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '$' || byte == '-' ||
-         byte == '_' || byte >= 0x80;
+         byte == '_' || cp437Letter(byte);
 }
 
 // LAYER: options m (make and set), s (set), n (new), each with a name; Enter ends the command.
@@ -222,12 +228,15 @@ size_t runArc(Drawing& d, Answers& a) {
   // The centre lies on the normal to the start direction through the start point, as far from
   // the start as from the end: centre = start + t * normal.
   Point normal{-std::sin(direction), std::cos(direction), 0};
+  // No arc fits when the chord runs along the start direction: the sine of the angle between
+  // them is judged, so the test is the same for an arc of any size.
   Point chord = minus(end, start);
-  double across = dot(normal, chord);
-  double chordSquared = dot(chord, chord);
-  if (chordSquared == 0 || std::fabs(across) <= 1e-12 * chordSquared)
+  double length = std::hypot(chord.x, chord.y);
+  double sine = length == 0 ? 0 : dot(normal, chord) / length;
+  if (std::fabs(sine) <= 1e-12)
     failToken(*dirToken, "ARC: the end point lies on the line of the start direction; no arc fits");
-  double t = chordSquared / (2 * across);
+  double t = length / (2 * sine);
+  if (!std::isfinite(t)) failToken(*dirToken, "ARC: the arc is too large to draw");
   checkRoom(d, *first);
   Entity arc = newEntity(d, EntityKind::arc);
   arc.centre = {start.x + t * normal.x, start.y + t * normal.y, start.z};

@@ -1,5 +1,5 @@
 // The reader: integers, reals, strings with backslash escapes, symbols (folded to lower case),
-// lists and dotted pairs, and ";" comments to the end of the line.
+// lists and dotted pairs, ";" comments to the end of the line and ";| ... |;" comments.
 #include "preview/lisp_reader.h"
 
 #include <cerrno>
@@ -32,22 +32,41 @@ void advance(Cursor& c) {
 }
 
 bool isBlank(char byte) { return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' || byte == '\f'; }
-bool endsAtom(char byte) { return isBlank(byte) || byte == '(' || byte == ')' || byte == '"' || byte == ';'; }
+bool endsAtom(char byte) {
+  return isBlank(byte) || byte == '(' || byte == ')' || byte == '\'' || byte == '"' || byte == ';';
+}
+
+bool startsWith(const Cursor& c, const char* two) {
+  return c.at + 1 < c.text.size() && c.text[c.at] == two[0] && c.text[c.at + 1] == two[1];
+}
+
+// A ";|" comment runs to the next "|;", across lines, or to the end of the text; any other ";"
+// comment to the end of its line.
+void skipComment(Cursor& c) {
+  if (!startsWith(c, ";|")) {
+    while (!atEnd(c) && peek(c) != '\n' && peek(c) != '\r') advance(c);
+    return;
+  }
+  advance(c), advance(c);
+  while (!atEnd(c) && !startsWith(c, "|;")) advance(c);
+  if (!atEnd(c)) advance(c), advance(c);
+}
 
 void skipBlanksAndComments(Cursor& c) {
   while (!atEnd(c)) {
     if (isBlank(peek(c))) {
       advance(c);
     } else if (peek(c) == ';') {
-      while (!atEnd(c) && peek(c) != '\n' && peek(c) != '\r') advance(c);
+      skipComment(c);
     } else {
       return;
     }
   }
 }
 
-// One escape after a backslash: \n \r \t \e \\ \" and up to three octal digits; any other
-// character stands for itself.
+// One escape after a backslash: \n \r \t \e, one to three octal digits (a fourth digit is a
+// character of its own; the code is taken modulo 256); any other character, \\ and \" included,
+// stands for itself.
 char readEscape(Cursor& c) {
   char byte = peek(c);
   advance(c);
@@ -92,20 +111,20 @@ Value readString(Cursor& c) {
 
 bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
-// An integer: optional sign and digits. A real: optional sign, digits with a point in or before
-// them, or an exponent. Anything else is a symbol.
+// An integer: optional sign and digits. A real: optional sign, digits with a point after them
+// (digits after the point optional), or an exponent with E. Anything else is a symbol.
 bool numberShape(const std::string& atom, bool& isReal) {
   size_t i = 0;
   if (i < atom.size() && (atom[i] == '+' || atom[i] == '-')) ++i;
   size_t digits = 0;
   while (i < atom.size() && isDigit(atom[i])) ++i, ++digits;
+  if (digits == 0) return false;
   isReal = false;
   if (i < atom.size() && atom[i] == '.') {
     isReal = true;
     ++i;
-    while (i < atom.size() && isDigit(atom[i])) ++i, ++digits;
+    while (i < atom.size() && isDigit(atom[i])) ++i;
   }
-  if (digits == 0) return false;
   if (i < atom.size() && (atom[i] == 'e' || atom[i] == 'E')) {
     isReal = true;
     ++i;
@@ -117,7 +136,15 @@ bool numberShape(const std::string& atom, bool& isReal) {
   return i == atom.size();
 }
 
+// A point that opens a number, as in ".5" or "-.5": AutoLISP wants a digit before the point.
+bool misplacedDot(const std::string& atom, size_t& dot) {
+  dot = atom.size() > 1 && (atom[0] == '+' || atom[0] == '-') ? 1 : 0;
+  return atom.size() > dot + 1 && atom[dot] == '.' && isDigit(atom[dot + 1]);
+}
+
 Value atomValue(const std::string& atom, int line, int column) {
+  size_t dot = 0;
+  if (atom == "." || misplacedDot(atom, dot)) failAt(line, column + static_cast<int>(dot), "misplaced dot on input");
   bool isReal = false;
   if (numberShape(atom, isReal)) {
     errno = 0;

@@ -199,10 +199,9 @@ bool rowWanted(When when, const AnswerSet& answers) {
 // Place of piece `piece` of row `row` (row 0: the open, row 108: the close); see errors.h.
 Place piecePlace(int row, int piece) { return Place{0x0002, static_cast<uint16_t>(row << 4 | piece)}; }
 
-// The number item of an answer: its number as number text and one blank. The channel applies
-// its line-width rule to the item as to any text.
+// The number item of an answer. The channel applies its line-width rule to the item as to any text.
 void writeNumberItem(const std::string& answer, Place at) {
-  writeChannelText(1, formatNumber(readNumber(answer, at)) + ' ', at);
+  writeChannelText(1, routineNumberItem(readNumber(answer, at)), at);
 }
 
 // The text of a literal, quote or answer piece.
@@ -244,6 +243,18 @@ void writeRow(const Row& row, const AnswerSet& answers) {
 }
 
 }  // namespace
+
+// AutoLISP refuses a real without a digit before its point, reads D as a letter of a symbol, and
+// joins a minus sign to the symbol in front of it; so the digits get a 0 before a leading point,
+// E for D, and the sign a blank of its own.
+std::string routineNumberItem(double value) {
+  std::string text = formatNumber(value);  // a sign character, then the digits
+  std::string item = " ";
+  if (text[0] == '-') item += '-';
+  if (text[1] == '.') item += '0';
+  for (size_t i = 1; i < text.size(); ++i) item += text[i] == 'D' ? 'E' : text[i];
+  return item + ' ';
+}
 
 void writeRoutineFile(const AnswerSet& answers) {
   openOutputFile(answers.routineFileName, 1, piecePlace(0, 0));
