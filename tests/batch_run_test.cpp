@@ -68,6 +68,7 @@ struct AnswerCase {
   std::string fileName;     // the routine file on disk
   std::vector<std::pair<int, std::string>> lines;  // 1-based line number in the file, its text
   size_t lineCount;
+  std::string previewError = "";  // what hingecut --preview reports for the routine; empty: it draws
 };
 
 void PrintTo(const AnswerCase& c, std::ostream* os) {
@@ -90,10 +91,22 @@ TEST_P(AnswerRows, RoutineRowsCarryTheAnswer) {
     ASSERT_LE(static_cast<size_t>(number), lines.size());
     EXPECT_EQ(lines[number - 1], text) << "line " << number;
   }
+  RunOptions previewOf;
+  previewOf.arguments = {"--preview", c.fileName};
+  ProgramRun preview = runProgram(dir.path(), "", previewOf);
+  if (c.previewError.empty()) {
+    EXPECT_EQ(preview.exitStatus, 0) << preview.errors;
+    EXPECT_EQ(preview.output, "hingecut: wrote " + c.fileName.substr(0, c.fileName.size() - 4) + ".dxf and " +
+                                  c.fileName.substr(0, c.fileName.size() - 4) + ".svg\n");
+  } else {
+    EXPECT_EQ(preview.exitStatus, 1);
+    EXPECT_EQ(preview.errors, "hingecut: " + c.fileName + ":" + c.previewError + "\n");
+  }
 }
 
 // In an all-Enter file, template row r is line r - 1 for 20 <= r <= 56 (row 19 is missing); the
 // line after them is row 57, 58 or 59, whichever is written first, and row 70 would be line 65.
+// Every routine is then previewed: it loads and draws, or fails where the answer breaks it.
 INSTANTIATE_TEST_SUITE_P(
     Answers, AnswerRows,
     testing::Values(
@@ -109,15 +122,23 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{5, "1", "HINGECUT.LSP", {{56, "        (command \"color\"  1 )"}}, 99},
         AnswerCase{5, "red", "HINGECUT.LSP", {{56, "        (command \"color\"  0 )"}}, 99},
         AnswerCase{8, "-5", "HINGECUT.LSP",
-                   {{46, "        (setq p1a (polar p1 a1-5 ))"}, {49, "        (setq p4a (polar p4 a4-5 ))"}}, 99},
+                   {{46, "        (setq p1a (polar p1 a1 -5 ))"}, {49, "        (setq p4a (polar p4 a4 -5 ))"}}, 99},
         AnswerCase{8, "40mm", "HINGECUT.LSP", {{46, "        (setq p1a (polar p1 a1 40 ))"}}, 99},
         AnswerCase{7, "12.5", "HINGECUT.LSP",
                    {{51, "        (setq p6 (polar p5 a1 12.5 ))"}, {52, "        (setq p7 (polar p1a a1 12.5 ))"}}, 99},
-        AnswerCase{7, "0.5", "HINGECUT.LSP", {{51, "        (setq p6 (polar p5 a1 .5 ))"}}, 99},
+        AnswerCase{7, "0.5", "HINGECUT.LSP", {{51, "        (setq p6 (polar p5 a1 0.5 ))"}}, 99},
+        AnswerCase{7, "-0.5", "HINGECUT.LSP", {{52, "        (setq p7 (polar p1a a1 -0.5 ))"}}, 99},
+        AnswerCase{8, ".25", "HINGECUT.LSP", {{48, "        (setq p3a (polar p3 a4 0.25 ))"}}, 99},
+        AnswerCase{8, "1E20", "HINGECUT.LSP", {{47, "        (setq p2a (polar p2 a1 1E+20 ))"}}, 99},
+        AnswerCase{7, "1E-20", "HINGECUT.LSP", {{51, "        (setq p6 (polar p5 a1 9.999999999999999E-21 ))"}}, 99},
+        AnswerCase{8, "-1.5E-7", "HINGECUT.LSP", {{49, "        (setq p4a (polar p4 a4 -0.00000015 ))"}}, 99},
+        AnswerCase{6, "-2", "HINGECUT.LSP", {{62, "        (command \"color\"  -2 )"}}, 99,
+                   "62:27: COLOR: -2 is not a colour number 0 to 256"},
         AnswerCase{7, "   ", "HINGECUT.LSP", {{51, "        (setq p6 (polar p5 a1 0 ))"}}, 99},
         AnswerCase{8, "0", "HINGECUT.LSP", {{46, "        (setq p1a (polar p1 a1 0 ))"}}, 99},
         AnswerCase{9, "yes", "HINGECUT.LSP", {{19, "        (princ \"\\nHINGECUT.LSP - Door routine generator for AutoCAD\")"}}, 99},
-        AnswerCase{3, "A \"B\"", "HINGECUT.LSP", {{56, "        (command \"layer\" \"m\" \"A \"B\"\" \"\")"}, {57, "        (command \"color\" bylayer)"}}, 100}));
+        AnswerCase{3, "A \"B\"", "HINGECUT.LSP", {{56, "        (command \"layer\" \"m\" \"A \"B\"\" \"\")"}, {57, "        (command \"color\" bylayer)"}}, 100,
+                   "56:30: layer name \"A \" is not valid: up to 31 letters, digits, $, - and _"}));
 
 TEST(BatchRun, MenuOnlyForAWholeYOrCapitalY) {
   for (const char* answer : {"yes", "Yes", "n", "N", " y", "y ", ""}) {

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -196,7 +197,12 @@ double angleGap(double x, double y) {
   return std::min(d, 360 - d);
 }
 
-void expectSameEntities(const std::vector<DxfEntity>& got, const std::vector<DxfEntity>& want, const char* source) {
+// How far a coordinate or radius may stray: a little more than the rounding of doubles at the
+// door's largest size, its thicknesses included.
+double toleranceFor(const DoorCase& c) { return 1e-9 + 1e-12 * std::max(std::fabs(c.jamb), std::fabs(c.leaf)); }
+
+void expectSameEntities(const std::vector<DxfEntity>& got, const std::vector<DxfEntity>& want, const char* source,
+                        double tolerance) {
   ASSERT_EQ(got.size(), want.size()) << source;
   for (size_t i = 0; i < want.size(); ++i) {
     SCOPED_TRACE(std::string(source) + " entity " + std::to_string(i) + " " + want[i].type);
@@ -205,11 +211,11 @@ void expectSameEntities(const std::vector<DxfEntity>& got, const std::vector<Dxf
     EXPECT_EQ(got[i].colour, want[i].colour);
     ASSERT_EQ(got[i].points.size(), want[i].points.size());
     for (size_t k = 0; k < want[i].points.size(); ++k) {
-      EXPECT_NEAR(got[i].points[k].x, want[i].points[k].x, 1e-9) << "point " << k;
-      EXPECT_NEAR(got[i].points[k].y, want[i].points[k].y, 1e-9) << "point " << k;
+      EXPECT_NEAR(got[i].points[k].x, want[i].points[k].x, tolerance) << "point " << k;
+      EXPECT_NEAR(got[i].points[k].y, want[i].points[k].y, tolerance) << "point " << k;
       EXPECT_NEAR(got[i].points[k].z, 0, 1e-9) << "point " << k;
     }
-    EXPECT_NEAR(got[i].radius, want[i].radius, 1e-9);
+    EXPECT_NEAR(got[i].radius, want[i].radius, tolerance);
     EXPECT_NEAR(angleGap(got[i].startAngle, want[i].startAngle), 0, 1e-9);
     EXPECT_NEAR(angleGap(got[i].endAngle, want[i].endAngle), 0, 1e-9);
   }
@@ -271,6 +277,13 @@ const std::vector<DoorCase> doorCases = {
     {"thickness 0", {"thin", "", "", "", "", "", "0", "0", ""}, 0, 0, 256, 256, {}},
     {"thickness 40 and 50.5", {"half", "W1", "L1", "A1", "7", "8", "50.5", "40", "N"}, 40, 50.5, 7, 8, {}},
     {"thickness 1E3", {"thick", "", "", "", "", "", "1E3", "1E3", "y"}, 1000, 1000, 256, 256, {}},
+    // Thicknesses whose number items need a 0 before the point, an exponent or a sign of their own.
+    {"thickness 0.5", {"halfmm", "", "", "", "", "", "0.5", "0.5", ""}, 0.5, 0.5, 256, 256, {}},
+    {"thickness minus 0.5", {"neghalf", "", "", "", "", "", "-0.5", "-0.5", ""}, -0.5, -0.5, 256, 256, {}},
+    {"thickness minus 5", {"neg", "", "", "", "", "", "-5", "-5", ""}, -5, -5, 256, 256, {}},
+    {"thickness 1E20", {"huge", "", "", "", "", "", "1E20", "1E20", ""}, 1e20, 1e20, 256, 256, {}},
+    {"thickness 1E minus 20", {"tiny", "", "", "", "", "", "1E-20", "1E-20", ""}, 1e-20, 1e-20, 256, 256, {}},
+    {"jamb 1e12", {"jamb12", "", "", "", "", "", "", "1e12", ""}, 1e12, 40, 256, 256, {}},
     {"other width and wall", {"wide", "", "", "", "", "", "", "", ""}, 50, 40, 256, 256,
      {"--width", "910", "--wall", "150"}, 910, 150},
 };
@@ -292,7 +305,7 @@ TEST_P(PreviewDoor, DxfEntitiesAreTheDoorOfTheAnswers) {
   Dxf dxf = parseDxf(readFile(dir.file(base + ".dxf")));
   EXPECT_EQ(dxf.version, "AC1009");
   std::vector<DxfEntity> want = expectedDoor(c);
-  expectSameEntities(dxf.entities, want, "own reader");
+  expectSameEntities(dxf.entities, want, "own reader", toleranceFor(c));
   for (const DxfEntity& e : want) {
     bool listed = false;
     for (const auto& layer : dxf.layers) listed = listed || layer.first == e.layer;
@@ -328,7 +341,7 @@ TEST_P(PreviewDoor, EzdxfReadsAuditsCleanAndSeesTheSameEntities) {
   EXPECT_EQ(errors, 0) << listing.out;
   EXPECT_EQ(fixes, 0) << listing.out;
   EXPECT_NE(listing.out.find("VERSION AC1009"), std::string::npos);
-  expectSameEntities(seen, expectedDoor(c), "ezdxf");
+  expectSameEntities(seen, expectedDoor(c), "ezdxf", toleranceFor(c));
 }
 
 INSTANTIATE_TEST_SUITE_P(AnswerSets, PreviewDoor, testing::ValuesIn(doorCases),
@@ -436,12 +449,14 @@ struct BrokenRoutine {
 
 TEST(PreviewCommandLine, RoutineErrorsGiveOneLineWithLineAndColumnAndExit1) {
   const std::vector<BrokenRoutine> cases = {
-      // "a1-5" reads as one symbol, so polar gets two arguments.
-      {"negative jamb", {"neg", "", "", "", "", "", "", "-5", ""}, "",
-       "hingecut: NEG.LSP:46:19: polar: too few arguments\n"},
-      // 1E20 is written " 1D+20", which is a symbol, unset.
-      {"huge jamb", {"huge", "", "", "", "", "", "", "1E20", ""}, "",
-       "hingecut: HUGE.LSP:46:32: bad argument to polar: a number wanted, got nil\n"},
+      // The apostrophe ends the symbol c:a and quotes b.
+      {"name with an apostrophe", {"a'b", "", "", "", "", "", "", "", ""}, "",
+       "hingecut: A'B.LSP:7:19: quote (') is not used in door routines\n"},
+      // ";|" in one layer and "|;" in the other make rows 57 to 65 one command of row 57.
+      {"layers holding an inline comment", {"cmt", "", "A\";|", "|;\"B", "", "", "", "", ""}, "",
+       "hingecut: CMT.LSP:63:33: LAYER option \"B\" is not one the preview knows (m, s, n)\n"},
+      {"a real without a digit before the point", {}, "(defun c:door ()\r\n  (setq a (polar p1 a1 .5 )))",
+       "hingecut: DOOR.LSP:2:24: misplaced dot on input\n"},
       {"name with a blank", {"my door", "", "", "", "", "", "", "", ""}, "",
        "hingecut: MY DOOR.LSP:7:21: defun: the parameter list is not a list\n"},
       // The quote in the layer name shifts every string after it; the last one is left open.

@@ -2,6 +2,7 @@
 // errors at their line and column, the bounds on crafted files, and the commands' readings.
 #include <cmath>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "preview/lisp_reader.h"
 #include "platform/cp437.h"
 #include "preview/preview.h"
+#include "writers/routine_file.h"
 
 namespace {
 
@@ -103,6 +105,32 @@ TEST(PreviewReader, ReadsAsAutoLispDoes) {
       {"\"two\r\nlines\" x", "\"two\r\nlines\" x"},
   };
   for (const Case& c : cases) EXPECT_EQ(readText(c.text), c.expected) << c.text;
+}
+
+// Every number item the routine writer makes is one AutoLISP number, apart from the symbol in
+// front of it, and reads back as the value it was made from (to its 16 digits).
+TEST(PreviewReader, RoutineNumberItemsReadBackAsTheirNumbers) {
+  std::vector<double> values = {0, 0.5, -0.5, 0.25, -5, 40, 1e15, 1e16, 1e20, 1e-20, -1.5e-7, 1e-5, 0.1, -1e-300,
+                                1e300, 2147483647, 2147483648, -2147483649.0, 123456789.0123456};
+  std::mt19937_64 random(16);
+  for (int i = 0; i < 2000; ++i) {
+    double x = std::ldexp(static_cast<double>(random() >> 11) / 9007199254740992.0, static_cast<int>(random() % 400) - 200);
+    values.push_back(i % 2 ? -x : x);
+  }
+  for (double x : values) {
+    std::string item = routineNumberItem(x);
+    ASSERT_GE(item.size(), 3u) << x;
+    EXPECT_EQ(item.front(), ' ') << item;
+    EXPECT_EQ(item.back(), ' ') << item;
+    EXPECT_EQ(item.find('D'), std::string::npos) << item;
+    size_t digit = item[1] == '-' ? 2 : 1;
+    ASSERT_TRUE(item[digit] >= '0' && item[digit] <= '9') << item;
+    std::vector<Value> read = readForms("a1" + item);
+    ASSERT_EQ(read.size(), 2u) << item;
+    ASSERT_TRUE(read[1].kind == Kind::integer || read[1].kind == Kind::real) << item;
+    double back = read[1].kind == Kind::integer ? read[1].integer : read[1].real;
+    EXPECT_NEAR(back, x, 1e-15 * std::fabs(x)) << item;
+  }
 }
 
 TEST(PreviewReader, DeepNestingIsAnErrorNotACrash) {

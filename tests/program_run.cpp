@@ -74,7 +74,7 @@ pid_t startProgram(const std::string& directory, int inputFd, const RunOptions& 
     dup2(err, 2);
     for (int fd : {inputFd, out, err})
       if (fd > 2) close(fd);
-    execProgram(directory, options);
+    execProgram(directory, options, options.arguments);
   }
   return child;
 }
