@@ -27,11 +27,11 @@ struct Answers {
 // The next answer, or nullptr when the command has to wait for more.
 const Token* take(Answers& a) { return a.at < a.tokens.size() ? &a.tokens[a.at++] : nullptr; }
 
-bool isString(const Token& t, const char* text) { return t.value.kind == Kind::string && lowerCaseAscii(t.value.text) == text; }
+bool isString(const Token& t, const char* text) { return t.value.kind == Kind::string && lowerCaseAscii(t.value.text()) == text; }
 
 // Enter: an empty string. A nil argument gives AutoCAD nothing to read; it is taken as Enter.
 bool isEnter(Drawing& d, const Answers& a, const Token& t) {
-  if (t.value.kind == Kind::string && t.value.text.empty()) return true;
+  if (t.value.kind == Kind::string && t.value.text().empty()) return true;
   if (isNil(t.value)) {
     warn(d, t, a.command + " is given nil" + (t.symbol.empty() ? "" : " (" + t.symbol + " is not set)") +
                    "; taken as Enter");
@@ -87,14 +87,14 @@ size_t runLayer(Drawing& d, Answers& a) {
     const Token* option = take(a);
     if (!option) return 0;
     if (isEnter(d, a, *option)) return a.at;
-    std::string name = option->value.kind == Kind::string ? lowerCaseAscii(option->value.text) : "";
+    std::string name = option->value.kind == Kind::string ? lowerCaseAscii(option->value.text()) : "";
     if (name != "m" && name != "make" && name != "s" && name != "set" && name != "n" && name != "new")
       failToken(*option, "LAYER option " + printValue(option->value) + " is not one the preview knows (m, s, n)");
     const Token* answer = take(a);
     if (!answer) return 0;
     if (isEnter(d, a, *answer)) continue;  // Enter keeps the current layer
     if (answer->value.kind != Kind::string) failToken(*answer, "LAYER wants a layer name, not " + printValue(answer->value));
-    const std::string& given = answer->value.text;
+    const std::string& given = answer->value.text();
     if (given.find_first_not_of(' ') == std::string::npos) {
       warn(d, *answer, "layer name of blanks: a blank answers the prompt as Enter, the current layer stays");
       continue;
@@ -135,7 +135,7 @@ size_t runOsnap(Drawing& d, Answers& a) {
   }
   if (answer->value.kind != Kind::string) failToken(*answer, "OSNAP wants snap modes, not " + printValue(answer->value));
   int bits = 0;
-  std::string modes = lowerCaseAscii(answer->value.text);
+  std::string modes = lowerCaseAscii(answer->value.text());
   size_t start = 0;
   while (start <= modes.size()) {
     size_t comma = std::min(modes.find(',', start), modes.size());
@@ -162,7 +162,7 @@ bool takePointsToEnter(Drawing& d, Answers& a, const char* command, std::vector<
     const Token* t = take(a);
     if (!t) return false;
     if (!points.empty() && isEnter(d, a, *t)) return true;
-    if (t->value.kind == Kind::string && !t->value.text.empty())
+    if (t->value.kind == Kind::string && !t->value.text().empty())
       failToken(*t, std::string(command) + " option " + printValue(t->value) + " is not one the preview knows");
     points.push_back(pointAnswer(d, a, *t, "a point"));
     sources.push_back(t);
@@ -310,7 +310,7 @@ size_t runMove(Drawing& d, Answers& a) {
   const Token* secondToken = take(a);
   if (!secondToken) return 0;
   Point second = base;
-  if (secondToken->value.kind == Kind::string && secondToken->value.text == "\\")
+  if (secondToken->value.kind == Kind::string && secondToken->value.text() == "\\")
     d.lastPoint = base;
   else
     second = pointAnswer(d, a, *secondToken, "the second point");
@@ -382,23 +382,26 @@ size_t runBreak(Drawing& d, Answers& a) {
   return a.at;
 }
 
+// The commands the preview carries out, by the name typed at the Command: prompt.
+struct CommandEntry {
+  const char* name;
+  size_t (*run)(Drawing& d, Answers& a);
+};
+const CommandEntry commands[] = {{"layer", runLayer}, {"color", runColour}, {"colour", runColour},
+                                 {"osnap", runOsnap}, {"pline", runPline},  {"line", runLine},
+                                 {"arc", runArc},     {"move", runMove},    {"break", runBreak}};
+
 // Reads one command from the front of `tokens`: the number of tokens it used, or 0 when it waits.
 size_t runOneCommand(Drawing& d, const std::vector<Token>& tokens) {
   const Token& head = tokens[0];
-  if (head.value.kind != Kind::string || head.value.text.empty())
+  if (head.value.kind != Kind::string || head.value.text().empty())
     failToken(head, "the Command: prompt gets " + printValue(head.value) + "; a command name is wanted");
-  std::string name = lowerCaseAscii(head.value.text);
+  std::string name = lowerCaseAscii(head.value.text());
   name.erase(0, name.find_first_not_of("_."));
   Answers a{tokens, 1, upperCaseAscii(name)};
-  if (name == "layer") return runLayer(d, a);
-  if (name == "color" || name == "colour") return runColour(d, a);
-  if (name == "osnap") return runOsnap(d, a);
-  if (name == "pline") return runPline(d, a);
-  if (name == "line") return runLine(d, a);
-  if (name == "arc") return runArc(d, a);
-  if (name == "move") return runMove(d, a);
-  if (name == "break") return runBreak(d, a);
-  failToken(head, "command " + upperCaseAscii(head.value.text) + " is not one the preview carries out");
+  for (const CommandEntry& command : commands)
+    if (name == command.name) return command.run(d, a);
+  failToken(head, "command " + upperCaseAscii(head.value.text()) + " is not one the preview carries out");
 }
 
 struct ColourName {
@@ -443,7 +446,7 @@ int colourFromToken(Drawing& d, const Token& t) {
     if (n != std::floor(n) || n < 0 || n > 256) failToken(t, "COLOR: " + printValue(v) + " is not a colour number 0 to 256");
     return static_cast<int>(n);
   }
-  if (v.kind == Kind::string) return colourFromText(d, t, v.text);
+  if (v.kind == Kind::string) return colourFromText(d, t, v.text());
   failToken(t, "COLOR wants a colour, not " + printValue(v));
 }
 
@@ -485,7 +488,7 @@ void giveCommand(Drawing& d, const std::vector<Token>& tokens) {
 void checkNoCommandWaiting(const Drawing& d) {
   if (d.pending.empty()) return;
   const Token& head = d.pending[0];
-  failToken(head, "the routine ends while " + upperCaseAscii(head.value.text) + " still waits for input");
+  failToken(head, "the routine ends while " + upperCaseAscii(head.value.text()) + " still waits for input");
 }
 
 double angleBetween(Point a, Point b) {

@@ -4,17 +4,18 @@
 #include "preview/lisp_eval.h"
 
 #include <cmath>
-#include <span>
 #include <numbers>
+#include <span>
+#include <string_view>
 
 #include "platform/cp437.h"
 
 namespace {
 
 enum class Builtin {
-  setq, defun, if_, or_, progn,  // special forms: arguments not evaluated first
-  equal, plus, car, cdr, assoc, strcase, substr, angle, polar, distance, null, setvar, getvar,
-  ssadd, entlast, entsel, entget, getdist, getpoint, getstring, osnap, menucmd, princ, prin1, command,
+  setq, defun, if_, or_, progn, equal, plus, car, cdr, assoc, strcase, substr, angle, polar, distance, null,
+  setvar, getvar, ssadd, entlast, entsel, entget, getdist, getpoint, getstring, osnap, menucmd, princ, prin1,
+  command,
 };
 
 struct BuiltinEntry {
@@ -22,65 +23,108 @@ struct BuiltinEntry {
   Builtin builtin;
   int minArguments;
   int maxArguments;  // -1: any number
+  bool special;      // a special form: the arguments are not evaluated first
 };
 
+constexpr bool special = true;
 const BuiltinEntry builtins[] = {
-    {"setq", Builtin::setq, 0, -1},        {"defun", Builtin::defun, 2, -1},
-    {"if", Builtin::if_, 2, 3},            {"or", Builtin::or_, 0, -1},
-    {"progn", Builtin::progn, 0, -1},      {"=", Builtin::equal, 1, -1},
-    {"+", Builtin::plus, 0, -1},           {"car", Builtin::car, 1, 1},
-    {"cdr", Builtin::cdr, 1, 1},           {"assoc", Builtin::assoc, 2, 2},
-    {"strcase", Builtin::strcase, 1, 2},   {"substr", Builtin::substr, 2, 3},
-    {"angle", Builtin::angle, 2, 2},       {"polar", Builtin::polar, 3, 3},
-    {"distance", Builtin::distance, 2, 2}, {"null", Builtin::null, 1, 1},
-    {"setvar", Builtin::setvar, 2, 2},     {"getvar", Builtin::getvar, 1, 1},
-    {"ssadd", Builtin::ssadd, 0, 2},       {"entlast", Builtin::entlast, 0, 0},
-    {"entsel", Builtin::entsel, 0, 1},     {"entget", Builtin::entget, 1, 2},
-    {"getdist", Builtin::getdist, 0, 2},   {"getpoint", Builtin::getpoint, 0, 2},
-    {"getstring", Builtin::getstring, 0, 2}, {"osnap", Builtin::osnap, 2, 2},
-    {"menucmd", Builtin::menucmd, 1, 1},   {"princ", Builtin::princ, 0, 2},
-    {"prin1", Builtin::prin1, 0, 2},       {"command", Builtin::command, 0, -1},
+    {"setq", Builtin::setq, 0, -1, special},   {"defun", Builtin::defun, 2, -1, special},
+    {"if", Builtin::if_, 2, 3, special},       {"or", Builtin::or_, 0, -1, special},
+    {"progn", Builtin::progn, 0, -1, special}, {"=", Builtin::equal, 1, -1, false},
+    {"+", Builtin::plus, 0, -1, false},        {"car", Builtin::car, 1, 1, false},
+    {"cdr", Builtin::cdr, 1, 1, false},        {"assoc", Builtin::assoc, 2, 2, false},
+    {"strcase", Builtin::strcase, 1, 2, false}, {"substr", Builtin::substr, 2, 3, false},
+    {"angle", Builtin::angle, 2, 2, false},    {"polar", Builtin::polar, 3, 3, false},
+    {"distance", Builtin::distance, 2, 2, false}, {"null", Builtin::null, 1, 1, false},
+    {"setvar", Builtin::setvar, 2, 2, false},  {"getvar", Builtin::getvar, 1, 1, false},
+    {"ssadd", Builtin::ssadd, 0, 2, false},    {"entlast", Builtin::entlast, 0, 0, false},
+    {"entsel", Builtin::entsel, 0, 1, false},  {"entget", Builtin::entget, 1, 2, false},
+    {"getdist", Builtin::getdist, 0, 2, false}, {"getpoint", Builtin::getpoint, 0, 2, false},
+    {"getstring", Builtin::getstring, 0, 2, false}, {"osnap", Builtin::osnap, 2, 2, false},
+    {"menucmd", Builtin::menucmd, 1, 1, false}, {"princ", Builtin::princ, 0, 2, false},
+    {"prin1", Builtin::prin1, 0, 2, false},    {"command", Builtin::command, 0, -1, false},
 };
+constexpr int32_t builtinCount = static_cast<int32_t>(std::size(builtins));
 
-const BuiltinEntry* findBuiltin(const std::string& name) {
-  for (const BuiltinEntry& entry : builtins)
-    if (name == entry.name) return &entry;
-  return nullptr;
-}
-
-// A call being evaluated: the form, the function's name and its arguments with their forms.
+// A call being evaluated: the form, where it was written, the function's name and the arguments.
 struct Call {
   const Value& form;
-  std::string name;
+  Place place;
+  std::string_view name;
   std::vector<Value> arguments;
-  std::vector<const Value*> argumentForms;
 };
 
 using Forms = std::span<const Value>;
 
-[[noreturn]] void badArgument(const Call& call, size_t index, const char* wanted) {
-  const Value& where = index < call.argumentForms.size() ? *call.argumentForms[index] : call.form;
-  std::string got = index < call.arguments.size() ? printValue(call.arguments[index]) : "nothing";
-  failAt(where.line ? where : call.form, "bad argument to " + call.name + ": " + wanted + " wanted, got " + got);
+// Where item `index` of `form` was written; the fallback when the reader did not make the form.
+Place itemPlace(const Value& form, size_t index, Place fallback) {
+  Place place = placeOfItem(form, index);
+  return place.line ? place : fallback;
 }
 
-void countStep(Lisp& lisp, const Value& where) {
+// Where argument `index` of the call was written.
+Place argumentPlace(const Call& call, size_t index) { return itemPlace(call.form, index + 1, call.place); }
+
+std::string nameOf(const Call& call) { return std::string(call.name); }
+
+[[noreturn]] void badArgument(const Call& call, size_t index, const char* wanted) {
+  Place where = index < call.arguments.size() ? argumentPlace(call, index) : call.place;
+  std::string got = index < call.arguments.size() ? printValue(call.arguments[index]) : "nothing";
+  failAt(where, "bad argument to " + nameOf(call) + ": " + wanted + " wanted, got " + got);
+}
+
+long heapBytes(const std::string& s) { return s.capacity() > 15 ? static_cast<long>(s.capacity() + 1) : 0; }
+
+long entityBytes(const Entity& e) {
+  return static_cast<long>(sizeof e + e.points.capacity() * sizeof(Point)) + heapBytes(e.layer);
+}
+
+// Adds to the budget what the drawing made since it was last counted: entities, layers and
+// warnings only grow, and none of them grows once made.
+void countDrawing(Lisp& lisp) {
+  const Drawing& d = lisp.drawing;
+  DrawingCount& counted = lisp.counted;
+  for (; counted.entities < d.entities.size(); ++counted.entities)
+    lisp.heldBytes += entityBytes(d.entities[counted.entities]);
+  for (; counted.layers < d.layers.size(); ++counted.layers)
+    lisp.heldBytes += static_cast<long>(sizeof(Layer)) + heapBytes(d.layers[counted.layers].name);
+  for (; counted.warnings < d.warnings.size(); ++counted.warnings)
+    lisp.heldBytes += static_cast<long>(sizeof(Warning)) + heapBytes(d.warnings[counted.warnings].text);
+}
+
+// The answers that wait for a command, counted again whenever a command is given.
+void countWaitingAnswers(Lisp& lisp) {
+  long bytes = static_cast<long>(lisp.drawing.pending.capacity() * sizeof(Token));
+  for (const Token& t : lisp.drawing.pending) bytes += heapBytes(t.symbol);
+  lisp.counted.waiting = bytes;
+}
+
+void countStep(Lisp& lisp, Place where) {
   if (++lisp.steps + lisp.drawing.work > maxSteps)
     failAt(where, "the routine runs too long (more than " + std::to_string(maxSteps) + " steps)");
+  countDrawing(lisp);
+  if (bytesHeld(lisp) > maxBytes)
+    failAt(where, "the routine needs more than " + std::to_string(maxBytes >> 20) + " MiB");
 }
 
-Value lookup(const Lisp& lisp, const std::string& name) {
-  auto found = lisp.symbols.find(name);
+Value lookup(const Lisp& lisp, const Value& symbol) {
+  auto found = lisp.symbols.find(symbol.text());
   return found == lisp.symbols.end() ? nilValue() : found->second;
 }
 
-void assign(Lisp& lisp, const std::string& name, const Value& value) {
-  Value stored = value;
-  stored.line = stored.column = 0;
-  if (isNil(stored))
-    lisp.symbols.erase(name);
-  else
-    lisp.symbols[name] = std::move(stored);
+// Sets a symbol. Its entry stays when it is set to nil, so that restoring a binding never
+// allocates; the entries are bounded by the names the file holds.
+void assign(Lisp& lisp, const Value& symbol, const Value& value) {
+  const std::string& name = symbol.text();
+  auto found = lisp.symbols.find(name);
+  if (found != lisp.symbols.end()) {
+    found->second = value;
+    return;
+  }
+  if (isNil(value)) return;
+  // An entry: its node (key, value, next pointer, hash) and a bucket.
+  lisp.heldBytes += static_cast<long>(sizeof(SymbolTable::value_type) + 3 * sizeof(void*)) + heapBytes(name);
+  lisp.symbols.emplace(name, value);
 }
 
 double numberArgument(const Call& call, size_t index) {
@@ -90,7 +134,7 @@ double numberArgument(const Call& call, size_t index) {
 
 const std::string& stringArgument(const Call& call, size_t index) {
   if (call.arguments[index].kind != Kind::string) badArgument(call, index, "a string");
-  return call.arguments[index].text;
+  return call.arguments[index].text();
 }
 
 int integerArgument(const Call& call, size_t index) {
@@ -103,16 +147,17 @@ Point pointArgument(const Call& call, size_t index, int* dimensions = nullptr) {
   const Value& v = call.arguments[index];
   int n = listLength(v);
   if (n != 2 && n != 3) badArgument(call, index, "a point");
-  std::vector<Value> items = listItems(v);
+  std::span<const Value> items = itemsOf(v);
   for (const Value& item : items)
     if (!isNumber(item)) badArgument(call, index, "a point");
   if (dimensions) *dimensions = n;
   return {numberOf(items[0]), numberOf(items[1]), n == 3 ? numberOf(items[2]) : 0.0};
 }
 
+
 Value pointResult(const Call& call, Point p, int dimensions) {
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
-    failAt(call.form, call.name + ": the result is not a finite point");
+    failAt(call.place, nameOf(call) + ": the result is not a finite point");
   if (dimensions == 2) return listValue({realValue(p.x), realValue(p.y)});
   return pointValue(p.x, p.y, p.z);
 }
@@ -124,63 +169,74 @@ int entityArgument(const Lisp& lisp, const Call& call, size_t index) {
   return v.integer;
 }
 
-Value callUser(Lisp& lisp, const UserFunction& function, const Call& call);
+Value evaluateAt(Lisp& lisp, const Value& form, Place place);
 
 // --- The special forms ---
 
-Value evaluateSetq(Lisp& lisp, const Value& form, Forms parts) {
-  if (parts.size() % 2 == 0) failAt(form, "setq: a symbol without a value");
+Value evaluateSetq(Lisp& lisp, const Call& call, Forms parts) {
+  if (parts.size() % 2 == 0) failAt(call.place, "setq: a symbol without a value");
   Value result;
   for (size_t i = 1; i + 1 < parts.size(); i += 2) {
-    if (parts[i].kind != Kind::symbol) failAt(parts[i].line ? parts[i] : form, "setq: " + printValue(parts[i]) + " is not a symbol");
-    result = evaluate(lisp, parts[i + 1]);
-    assign(lisp, parts[i].text, result);
+    if (parts[i].kind != Kind::symbol) failAt(itemPlace(call.form, i, call.place), "setq: " + printValue(parts[i]) + " is not a symbol");
+    result = evaluateAt(lisp, parts[i + 1], itemPlace(call.form, i + 1, call.place));
+    assign(lisp, parts[i], result);
   }
   return result;
 }
 
+long functionBytes(const UserFunction& function) {
+  // The function, its shared pointer's control block and its slot in the table.
+  return static_cast<long>(sizeof function + 2 * sizeof(std::shared_ptr<const UserFunction>) +
+                           (function.parameters.capacity() + function.locals.capacity()) * sizeof(Value));
+}
+
 // (defun name (parameters / locals) body...): returns the name.
-Value evaluateDefun(Lisp& lisp, const Value& form, Forms parts) {
+Value evaluateDefun(Lisp& lisp, const Call& call, Forms parts) {
   const Value& name = parts[1];
-  if (name.kind != Kind::symbol) failAt(name.line ? name : form, "defun: the name " + printValue(name) + " is not a symbol");
+  if (name.kind != Kind::symbol) failAt(itemPlace(call.form, 1, call.place), "defun: the name " + printValue(name) + " is not a symbol");
   const Value& list = parts[2];
-  if (!isNil(list) && listLength(list) < 0) failAt(list.line ? list : form, "defun: the parameter list is not a list");
+  if (!isNil(list) && listLength(list) < 0) failAt(itemPlace(call.form, 2, call.place), "defun: the parameter list is not a list");
   UserFunction function;
-  function.name = name.text;
+  function.name = name;
   bool locals = false;
-  for (const Value& item : listItems(list)) {
-    countStep(lisp, item.line ? item : form);
-    if (item.kind != Kind::symbol) failAt(item.line ? item : form, "defun: parameter " + printValue(item) + " is not a symbol");
-    if (item.text == "/" && !locals) {
+  Forms items = itemsOf(list);
+  for (size_t i = 0; i < items.size(); ++i) {
+    const Value& item = items[i];
+    Place where = itemPlace(list, i, call.place);
+    countStep(lisp, where);
+    if (item.kind != Kind::symbol) failAt(where, "defun: parameter " + printValue(item) + " is not a symbol");
+    if (item.text() == "/" && !locals) {
       locals = true;
       continue;
     }
-    (locals ? function.locals : function.parameters).push_back(item.text);
+    (locals ? function.locals : function.parameters).push_back(item);
   }
   if (parts.size() > 3) {
-    function.body = form;
+    function.body = call.form;
     function.body.offset += 3;
   }
+  lisp.heldBytes += functionBytes(function);
   lisp.functions.push_back(std::make_shared<const UserFunction>(std::move(function)));
-  assign(lisp, name.text, handleValue(Kind::usubr, static_cast<int32_t>(lisp.functions.size() - 1)));
-  if (name.text.compare(0, 2, "c:") == 0) lisp.commandName = name.text;
+  assign(lisp, name, handleValue(Kind::usubr, static_cast<int32_t>(lisp.functions.size() - 1)));
+  if (name.text().compare(0, 2, "c:") == 0) lisp.commandName = name.text();
   return name;
 }
 
-Value evaluateSpecial(Lisp& lisp, Builtin which, const Value& form, Forms parts) {
+Value evaluateSpecial(Lisp& lisp, Builtin which, const Call& call, Forms parts) {
+  auto part = [&](size_t i) { return evaluateAt(lisp, parts[i], itemPlace(call.form, i, call.place)); };
   switch (which) {
-    case Builtin::setq: return evaluateSetq(lisp, form, parts);
-    case Builtin::defun: return evaluateDefun(lisp, form, parts);
+    case Builtin::setq: return evaluateSetq(lisp, call, parts);
+    case Builtin::defun: return evaluateDefun(lisp, call, parts);
     case Builtin::if_:
-      if (!isNil(evaluate(lisp, parts[1]))) return evaluate(lisp, parts[2]);
-      return parts.size() > 3 ? evaluate(lisp, parts[3]) : nilValue();
+      if (!isNil(part(1))) return part(2);
+      return parts.size() > 3 ? part(3) : nilValue();
     case Builtin::or_:
       for (size_t i = 1; i < parts.size(); ++i)
-        if (!isNil(evaluate(lisp, parts[i]))) return trueValue();
+        if (!isNil(part(i))) return trueValue();
       return nilValue();
     case Builtin::progn: {
       Value result;
-      for (size_t i = 1; i < parts.size(); ++i) result = evaluate(lisp, parts[i]);
+      for (size_t i = 1; i < parts.size(); ++i) result = part(i);
       return result;
     }
     default: return nilValue();
@@ -204,7 +260,7 @@ Value add(const Call& call) {
     realSum += x;
   }
   if (!real) return integerValue(static_cast<int32_t>(integerSum));
-  if (!std::isfinite(realSum)) failAt(call.form, "+: the sum is too large");
+  if (!std::isfinite(realSum)) failAt(call.place, "+: the sum is too large");
   return realValue(realSum);
 }
 
@@ -227,8 +283,8 @@ Value listPart(const Call& call, bool first) {
 Value assocOf(Lisp& lisp, const Call& call) {
   const Value& list = call.arguments[1];
   if (!isNil(list) && listLength(list) < 0) badArgument(call, 1, "a list");
-  for (const Value& item : listItems(list)) {
-    countStep(lisp, call.form);
+  for (const Value& item : itemsOf(list)) {
+    countStep(lisp, call.place);
     if (item.kind == Kind::list && equalValues(carOf(item), call.arguments[0])) return item;
   }
   return nilValue();
@@ -268,49 +324,72 @@ bool onOff(const Call& call) {
   return n;
 }
 
-Value setvarOf(Lisp& lisp, const Call& call) {
-  Drawing& d = lisp.drawing;
+void setOnOff(int& variable, const Call& call) { variable = onOff(call); }
+
+// The system variables the preview models: what getvar gives and what setvar does.
+struct SystemVariable {
+  const char* name;
+  Value (*get)(const Drawing& d);
+  void (*set)(Drawing& d, const Call& call);
+};
+
+const SystemVariable systemVariables[] = {
+    {"cmdecho", [](const Drawing& d) { return integerValue(d.cmdecho); },
+     [](Drawing& d, const Call& call) { setOnOff(d.cmdecho, call); }},
+    {"highlight", [](const Drawing& d) { return integerValue(d.highlight); },
+     [](Drawing& d, const Call& call) { setOnOff(d.highlight, call); }},
+    {"blipmode", [](const Drawing& d) { return integerValue(d.blipmode); },
+     [](Drawing& d, const Call& call) { setOnOff(d.blipmode, call); }},
+    {"osmode", [](const Drawing& d) { return integerValue(d.osmode); },
+     [](Drawing& d, const Call& call) {
+       int n = integerArgument(call, 1);
+       if (n < 0 || n > 2047) badArgument(call, 1, "snap mode bits 0 to 2047");
+       d.osmode = n;
+     }},
+    {"lastpoint", [](const Drawing& d) { return pointValue(d.lastPoint.x, d.lastPoint.y, d.lastPoint.z); },
+     [](Drawing& d, const Call& call) { d.lastPoint = pointArgument(call, 1); }},
+    {"clayer", [](const Drawing& d) { return stringValue(d.currentLayer); },
+     [](Drawing& d, const Call& call) {
+       std::string layer = upperCaseAscii(stringArgument(call, 1));
+       if (findLayer(d, layer) < 0) badArgument(call, 1, "the name of an existing layer");
+       d.currentLayer = layer;
+     }},
+    {"cecolor", [](const Drawing& d) { return stringValue(colourText(d.currentColour)); },
+     [](Drawing& d, const Call& call) {
+       stringArgument(call, 1);
+       Place where = placeOfItem(call.form, 2);
+       d.currentColour = colourFromToken(d, Token{call.arguments[1], where.line, where.column, ""});
+     }},
+};
+
+const SystemVariable& systemVariableArgument(const Call& call) {
   std::string name = lowerCaseAscii(stringArgument(call, 0));
-  const Value& v = call.arguments[1];
-  if (name == "cmdecho") d.cmdecho = onOff(call);
-  else if (name == "highlight") d.highlight = onOff(call);
-  else if (name == "blipmode") d.blipmode = onOff(call);
-  else if (name == "osmode") {
-    int n = integerArgument(call, 1);
-    if (n < 0 || n > 2047) badArgument(call, 1, "snap mode bits 0 to 2047");
-    d.osmode = n;
-  } else if (name == "lastpoint") d.lastPoint = pointArgument(call, 1);
-  else if (name == "clayer") {
-    std::string layer = upperCaseAscii(stringArgument(call, 1));
-    if (findLayer(d, layer) < 0) badArgument(call, 1, "the name of an existing layer");
-    d.currentLayer = layer;
-  } else if (name == "cecolor") {
-    stringArgument(call, 1);
-    d.currentColour = colourFromToken(d, Token{v, call.argumentForms[1]->line, call.argumentForms[1]->column, ""});
-  } else {
-    badArgument(call, 0, "a system variable the preview models (cmdecho, highlight, blipmode, osmode, lastpoint, clayer, cecolor)");
-  }
-  return v;
+  for (const SystemVariable& variable : systemVariables)
+    if (name == variable.name) return variable;
+  std::string names;
+  for (const SystemVariable& variable : systemVariables) names += (names.empty() ? "" : ", ") + std::string(variable.name);
+  std::string wanted = "a system variable the preview models (" + names + ")";
+  badArgument(call, 0, wanted.c_str());
 }
 
-Value getvarOf(Lisp& lisp, const Call& call) {
-  const Drawing& d = lisp.drawing;
-  std::string name = lowerCaseAscii(stringArgument(call, 0));
-  if (name == "cmdecho") return integerValue(d.cmdecho);
-  if (name == "highlight") return integerValue(d.highlight);
-  if (name == "blipmode") return integerValue(d.blipmode);
-  if (name == "osmode") return integerValue(d.osmode);
-  if (name == "lastpoint") return pointValue(d.lastPoint.x, d.lastPoint.y, d.lastPoint.z);
-  if (name == "clayer") return stringValue(d.currentLayer);
-  if (name == "cecolor") return stringValue(colourText(d.currentColour));
-  badArgument(call, 0, "a system variable the preview models (cmdecho, highlight, blipmode, osmode, lastpoint, clayer, cecolor)");
+Value setvarOf(Lisp& lisp, const Call& call) {
+  systemVariableArgument(call).set(lisp.drawing, call);
+  return call.arguments[1];
+}
+
+Value getvarOf(Lisp& lisp, const Call& call) { return systemVariableArgument(call).get(lisp.drawing); }
+
+void newSelectionSet(Lisp& lisp, const Call& call) {
+  std::vector<std::vector<int>>& sets = lisp.drawing.selectionSets;
+  if (sets.size() >= maxEntities) failAt(call.place, "too many selection sets");
+  sets.emplace_back();
+  lisp.heldBytes += static_cast<long>(sizeof sets[0]);
 }
 
 Value ssaddOf(Lisp& lisp, const Call& call) {
   Drawing& d = lisp.drawing;
   if (call.arguments.empty() || (call.arguments.size() == 1 && isNil(call.arguments[0]))) {
-    d.selectionSets.emplace_back();
-    if (d.selectionSets.size() > maxEntities) failAt(call.form, "too many selection sets");
+    newSelectionSet(lisp, call);
     return handleValue(Kind::pickset, static_cast<int32_t>(d.selectionSets.size() - 1));
   }
   int entity = entityArgument(lisp, call, 0);
@@ -320,15 +399,18 @@ Value ssaddOf(Lisp& lisp, const Call& call) {
     if (s.kind != Kind::pickset) badArgument(call, 1, "a selection set");
     set = s.integer;
   } else {
-    d.selectionSets.emplace_back();
-    if (d.selectionSets.size() > maxEntities) failAt(call.form, "too many selection sets");
+    newSelectionSet(lisp, call);
     set = static_cast<int>(d.selectionSets.size() - 1);
   }
   std::vector<int>& members = d.selectionSets[set];
   d.work += static_cast<long>(members.size());
   bool present = false;
   for (int member : members) present = present || member == entity;
-  if (!present) members.push_back(entity);
+  if (!present) {
+    lisp.heldBytes -= static_cast<long>(members.capacity() * sizeof(int));
+    members.push_back(entity);
+    lisp.heldBytes += static_cast<long>(members.capacity() * sizeof(int));
+  }
   return handleValue(Kind::pickset, set);
 }
 
@@ -378,7 +460,7 @@ bool promptSays(const std::string& prompt, const char* words) {
 }
 
 [[noreturn]] void noSceneAnswer(const Call& call, const std::string& prompt) {
-  failAt(call.form, call.name + ": the scene has no answer for the prompt \"" + prompt + "\"");
+  failAt(call.place, nameOf(call) + ": the scene has no answer for the prompt \"" + prompt + "\"");
 }
 
 // The scene's picks: the hinge-side wall line at (1000, 0), the opposite one at (1000, wall).
@@ -395,7 +477,7 @@ Value entselOf(Lisp& lisp, const Call& call) {
   } else {
     noSceneAnswer(call, prompt);
   }
-  if (lisp.drawing.entities[entity].erased) failAt(call.form, call.name + ": the scene's wall line is gone");
+  if (lisp.drawing.entities[entity].erased) failAt(call.place, nameOf(call) + ": the scene's wall line is gone");
   return listValue({handleValue(Kind::entity, entity), pointValue(pick.x, pick.y, pick.z)});
 }
 
@@ -436,19 +518,21 @@ Value osnapOf(Lisp& lisp, const Call& call) {
 Value princOf(Lisp& lisp, const Call& call) {
   if (call.arguments.empty()) return symbolValue("");
   const Value& v = call.arguments[0];
-  if (lisp.printed.size() < 4096) lisp.printed += v.kind == Kind::string && call.name == "princ" ? v.text : printValue(v);
+  if (lisp.printed.size() < 4096) lisp.printed += v.kind == Kind::string && call.name == "princ" ? v.text() : printValue(v);
   return v;
 }
 
 Value commandOf(Lisp& lisp, const Call& call) {
   std::vector<Token> tokens;
   for (size_t i = 0; i < call.arguments.size(); ++i) {
-    const Value& form = *call.argumentForms[i];
-    Token t{call.arguments[i], form.line ? form.line : call.form.line, form.line ? form.column : call.form.column, ""};
-    if (form.kind == Kind::symbol) t.symbol = form.text;
+    const Value& form = itemsOf(call.form)[i + 1];
+    Place where = argumentPlace(call, i);
+    Token t{call.arguments[i], where.line, where.column, ""};
+    if (form.kind == Kind::symbol) t.symbol = form.text();
     tokens.push_back(std::move(t));
   }
   giveCommand(lisp.drawing, tokens);
+  countWaitingAnswers(lisp);
   return nilValue();
 }
 
@@ -488,54 +572,68 @@ Value callBuiltin(Lisp& lisp, Builtin which, const Call& call) {
 }
 
 void checkArgumentCount(const Call& call, size_t given, int minimum, int maximum) {
-  if (static_cast<int>(given) < minimum) failAt(call.form, call.name + ": too few arguments");
-  if (maximum >= 0 && static_cast<int>(given) > maximum) failAt(call.form, call.name + ": too many arguments");
+  if (static_cast<int>(given) < minimum) failAt(call.place, nameOf(call) + ": too few arguments");
+  if (maximum >= 0 && static_cast<int>(given) > maximum) failAt(call.place, nameOf(call) + ": too many arguments");
 }
+
+// Restores, when the call ends or an error passes through it, what a call's parameters and
+// locals held before it bound them.
+struct SavedBindings {
+  Lisp& lisp;
+  std::vector<std::pair<const Value*, Value>> saved;  // the symbol, shared with the function, and its value
+  long bytes = 0;
+  ~SavedBindings() {
+    for (size_t i = saved.size(); i-- > 0;) assign(lisp, *saved[i].first, saved[i].second);
+    lisp.heldBytes -= bytes;
+  }
+};
 
 // Binds parameters and locals (locals to nil), runs the body, and restores what they held.
 Value callUser(Lisp& lisp, const UserFunction& function, const Call& call) {
   checkArgumentCount(call, call.arguments.size(), static_cast<int>(function.parameters.size()),
                      static_cast<int>(function.parameters.size()));
-  std::vector<std::pair<std::string, Value>> saved;
-  for (const std::string& name : function.parameters) saved.emplace_back(name, lookup(lisp, name));
-  for (const std::string& name : function.locals) saved.emplace_back(name, lookup(lisp, name));
-  for (size_t i = 0; i < saved.size(); ++i) countStep(lisp, call.form);
+  SavedBindings bindings{lisp, {}};
+  bindings.saved.reserve(function.parameters.size() + function.locals.size());
+  for (const Value& name : function.parameters) bindings.saved.emplace_back(&name, lookup(lisp, name));
+  for (const Value& name : function.locals) bindings.saved.emplace_back(&name, lookup(lisp, name));
+  bindings.bytes = static_cast<long>(bindings.saved.capacity() * sizeof bindings.saved[0]);
+  lisp.heldBytes += bindings.bytes;
+  for (size_t i = 0; i < bindings.saved.size(); ++i) countStep(lisp, call.place);
   for (size_t i = 0; i < function.parameters.size(); ++i) assign(lisp, function.parameters[i], call.arguments[i]);
-  for (const std::string& name : function.locals) assign(lisp, name, nilValue());
+  for (const Value& name : function.locals) assign(lisp, name, nilValue());
   Value result;
-  const Value& body = function.body;
-  for (size_t i = body.offset; body.kind == Kind::list && i < body.items->size(); ++i)
-    result = evaluate(lisp, (*body.items)[i]);
-  for (size_t i = saved.size(); i-- > 0;) assign(lisp, saved[i].first, saved[i].second);
+  Forms body = itemsOf(function.body);
+  for (size_t i = 0; i < body.size(); ++i) result = evaluateAt(lisp, body[i], itemPlace(function.body, i, call.place));
   return result;
 }
 
-Value evaluateCall(Lisp& lisp, const Value& form) {
-  if (listLength(form) < 0) failAt(form, "a dotted pair cannot be evaluated");
-  Forms parts(form.items->data() + form.offset, form.items->size() - form.offset);
+Value evaluateCall(Lisp& lisp, const Value& form, Place place) {
+  if (listLength(form) < 0) failAt(place, "a dotted pair cannot be evaluated");
+  Forms parts = itemsOf(form);
   const Value& head = parts[0];
   Value function;
-  std::string name;
+  std::string printedHead;
+  std::string_view name;
   if (head.kind == Kind::symbol) {
-    name = head.text;
-    function = lookup(lisp, name);
+    name = head.text();
+    function = lookup(lisp, head);
   } else {
-    function = evaluate(lisp, head);
-    name = printValue(head);
+    function = evaluateAt(lisp, head, itemPlace(form, 0, place));
+    printedHead = printValue(head);
+    name = printedHead;
   }
-  const BuiltinEntry* entry = function.kind == Kind::subr ? findBuiltin(function.text) : nullptr;
+  bool builtin = function.kind == Kind::subr && function.integer >= 0 && function.integer < builtinCount;
+  const BuiltinEntry* entry = builtin ? &builtins[function.integer] : nullptr;
   if (!entry && function.kind != Kind::usubr)
-    failAt(form, "no function definition: " + upperCaseAscii(name) +
-                     (isNil(function) ? " (the preview knows only the functions door routines use)" : ""));
-  Call call{form, entry ? entry->name : name, {}, {}};
-  if (entry && entry->builtin <= Builtin::progn) {
+    failAt(place, "no function definition: " + upperCaseAscii(std::string(name)) +
+                      (isNil(function) ? " (the preview knows only the functions door routines use)" : ""));
+  Call call{form, place, entry ? std::string_view(entry->name) : name, {}};
+  if (entry && entry->special) {
     checkArgumentCount(call, parts.size() - 1, entry->minArguments, entry->maxArguments);
-    return evaluateSpecial(lisp, entry->builtin, form, parts);
+    return evaluateSpecial(lisp, entry->builtin, call, parts);
   }
-  for (size_t i = 1; i < parts.size(); ++i) {
-    call.arguments.push_back(evaluate(lisp, parts[i]));
-    call.argumentForms.push_back(&parts[i]);
-  }
+  call.arguments.reserve(parts.size() - 1);
+  for (size_t i = 1; i < parts.size(); ++i) call.arguments.push_back(evaluateAt(lisp, parts[i], itemPlace(form, i, place)));
   if (!entry) {
     std::shared_ptr<const UserFunction> user = lisp.functions[function.integer];  // kept while a defun grows the table
     return callUser(lisp, *user, call);
@@ -544,35 +642,42 @@ Value evaluateCall(Lisp& lisp, const Value& form) {
   return callBuiltin(lisp, entry->builtin, call);
 }
 
+// One level of nesting, given back when the evaluation ends or an error passes through it.
+struct Nesting {
+  int& depth;
+  explicit Nesting(int& d) : depth(d) { ++depth; }
+  ~Nesting() { --depth; }
+  Nesting(const Nesting&) = delete;
+  Nesting& operator=(const Nesting&) = delete;
+};
+
+Value evaluateAt(Lisp& lisp, const Value& form, Place place) {
+  countStep(lisp, place);
+  if (form.kind == Kind::symbol) return lookup(lisp, form);
+  if (form.kind != Kind::list) return form;
+  if (lisp.depth >= maxDepth) failAt(place, "calls nested deeper than " + std::to_string(maxDepth));
+  Nesting nested(lisp.depth);
+  return evaluateCall(lisp, form, place);
+}
+
 }  // namespace
 
-Value evaluate(Lisp& lisp, const Value& form) {
-  countStep(lisp, form);
-  if (form.kind == Kind::symbol) return lookup(lisp, form.text);
-  if (form.kind != Kind::list) {
-    Value v = form;
-    v.line = v.column = 0;
-    return v;
-  }
-  if (lisp.depth >= maxDepth) failAt(form, "calls nested deeper than " + std::to_string(maxDepth));
-  lisp.depth++;
-  Value result = evaluateCall(lisp, form);
-  lisp.depth--;
-  return result;
+const char* builtinName(int32_t index) { return index >= 0 && index < builtinCount ? builtins[index].name : "?"; }
+
+long bytesHeld(const Lisp& lisp) {
+  return liveValueBytes() - lisp.valueBytesAtStart + lisp.heldBytes + lisp.counted.waiting;
 }
+
+Value evaluate(Lisp& lisp, const Value& form) { return evaluateAt(lisp, form, placeOf(form)); }
 
 Lisp newLisp(const Scene& scene) {
   Lisp lisp;
+  lisp.valueBytesAtStart = liveValueBytes();
   lisp.scene = scene;
-  for (const BuiltinEntry& entry : builtins) {
-    Value subr;
-    subr.kind = Kind::subr;
-    subr.text = entry.name;
-    lisp.symbols[entry.name] = subr;
-  }
-  lisp.symbols["t"] = trueValue();
-  lisp.symbols["pi"] = realValue(std::numbers::pi);
-  lisp.symbols["pause"] = stringValue("\\");
+  for (int32_t i = 0; i < builtinCount; ++i) assign(lisp, symbolValue(builtins[i].name), handleValue(Kind::subr, i));
+  assign(lisp, symbolValue("t"), trueValue());
+  assign(lisp, symbolValue("pi"), realValue(std::numbers::pi));
+  assign(lisp, symbolValue("pause"), stringValue("\\"));
   double length = scene.width + 2100;
   addLine(lisp.drawing, {0, 0, 0}, {length, 0, 0});
   addLine(lisp.drawing, {0, scene.wall, 0}, {length, scene.wall, 0});
@@ -588,12 +693,13 @@ void loadForms(Lisp& lisp, const std::vector<Value>& forms) {
 
 void runDefinedCommand(Lisp& lisp) {
   if (lisp.commandName.empty()) failAt(1, 1, "not a door routine: the file defines no command (defun c:NAME ...)");
-  Value function = lookup(lisp, lisp.commandName);
+  Value command = symbolValue(lisp.commandName);
+  Value function = lookup(lisp, command);
   if (function.kind != Kind::usubr) failAt(1, 1, "the command " + upperCaseAscii(lisp.commandName) + " is no longer a function");
   std::shared_ptr<const UserFunction> user = lisp.functions[function.integer];
   const UserFunction& defined = *user;
-  Value form = listValue({symbolValue(lisp.commandName)});
-  Call call{form, defined.name, {}, {}};
+  Value form = listValue({command});
+  Call call{form, {}, defined.name.text(), {}};
   if (!defined.parameters.empty()) failAt(1, 1, "the command " + upperCaseAscii(lisp.commandName) + " takes arguments");
   lisp.depth = 0;
   callUser(lisp, defined, call);

@@ -16,18 +16,27 @@ struct Scene {
 };
 
 struct UserFunction {
-  std::string name;
-  std::vector<std::string> parameters;
-  std::vector<std::string> locals;
+  Value name;                     // the symbol it was defined as
+  std::vector<Value> parameters;  // symbols, shared with the file's forms
+  std::vector<Value> locals;
   Value body;  // the forms after the parameter list: a list that shares the file's forms
 };
 
-// Bounds that keep a crafted file from running long or deep.
-inline constexpr long maxSteps = 200000;  // evaluations plus units of drawing work
-inline constexpr int maxDepth = 200;      // nested evaluations
+// Bounds that keep a crafted file from running long, deep or large.
+inline constexpr long maxSteps = 200000;   // evaluations plus units of drawing work
+inline constexpr int maxDepth = 200;       // nested evaluations
+inline constexpr long maxBytes = 64L << 20;  // bytes of values, bindings, functions and drawing objects
+
+using SymbolTable = std::unordered_map<std::string, Value>;
+
+// How much of the drawing the memory budget has counted.
+struct DrawingCount {
+  size_t entities = 0, layers = 0, warnings = 0;  // counted once each: none grows once made
+  long waiting = 0;  // bytes of the answers that wait for a command, as last counted
+};
 
 struct Lisp {
-  std::unordered_map<std::string, Value> symbols;
+  SymbolTable symbols;  // a symbol once set keeps its entry (nil when unset again)
   std::vector<std::shared_ptr<const UserFunction>> functions;
   std::string commandName;  // the last "c:" function defined
   Scene scene;
@@ -35,8 +44,15 @@ struct Lisp {
   long steps = 0;
   int depth = 0;
   std::string printed;      // what princ and prin1 wrote to the command line
+  // The memory budget: cells of values made since the start, plus what the evaluator holds
+  // besides (symbol entries, functions, saved bindings, entities, selection sets, waiting answers).
+  long valueBytesAtStart = 0;
+  long heldBytes = 0;
+  DrawingCount counted;
 };
 
+// Bytes the routine holds now, counted against maxBytes.
+long bytesHeld(const Lisp& lisp);
 // A fresh evaluator: built-in functions, pi, t, pause; the scene's two wall lines on layer 0.
 Lisp newLisp(const Scene& scene);
 // Evaluates the top-level forms in order (defining the command).

@@ -103,10 +103,8 @@ Value readString(Cursor& c) {
       bytes += byte;
     }
   }
-  Value v = stringValue(std::move(bytes));
-  v.line = line;
-  v.column = column;
-  return v;
+  bytes.shrink_to_fit();
+  return stringValue(std::move(bytes));
 }
 
 bool isDigit(char byte) { return byte >= '0' && byte <= '9'; }
@@ -169,6 +167,7 @@ Value readList(Cursor& c, int depth) {
   if (depth >= maxReadDepth) failAt(line, column, "lists nested deeper than " + std::to_string(maxReadDepth));
   advance(c);  // the opening parenthesis
   std::vector<Value> items;
+  std::vector<Place> places;
   Value tail;
   bool dotted = false;
   while (true) {
@@ -189,13 +188,12 @@ Value readList(Cursor& c, int depth) {
       dotted = true;
       continue;
     }
+    places.push_back({c.line, c.column});
     items.push_back(readForm(c, depth + 1));
   }
-  Value v = listValue(std::move(items));
-  if (dotted && !isNil(tail)) v.tail = std::make_shared<const Value>(std::move(tail));
-  v.line = line;
-  v.column = column;
-  return v;
+  items.shrink_to_fit();
+  places.shrink_to_fit();
+  return readListValue(std::move(items), std::move(places), std::move(tail), {line, column});
 }
 
 Value readForm(Cursor& c, int depth) {
@@ -208,10 +206,7 @@ Value readForm(Cursor& c, int depth) {
   size_t start = c.at;
   while (!atEnd(c) && !endsAtom(peek(c))) advance(c);
   if (c.at - start > maxAtomBytes) failAt(line, column, "atom longer than " + std::to_string(maxAtomBytes) + " bytes");
-  Value v = atomValue(c.text.substr(start, c.at - start), line, column);
-  v.line = line;
-  v.column = column;
-  return v;
+  return atomValue(c.text.substr(start, c.at - start), line, column);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Reads the text of a routine file (code page 437, CR LF or LF line ends) into its top-level forms,
-// each value carrying the line and column where it starts.
+// each list keeping the line and column where it and each of its items start.
 #pragma once
 #include <string>
 #include <vector>

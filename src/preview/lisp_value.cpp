@@ -1,20 +1,89 @@
-// List access, comparison and printing of routine values.
+// Cells shared by values, list access, comparison and printing of routine values.
 #include "preview/lisp_value.h"
 
 #include <charconv>
 
-Value listValue(std::vector<Value> items) {
-  if (items.empty()) return nilValue();
+struct TextCell {
+  uint32_t references = 1;
+  std::string text;
+};
+
+struct ListCell {
+  uint32_t references = 1;
+  std::vector<Value> items;
+  Value tail;                 // nil: a proper list, else a dotted pair's end
+  std::vector<Place> places;  // one for each item when the reader made the list, else empty
+  Place place;                // the opening parenthesis, when the reader made the list
+};
+
+namespace {
+
+thread_local long liveBytes = 0;
+
+long heapBytes(const std::string& s) { return s.capacity() > 15 ? static_cast<long>(s.capacity() + 1) : 0; }
+
+long bytesOf(const TextCell& cell) { return static_cast<long>(sizeof cell) + heapBytes(cell.text); }
+
+long bytesOf(const ListCell& cell) {
+  return static_cast<long>(sizeof cell + cell.items.capacity() * sizeof(Value) + cell.places.capacity() * sizeof(Place));
+}
+
+Value textValue(Kind kind, std::string text) {
   Value v;
-  v.kind = Kind::list;
-  v.items = std::make_shared<const std::vector<Value>>(std::move(items));
+  v.kind = kind;
+  v.textCell = new TextCell{1, std::move(text)};
+  liveBytes += bytesOf(*v.textCell);
   return v;
 }
 
-Value pairValue(Value first, Value second) {
-  Value v = listValue({std::move(first)});
-  if (!isNil(second)) v.tail = std::make_shared<const Value>(std::move(second));
+Value listOfCell(ListCell* cell) {
+  liveBytes += bytesOf(*cell);
+  Value v;
+  v.kind = Kind::list;
+  v.listCell = cell;
   return v;
+}
+
+const std::string noText;
+
+}  // namespace
+
+void Value::hold() {
+  if (kind == Kind::list) listCell->references++;
+  else if (kind == Kind::string || kind == Kind::symbol) textCell->references++;
+}
+
+void Value::release() {
+  if (kind == Kind::list) {
+    if (--listCell->references > 0) return;
+    liveBytes -= bytesOf(*listCell);
+    delete listCell;  // its items release their own cells
+  } else if (kind == Kind::string || kind == Kind::symbol) {
+    if (--textCell->references > 0) return;
+    liveBytes -= bytesOf(*textCell);
+    delete textCell;
+  }
+}
+
+const std::string& Value::text() const { return kind == Kind::string || kind == Kind::symbol ? textCell->text : noText; }
+
+long liveValueBytes() { return liveBytes; }
+
+Value stringValue(std::string s) { return textValue(Kind::string, std::move(s)); }
+Value symbolValue(std::string name) { return textValue(Kind::symbol, std::move(name)); }
+
+Value listValue(std::vector<Value> items) {
+  if (items.empty()) return nilValue();
+  return listOfCell(new ListCell{1, std::move(items), Value{}, {}, {}});
+}
+
+Value readListValue(std::vector<Value> items, std::vector<Place> places, Value tail, Place place) {
+  if (items.empty()) return nilValue();
+  return listOfCell(new ListCell{1, std::move(items), std::move(tail), std::move(places), place});
+}
+
+Value pairValue(Value first, Value second) {
+  return listOfCell(new ListCell{1, {std::move(first)}, std::move(second), {}, {}});
 }
 
 Value pointValue(double x, double y, double z) { return listValue({realValue(x), realValue(y), realValue(z)}); }
@@ -25,29 +94,41 @@ double numberOf(const Value& v) { return v.kind == Kind::integer ? v.integer : v
 
 int listLength(const Value& v) {
   if (v.kind == Kind::nil) return 0;
-  if (v.kind != Kind::list || v.tail) return -1;
-  return static_cast<int>(v.items->size() - v.offset);
+  if (v.kind != Kind::list || !isNil(v.listCell->tail)) return -1;
+  return static_cast<int>(v.listCell->items.size() - v.offset);
 }
 
 Value carOf(const Value& v) {
   if (v.kind != Kind::list) return nilValue();
-  return (*v.items)[v.offset];
+  return v.listCell->items[v.offset];
 }
 
 Value cdrOf(const Value& v) {
   if (v.kind != Kind::list) return nilValue();
-  if (v.offset + 1 < v.items->size()) {
+  if (v.offset + 1 < v.listCell->items.size()) {
     Value rest = v;
     rest.offset++;
-    rest.line = rest.column = 0;
     return rest;
   }
-  return v.tail ? *v.tail : nilValue();
+  return v.listCell->tail;
 }
 
 std::vector<Value> listItems(const Value& v) {
+  std::span<const Value> items = itemsOf(v);
+  return std::vector<Value>(items.begin(), items.end());
+}
+
+std::span<const Value> itemsOf(const Value& v) {
   if (v.kind != Kind::list) return {};
-  return std::vector<Value>(v.items->begin() + v.offset, v.items->end());
+  return std::span<const Value>(v.listCell->items).subspan(v.offset);
+}
+
+Place placeOf(const Value& v) { return v.kind == Kind::list && v.offset == 0 ? v.listCell->place : Place{}; }
+
+Place placeOfItem(const Value& v, size_t index) {
+  if (v.kind != Kind::list) return {};
+  const std::vector<Place>& places = v.listCell->places;
+  return v.offset + index < places.size() ? places[v.offset + index] : Place{};
 }
 
 bool equalValues(const Value& a, const Value& b) {
@@ -57,18 +138,19 @@ bool equalValues(const Value& a, const Value& b) {
     case Kind::nil:
     case Kind::t: return true;
     case Kind::string:
-    case Kind::symbol:
-    case Kind::subr: return a.text == b.text;
+    case Kind::symbol: return a.text() == b.text();
+    case Kind::subr:
     case Kind::usubr:
     case Kind::entity:
     case Kind::pickset: return a.integer == b.integer;
     case Kind::list: {
-      size_t n = a.items->size() - a.offset;
-      if (n != b.items->size() - b.offset) return false;
-      for (size_t i = 0; i < n; ++i)
-        if (!equalValues((*a.items)[a.offset + i], (*b.items)[b.offset + i])) return false;
-      if (!a.tail || !b.tail) return !a.tail && !b.tail;
-      return equalValues(*a.tail, *b.tail);
+      std::span<const Value> x = itemsOf(a), y = itemsOf(b);
+      if (x.size() != y.size()) return false;
+      for (size_t i = 0; i < x.size(); ++i)
+        if (!equalValues(x[i], y[i])) return false;
+      const Value &aTail = a.listCell->tail, &bTail = b.listCell->tail;
+      if (isNil(aTail) || isNil(bTail)) return isNil(aTail) && isNil(bTail);
+      return equalValues(aTail, bTail);
     }
     default: return false;
   }
@@ -91,20 +173,20 @@ void appendPrinted(std::string& out, const Value& v) {
     case Kind::t: out += "T"; break;
     case Kind::integer: out += std::to_string(v.integer); break;
     case Kind::real: out += realText(v.real); break;
-    case Kind::string: out += '"' + v.text.substr(0, 40) + (v.text.size() > 40 ? "...\"" : "\""); break;
-    case Kind::symbol: out += v.text; break;
-    case Kind::subr: out += "<Subr: " + v.text + ">"; break;
+    case Kind::string: out += '"' + v.text().substr(0, 40) + (v.text().size() > 40 ? "...\"" : "\""); break;
+    case Kind::symbol: out += v.text(); break;
+    case Kind::subr: out += std::string("<Subr: ") + builtinName(v.integer) + ">"; break;
     case Kind::usubr: out += "<Function " + std::to_string(v.integer) + ">"; break;
     case Kind::entity: out += "<Entity " + std::to_string(v.integer + 1) + ">"; break;
     case Kind::pickset: out += "<Selection set " + std::to_string(v.integer + 1) + ">"; break;
     case Kind::list:
       out += '(';
-      for (size_t i = v.offset; i < v.items->size(); ++i) {
-        if (i > v.offset) out += ' ';
-        appendPrinted(out, (*v.items)[i]);
+      for (size_t i = 0; const Value& item : itemsOf(v)) {
+        if (i++ > 0) out += ' ';
+        appendPrinted(out, item);
         if (out.size() > 80) { out += " ..."; break; }
       }
-      if (v.tail) { out += " . "; appendPrinted(out, *v.tail); }
+      if (!isNil(v.listCell->tail)) { out += " . "; appendPrinted(out, v.listCell->tail); }
       out += ')';
       break;
   }

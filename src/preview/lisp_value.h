@@ -2,22 +2,75 @@
 // the handles (entity names, selection sets, functions) that point into the drawing and evaluator.
 #pragma once
 #include <cstdint>
-#include <memory>
+#include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
-enum class Kind { nil, t, integer, real, string, symbol, list, subr, usubr, entity, pickset };
+enum class Kind : uint8_t { nil, t, integer, real, string, symbol, list, subr, usubr, entity, pickset };
 
+// Where the reader found something: line and column from 1 (0:0 when made while running).
+struct Place {
+  int line = 0;
+  int column = 0;
+};
+
+struct TextCell;  // the bytes of a string or a symbol's name, shared by every copy
+struct ListCell;  // a list's items, its dotted end and the places the reader found them at
+
+// 16 bytes: a tag and one word. Strings, symbols and lists share their cell, counted by reference.
 struct Value {
   Kind kind = Kind::nil;
-  int32_t integer = 0;    // integer; index of an entity, selection set or user function
-  double real = 0;
-  std::string text;       // string bytes (code page 437), symbol name (lower case), built-in's name
-  // A list is items[offset..] followed by tail (nullptr: a proper list, else a dotted pair's end).
-  std::shared_ptr<const std::vector<Value>> items;
-  uint32_t offset = 0;
-  std::shared_ptr<const Value> tail;
-  int line = 0, column = 0;  // where the reader found it (0: made while running)
+  uint32_t offset = 0;  // a list: the index of its first item in the cell (an O(1) cdr)
+  union {
+    int32_t integer = 0;  // integer; index of a built-in, entity, selection set or user function
+    double real;
+    TextCell* textCell;   // string, symbol
+    ListCell* listCell;   // list
+  };
+
+  Value() = default;
+  Value(const Value& other) : kind(other.kind), offset(other.offset) {
+    copyWord(other);
+    hold();
+  }
+  Value(Value&& other) noexcept : kind(other.kind), offset(other.offset) {
+    copyWord(other);
+    other.kind = Kind::nil;
+  }
+  Value& operator=(const Value& other) {
+    Value copy(other);
+    swap(copy);
+    return *this;
+  }
+  Value& operator=(Value&& other) noexcept {
+    Value taken(std::move(other));
+    swap(taken);
+    return *this;
+  }
+  ~Value() { release(); }
+
+  // The bytes of a string or the name of a symbol (lower case); empty for any other value.
+  const std::string& text() const;
+
+ private:
+  bool shared() const { return kind == Kind::string || kind == Kind::symbol || kind == Kind::list; }
+  void hold();
+  void release();
+  void copyWord(const Value& other) { std::memcpy(&real, &other.real, sizeof real); }
+  void swap(Value& other) noexcept {
+    Value held;
+    held.kind = kind;
+    held.offset = offset;
+    held.copyWord(*this);
+    kind = other.kind;
+    offset = other.offset;
+    copyWord(other);
+    other.kind = held.kind;
+    other.offset = held.offset;
+    other.copyWord(held);
+    held.kind = Kind::nil;
+  }
 };
 
 // An error in the routine file at line:column (0:0 when no place applies).
@@ -30,7 +83,7 @@ struct PreviewError {
 [[noreturn]] inline void failAt(int line, int column, std::string message) {
   throw PreviewError{line, column, std::move(message)};
 }
-[[noreturn]] inline void failAt(const Value& where, std::string message) {
+[[noreturn]] inline void failAt(Place where, std::string message) {
   throw PreviewError{where.line, where.column, std::move(message)};
 }
 
@@ -38,13 +91,16 @@ inline Value nilValue() { return Value{}; }
 inline Value trueValue() { Value v; v.kind = Kind::t; return v; }
 inline Value integerValue(int32_t n) { Value v; v.kind = Kind::integer; v.integer = n; return v; }
 inline Value realValue(double x) { Value v; v.kind = Kind::real; v.real = x; return v; }
-inline Value stringValue(std::string s) { Value v; v.kind = Kind::string; v.text = std::move(s); return v; }
-inline Value symbolValue(std::string name) { Value v; v.kind = Kind::symbol; v.text = std::move(name); return v; }
 inline Value handleValue(Kind kind, int32_t index) { Value v; v.kind = kind; v.integer = index; return v; }
 inline Value truth(bool b) { return b ? trueValue() : nilValue(); }
+Value stringValue(std::string s);
+Value symbolValue(std::string name);
 
 // A proper list of `items`; nil when empty.
 Value listValue(std::vector<Value> items);
+// A list as the reader makes it: items, the places they start at (one for each item), the
+// dotted end (nil for a proper list) and the place of the opening parenthesis.
+Value readListValue(std::vector<Value> items, std::vector<Place> places, Value tail, Place place);
 // The dotted pair (first . second).
 Value pairValue(Value first, Value second);
 // A point list of three reals.
@@ -59,7 +115,18 @@ Value carOf(const Value& v);  // nil for nil; v must be a list
 Value cdrOf(const Value& v);
 // The elements of a proper list (empty for nil).
 std::vector<Value> listItems(const Value& v);
+// The items of a list from its offset on, without its dotted end (empty for an atom).
+std::span<const Value> itemsOf(const Value& v);
+// Where the reader found a list's opening parenthesis (0:0 for a list made while running or a cdr).
+Place placeOf(const Value& v);
+// Where the reader found item `index` of list `v` (counted from its offset; 0:0 when unknown).
+Place placeOfItem(const Value& v, size_t index);
 // AutoLISP's equal: same type and value, lists element by element.
 bool equalValues(const Value& a, const Value& b);
 // The printed form, short, for error messages: nil, 12, 1.5, "abc", (1.0 2.0 0.0), <Entity 3>.
 std::string printValue(const Value& v);
+// The name of built-in function `index`, from the evaluator's table.
+const char* builtinName(int32_t index);
+
+// Bytes held by the cells of all values alive in this thread, each shared cell counted once.
+long liveValueBytes();
