@@ -1,0 +1,176 @@
+// The evaluator's bounds on crafted routines: the step budget with the drawing's work in it, the
+// selection-set bound and the memory budget, in the process and on the real binary.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "preview/lisp_eval.h"
+#include "preview/lisp_reader.h"
+#include "program_run.h"
+
+namespace {
+
+struct Outcome {
+  std::string value;  // printed value of the last form, or "error L:C message"
+  Lisp lisp;
+};
+
+Outcome evaluateText(const std::string& text) {
+  Outcome outcome{"", newLisp(Scene{})};
+  try {
+    Value last;
+    for (const Value& form : readForms(text)) last = evaluate(outcome.lisp, form);
+    outcome.value = printValue(last);
+  } catch (const PreviewError& e) {
+    outcome.value = "error " + std::to_string(e.line) + ":" + std::to_string(e.column) + " " + e.message;
+  }
+  return outcome;
+}
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+const std::string points = "(setq p (getvar \"lastpoint\")) (setq q (polar p 0 100))\n";
+
+// Each routine evaluates far fewer forms than the budget allows; the drawing's work (snapping
+// against every line, selection sets searched and moved, answers read again while a command
+// waits) is what runs it over.
+TEST(PreviewBounds, DrawingWorkCountsAgainstTheStepBudget) {
+  struct WorkCase {
+    const char* what;
+    std::string text;
+  };
+  const WorkCase cases[] = {
+      {"osnap against 1000 lines",
+       points + "(command \"line\" " + repeated("p q ", 500) + "\"\")\n" + repeated("(osnap p \"nea\")\n", 70)},
+      {"ssadd to a growing set",
+       points + "(setq s (ssadd))\n" + repeated("(command \"line\" p q \"\") (ssadd (entlast) s)\n", 700)},
+      {"move of a set of 300",
+       points + "(setq s (ssadd))\n" + repeated("(command \"line\" p q \"\") (ssadd (entlast) s)\n", 300) +
+           repeated("(command \"move\" s \"\" p q)\n", 800)},
+      {"answers waiting for LINE", points + "(command \"line\" p)\n" + repeated("(command p)\n", 700)},
+  };
+  for (const WorkCase& c : cases) {
+    Outcome out = evaluateText(c.text);
+    EXPECT_NE(out.value.find("the routine runs too long (more than 200000 steps)"), std::string::npos)
+        << c.what << ": " << out.value;
+    EXPECT_LT(out.lisp.steps, maxSteps / 4) << c.what;
+    EXPECT_GT(out.lisp.drawing.work, maxSteps / 2) << c.what;
+  }
+}
+
+TEST(PreviewBounds, SelectionSetsAreBounded) {
+  const char* makers[] = {"(ssadd)\n", "(ssadd e)\n"};
+  for (const char* maker : makers) {
+    std::string text = "(setq e (entlast))\n" + repeated(maker, static_cast<int>(maxEntities));
+    Outcome allowed = evaluateText(text);
+    EXPECT_EQ(allowed.value, "<Selection set 20000>") << maker;
+    Outcome over = evaluateText(text + maker);
+    EXPECT_EQ(over.value, "error 20002:1 too many selection sets") << maker;
+    EXPECT_EQ(over.lisp.drawing.selectionSets.size(), maxEntities) << maker;
+  }
+}
+
+const std::string longString = "(setq s \"" + std::string(4096, 'a') + "\")\n";
+
+TEST(PreviewBounds, MemoryBudgetStopsARoutineThatHoldsTooMuch) {
+  std::string parameters, arguments;
+  for (int i = 0; i < 200; ++i) parameters += " a" + std::to_string(i);
+  arguments = repeated(" (substr s 1)", 200);
+  struct MemoryCase {
+    const char* what;
+    std::string text;
+    int firstLine, lastLine;  // where the budget runs out: the form that needs the byte too many
+  };
+  const MemoryCase cases[] = {
+      // 17000 copies of 4 KiB waiting as the arguments of one call, one to a line.
+      {"arguments", longString + "(= 1\n" + repeated("(substr s 1)\n", 17000) + ")", 15000, 16500},
+      // 200 copies bound at each of 90 levels of recursion.
+      {"bindings",
+       longString + "(defun f (n" + parameters + ") (if (= n 90) nil (f (+ n 1)" + arguments + ")))\n(f 0" + arguments + ")",
+       2, 2},
+  };
+  for (const MemoryCase& c : cases) {
+    Outcome out = evaluateText(c.text);
+    size_t colon = out.value.find(':');
+    ASSERT_EQ(out.value.substr(0, 6), "error ") << c.what << ": " << out.value;
+    int line = std::stoi(out.value.substr(6, colon - 6));
+    EXPECT_GE(line, c.firstLine) << c.what << ": " << out.value;
+    EXPECT_LE(line, c.lastLine) << c.what << ": " << out.value;
+    EXPECT_NE(out.value.find(" the routine needs more than 64 MiB"), std::string::npos) << c.what << ": " << out.value;
+    // The error gave back what the calls held: the file's forms and a few values stay.
+    EXPECT_LT(bytesHeld(out.lisp), 4 << 20) << c.what;
+  }
+  // What a call held is given back when it returns: three calls of 40 MiB each run to the end.
+  Outcome again = evaluateText(longString + "(defun g () (= 1" + repeated(" (substr s 1)", 10000) + "))\n(g) (g) (g)");
+  EXPECT_EQ(again.value, "nil");
+  EXPECT_LT(bytesHeld(again.lisp), 4 << 20);
+}
+
+// A defun of 61 parameters of 4090 bytes, run about 3000 times: the names are shared with the
+// file's forms, so the run stops at the step budget holding little.
+std::string manyLongParameters() {
+  std::string names;
+  for (int i = 0; i < 61; ++i) names += " " + std::string(4087, 'p') + std::to_string(100 + i);
+  return "(defun g () (defun h (" + names + ") nil))\n"
+         "(defun r (n) (if (= n 12) (g) (progn (r (+ n 1)) (r (+ n 1)))))\n"
+         "(defun c:door () (r 0))\n";
+}
+
+TEST(PreviewBounds, LongParameterNamesAreSharedNotCopied) {
+  Outcome out = evaluateText(manyLongParameters() + "(c:door)");
+  EXPECT_NE(out.value.find("the routine runs too long"), std::string::npos) << out.value.substr(0, 200);
+  EXPECT_GT(out.lisp.functions.size(), 2000u);
+  EXPECT_LT(bytesHeld(out.lisp), 8 << 20);
+}
+
+// AddressSanitizer reserves far more address space than any limit a test could set.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool limitAddressSpace = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool limitAddressSpace = false;
+#else
+constexpr bool limitAddressSpace = true;
+#endif
+#else
+constexpr bool limitAddressSpace = true;
+#endif
+
+TEST(PreviewBounds, TheBinaryStopsACraftedRoutineWithinItsAddressSpaceLimit) {
+  TempDir dir;
+  std::string path = dir.path() + "/CRAFTED.LSP";
+  const std::string routines[] = {manyLongParameters(),
+                                  longString + "(defun c:door () (= 1" + repeated(" (substr s 1)", 18000) + "))\n"};
+  for (const std::string& routine : routines) {
+    writeFile(path, routine);
+    ASSERT_LT(routine.size(), 256u << 10);
+    pid_t child = fork();
+    if (child == 0) {
+      rlimit space{300000L * 1024, 300000L * 1024};  // as `ulimit -v 300000`
+      int quiet = open("/dev/null", O_WRONLY);
+      if ((limitAddressSpace && setrlimit(RLIMIT_AS, &space) != 0) || quiet < 0 || chdir(dir.path().c_str()) != 0)
+        _exit(200);
+      dup2(quiet, 1), dup2(quiet, 2);
+      execl(HINGECUT_BINARY, HINGECUT_BINARY, "--preview", "CRAFTED.LSP", static_cast<char*>(nullptr));
+      _exit(201);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_FALSE(fileExists(dir.path() + "/CRAFTED.dxf"));
+  }
+}
+
+}  // namespace
