@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+static_assert(sizeof(Value) == 16, "a value is a tag and one word");
+
 struct TextCell {
   uint32_t references = 1;
   std::string text;
