@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <random>
@@ -39,10 +40,30 @@ struct PtyRun {
   }
 };
 
+// A new 80 x 25 pseudo-terminal whose settings are taken before the fork, so that they are the
+// terminal's as found however fast the program starts; then a fork whose child has the terminal
+// as its controlling terminal and standard handles. Returns fork's result (-1 on failure).
+pid_t forkOnNewPty(PtyRun& run) {
+  winsize size{25, 80, 0, 0};
+  int slave = -1;
+  if (openpty(&run.master, &slave, nullptr, nullptr, &size) != 0) return -1;
+  if (tcgetattr(slave, &run.before) != 0) {
+    close(slave);
+    return -1;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(run.master);
+    if (login_tty(slave) != 0) _exit(202);
+    return 0;
+  }
+  close(slave);
+  return pid;
+}
+
 // Signals set to SIG_IGN in the child before exec (as nohup or `trap '' INT` leave them).
 bool startOnPty(PtyRun& run, const std::string& directory, const std::vector<int>& ignored = {}) {
-  winsize size{25, 80, 0, 0};
-  run.pid = forkpty(&run.master, nullptr, nullptr, &size);
+  run.pid = forkOnNewPty(run);
   if (run.pid < 0) return false;
   if (run.pid == 0) {
     RunOptions options;
@@ -50,7 +71,6 @@ bool startOnPty(PtyRun& run, const std::string& directory, const std::vector<int
     options.ignoredSignals = ignored;
     execProgram(directory, options);
   }
-  tcgetattr(run.master, &run.before);
   return true;
 }
 
@@ -288,8 +308,7 @@ TEST(SigtermStorm, TerminalRunsEndWith143AndGiveTheTerminalBack) {
 // a stop really stops it (a stop signal to an orphaned process group is dropped by the kernel).
 // The pty's first process waits for the job and ends as it ends. Returns the job's process id.
 pid_t startJobOnPty(PtyRun& run, const std::string& directory) {
-  winsize size{25, 80, 0, 0};
-  run.pid = forkpty(&run.master, nullptr, nullptr, &size);
+  run.pid = forkOnNewPty(run);
   if (run.pid < 0) return -1;
   if (run.pid == 0) {
     pid_t job = fork();
@@ -305,7 +324,6 @@ pid_t startJobOnPty(PtyRun& run, const std::string& directory) {
     }
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
   }
-  tcgetattr(run.master, &run.before);
   std::string children = "/proc/" + std::to_string(run.pid) + "/task/" + std::to_string(run.pid) + "/children";
   for (int i = 0; i < 500; ++i) {
     std::string listed = readFile(children);

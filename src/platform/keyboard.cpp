@@ -18,11 +18,13 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/keyboard_testing.h"
 
 namespace {
 
 constexpr uint8_t escape = 0x1B;
-constexpr int loneEscapeMilliseconds = 25;
+// How long the rest of a begun sequence may take; a lone Esc is the Esc key after this.
+int loneEscapeMilliseconds = 25;
 constexpr size_t longestSequence = 32;  // a control sequence still open after this is dropped
 
 // The PC keys that arrive as escape sequences, and their scan codes plain, with Shift, Ctrl, Alt.
@@ -405,6 +407,10 @@ bool keyWaiting(KeyboardRecord& keyboard) {
     if (bufferedKeyWaiting(keyboard)) return true;
   return keyboard.breakPending != 0;
 }
+
+void setEscapeWaitForTesting(int milliseconds) { loneEscapeMilliseconds = milliseconds; }
+
+int escapeWaitForTesting() { return loneEscapeMilliseconds; }
 
 void flushKeyboard(KeyboardRecord& keyboard) {
   keyboard.breakPending = 0;  // the break key word is thrown away with the rest
