@@ -370,4 +370,81 @@ TEST(StopAndContinue, TheTerminalIsGivenBackWhileStoppedAndTakenAgainAfter) {
   EXPECT_TRUE(fileExists(dir.file("DOOR.LSP")));
 }
 
+// The terminal's suspend key typed at a question stops the program as SIGTSTP does: the terminal
+// is given back while it is stopped, and once continued (as fg does) the screen is drawn again
+// with the answer typed so far, which the run goes on with.
+TEST(StopAndContinue, TheSuspendKeyStopsTheProgramAndTheAnswerIsKept) {
+  TempDir dir;
+  PtyRun run;
+  pid_t job = startJobOnPty(run, dir.path());
+  ASSERT_GT(job, 0);
+  ASSERT_TRUE(waitForOutput(run, firstPrompt));
+  ASSERT_EQ(write(run.master, "door\x1a", 5), 5);
+  for (int i = 0; i < 500 && processState(job) != 'T'; ++i) drain(run, 10);
+  ASSERT_EQ(processState(job), 'T') << "the suspend key did not stop the program";
+  termios stopped{};
+  tcgetattr(run.master, &stopped);
+  EXPECT_TRUE(sameSettings(run.before, stopped)) << "stopped with the terminal still raw";
+  size_t beforeContinue = run.output.size();
+  kill(job, SIGCONT);
+  ASSERT_TRUE(waitForOutput(run, firstPrompt + "door", beforeContinue)) << "no repaint with the answer";
+  std::string keys = "\r\r\r\r\r\r\r\r\r";
+  ASSERT_EQ(write(run.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  ASSERT_TRUE(waitForEnd(run));
+  EXPECT_EQ(run.status, 0);
+  expectTerminalGivenBack(run, "after the suspend key");
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineFor("door"));
+}
+
+// --- Output that does not go out ---
+
+// Fills the terminal's output queue from outside, as a stalled link or a paused pane leaves it:
+// nothing the program writes afterwards goes out until someone reads.
+void fillOutputQueue(PtyRun& run) {
+  int slave = open(ptsname(run.master), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(slave, 0);
+  std::string filler(4096, '.');
+  while (write(slave, filler.data(), filler.size()) > 0) {
+  }
+  EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << errno;
+  close(slave);
+}
+
+// Waits for the end without reading the terminal; false when it has not ended in time.
+bool waitForEndUnread(PtyRun& run, int milliseconds) {
+  for (int waited = 0; waited < milliseconds; waited += 5) {
+    int status = 0;
+    if (waitpid(run.pid, &status, WNOHANG) == run.pid) {
+      run.killedBySignal = WIFSIGNALED(status);
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// A repaint that cannot go out does not hold off a signal that ends the run, nor does the
+// terminal's restore at that end: the settings are put back whether the output went or not.
+TEST(SignalsWhileOutputIsBlocked, EachEndsTheRunWithTheTerminalSettingsRestored) {
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGUSR1, SIGQUIT}) {
+    SCOPED_TRACE(signalNumber);
+    TempDir dir;
+    PtyRun run;
+    ASSERT_TRUE(startOnPty(run, dir.path()));
+    ASSERT_TRUE(waitForOutput(run, firstPrompt));
+    ASSERT_NO_FATAL_FAILURE(fillOutputQueue(run));
+    kill(run.pid, SIGWINCH);  // a whole screen to send again, into the full queue
+    // Mostly the signal then finds the repaint waiting; if it comes first, the end's writes wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(run.pid, signalNumber);
+    ASSERT_TRUE(waitForEndUnread(run, 10000)) << "no end while the output is blocked";
+    EXPECT_FALSE(run.killedBySignal);
+    EXPECT_EQ(run.status, 128 + signalNumber);
+    termios after{};
+    tcgetattr(run.master, &after);
+    EXPECT_TRUE(sameSettings(run.before, after)) << "terminal settings not restored";
+  }
+}
+
 }  // namespace

@@ -20,6 +20,15 @@ void openStdHandles(StdHandles& handles) {
 
 namespace {
 
+const volatile sig_atomic_t* endingSignalRecord = nullptr;
+
+bool endingSignalRecorded() { return endingSignalRecord != nullptr && *endingSignalRecord != 0; }
+
+bool takesOutputWithinASecond(int fd) {
+  pollfd wanted{fd, POLLOUT, 0};
+  return poll(&wanted, 1, 1000) > 0;
+}
+
 // Waits until standard input can be read; false when the flag is set or a signal interrupted.
 bool waitForStandardInput(const volatile sig_atomic_t& interruptFlag) {
   sigset_t all, previous;
@@ -52,11 +61,14 @@ int readStandardInputByte(StdHandles& handles, const volatile sig_atomic_t& inte
   return handles.inputBuffer[handles.inputNext++];
 }
 
+void stopBlockedWritesOn(const volatile sig_atomic_t* flag) { endingSignalRecord = flag; }
+
 void writeAll(int fd, const void* bytes, size_t count) {
   const char* p = static_cast<const char*>(bytes);
   while (count > 0) {
+    if (endingSignalRecorded() && !takesOutputWithinASecond(fd)) return;
     ssize_t put = write(fd, p, count);
-    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EINTR && !endingSignalRecorded()) continue;
     if (put <= 0) return;
     p += put;
     count -= static_cast<size_t>(put);

@@ -29,8 +29,12 @@ constexpr int inputInterrupted = -2;  // readStandardInputByte: a signal interru
 int readStandardInputByte(StdHandles& handles, const volatile sig_atomic_t& interruptFlag);
 // Writes all bytes to standard output; a failed or short write is not noticed.
 void writeStandardOutput(const void* bytes, size_t count);
-// Writes all bytes to `fd`, again after an interruption; stops at the first failure.
+// Writes all bytes to `fd`, again after an interruption; stops at the first failure. Once the flag
+// given to stopBlockedWritesOn is set, a write the output does not take within a second, or one
+// interrupted, is given up: a signal that ends the run is not held up by a stalled reader.
 void writeAll(int fd, const void* bytes, size_t count);
+// The record of a signal that ends the run, for writeAll; nullptr: none.
+void stopBlockedWritesOn(const volatile sig_atomic_t* flag);
 // Writes all bytes to standard error; a failure is not noticed.
 void writeStandardError(const void* bytes, size_t count);
 // True when standard output is a terminal.

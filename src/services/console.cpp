@@ -41,6 +41,9 @@ struct ConsoleState {
 
 ConsoleState console;
 
+// How long the writes at an end by signal wait for a terminal that takes no output.
+constexpr int endingWriteWaitMilliseconds = 1000;
+
 bool hasDisplay() { return console.display.fd >= 0; }
 
 ScreenCell& cellAt(int row, int column) {
@@ -233,7 +236,11 @@ void consoleStart() {
   placeStartCursor(1, 1);
   // The handlers go in first, so that no signal can leave the terminal raw.
   installRunSignals(console.keyboard, console.display);
+  console.display.stopWrites = &console.keyboard.signalPending;
+  stopBlockedWritesOn(&console.keyboard.signalPending);
   enterRawMode(console.display);
+  if (console.display.rawMode && !console.inputRedirected)
+    takeKeysTypedAhead(console.keyboard, console.display.savedSettings);
 }
 
 void consoleEnd() {
@@ -414,7 +421,7 @@ void actOnSignals() {
   // terminal is taken again and every cell sent again.
   bool stopped = takeStopRequest() && hasDisplay();
   if (stopped) {
-    restoreTerminalFromSignal(console.display);
+    restoreTerminalForStop(console.display);
     stopLikeTerminalStop();
   }
   if ((takeResumeNote() || stopped) && hasDisplay()) {
@@ -427,6 +434,8 @@ void actOnSignals() {
 
 void noteRunEnding() {
   console.runEnding = true;
+  // A signal ends the run even while the terminal takes no output: the end's writes wait a while.
+  setEndingWriteWait(console.display, endingWriteWaitMilliseconds);
   console.keyboard.inLineEntry = 0;
 }
 
