@@ -399,14 +399,20 @@ TEST(StopAndContinue, TheSuspendKeyStopsTheProgramAndTheAnswerIsKept) {
 // --- Output that does not go out ---
 
 // Fills the terminal's output queue from outside, as a stalled link or a paused pane leaves it:
-// nothing the program writes afterwards goes out until someone reads.
+// nothing the program writes afterwards goes out until someone reads. The kernel moves queued
+// bytes on to the reading side's buffer in the background, so the queue is filled again until a
+// round finds no room at all.
 void fillOutputQueue(PtyRun& run) {
   int slave = open(ptsname(run.master), O_WRONLY | O_NOCTTY | O_NONBLOCK);
   ASSERT_GE(slave, 0);
-  std::string filler(4096, '.');
-  while (write(slave, filler.data(), filler.size()) > 0) {
+  std::string filler(512, '.');
+  for (int round = 0; round < 500; ++round) {
+    size_t written = 0;
+    for (ssize_t put; (put = write(slave, filler.data(), filler.size())) > 0;) written += static_cast<size_t>(put);
+    ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << errno;
+    if (written == 0 && round > 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << errno;
   close(slave);
 }
 

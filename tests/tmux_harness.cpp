@@ -100,7 +100,7 @@ bool startInTmux(TmuxSession& session, const std::string& directory, int columns
   if (session.gated) script += "while [ ! -e gate.open ]; do sleep 0.02; done; ";
   script +=
       "stty -g > stty.before; env -u LC_ALL -u LC_CTYPE " + environment +
-      " \"$0\"; echo $? > status.part; stty -g > stty.after; "
+      " \"$0\" " + session.redirection + "; echo $? > status.part; stty -g > stty.after; "
       "mv status.part status; exec sleep 600";
   std::vector<std::string> argv = {"tmux", "-u", "-S", session.socket, "-f", config,
                                    "new-session", "-d", "-s", "hc", "-x", std::to_string(columns),

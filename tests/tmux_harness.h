@@ -33,6 +33,7 @@ struct TmuxSession {
   // The shell waits for openGate before it starts hingecut, so keys can be typed at the terminal
   // before the program is there; the start then returns at once and openGate waits for readyText.
   bool gated = false;
+  std::string redirection;    // shell redirections for hingecut, such as "> out.txt"
   bool started = false;
   ~TmuxSession();
 };

@@ -61,6 +61,14 @@ int readStandardInputByte(StdHandles& handles, const volatile sig_atomic_t& inte
   return handles.inputBuffer[handles.inputNext++];
 }
 
+int peekStandardInputByte(const StdHandles& handles) {
+  return handles.inputNext < handles.inputFill ? handles.inputBuffer[handles.inputNext] : -1;
+}
+
+void skipStandardInputByte(StdHandles& handles) {
+  if (handles.inputNext < handles.inputFill) ++handles.inputNext;
+}
+
 void stopBlockedWritesOn(const volatile sig_atomic_t* flag) { endingSignalRecord = flag; }
 
 void writeAll(int fd, const void* bytes, size_t count) {

@@ -24,7 +24,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -332,9 +331,10 @@ void sendLeaving(TerminalDisplay& display, const ScreenCell* cells, int width, i
 // be non-blocking without touching the one the shell shares.
 int openNonBlocking(const char* name) { return open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); }
 
-bool sameTerminal(int first, int second) {
-  struct stat a {}, b {};
-  return fstat(first, &a) == 0 && fstat(second, &b) == 0 && S_ISCHR(a.st_mode) && a.st_rdev == b.st_rdev;
+// The terminal on `fd` is the controlling terminal of the program's session, which /dev/tty opens.
+bool isControllingTerminal(int fd) {
+  pid_t session = tcgetsid(fd);
+  return session >= 0 && session == getsid(0);
 }
 
 long long steadyMilliseconds() {
@@ -447,7 +447,7 @@ void openTerminalDisplay(TerminalDisplay& display, bool inputIsTerminal, bool ou
     // Standard output is redirected: the dialogue is drawn on the controlling terminal, when that
     // is the terminal the keys come from.
     fd = openNonBlocking("/dev/tty");
-    display.drawsDialogue = fd >= 0 && sameTerminal(fd, STDIN_FILENO);
+    display.drawsDialogue = fd >= 0 && isControllingTerminal(STDIN_FILENO);
     if (fd >= 0 && !display.drawsDialogue) close(fd);
     if (!display.drawsDialogue) fd = -1;
   }

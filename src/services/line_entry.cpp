@@ -259,10 +259,8 @@ EntryStep carryOutEditingCode(LineEditor& editor, uint8_t code) {
 // --- Where the keys come from ---
 
 void writePrompt(const std::string& prompt) {
-  if (outputRedirected())
-    writeRedirectedOutput(prompt);
-  else
-    screenWriteRun(prompt);
+  if (outputRedirected()) writeRedirectedOutput(prompt);
+  if (dialogueOnScreen()) screenWriteRun(prompt);
 }
 
 // One key from the keyboard; a group typed ahead goes into the line once no key is waiting.
@@ -296,7 +294,10 @@ void reportCutLine(int answerNumber) {
 }
 
 void endEnteredLine(const LineEditor& editor) {
-  if (outputRedirected()) writeRedirectedOutput(editor.line + '\r');
+  if (terminalEchoedTheLine())
+    noteLineEchoed();
+  else if (outputRedirected())
+    writeRedirectedOutput(editor.line + '\r');
   if (editor.shown) screenLineEnd();
 }
 
