@@ -19,7 +19,6 @@
 #include <cstring>
 
 #include "platform/cp437.h"
-#include "platform/keyboard_testing.h"
 
 namespace {
 
@@ -432,6 +431,7 @@ bool keyWaiting(KeyboardRecord& keyboard) {
   return keyboard.breakPending != 0;
 }
 
+// The test seam of keyboard_testing.h, declared there for the tests only.
 void setEscapeWaitForTesting(int milliseconds) { loneEscapeMilliseconds = milliseconds; }
 
 int escapeWaitForTesting() { return loneEscapeMilliseconds; }
