@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,5 +87,10 @@ void writeAll(int fd, const void* bytes, size_t count) {
 void writeStandardOutput(const void* bytes, size_t count) { writeAll(STDOUT_FILENO, bytes, count); }
 
 void writeStandardError(const void* bytes, size_t count) { writeAll(STDERR_FILENO, bytes, count); }
+
+bool standardInputEchoes() {
+  termios settings{};
+  return tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+}
 
 bool standardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }

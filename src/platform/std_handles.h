@@ -41,5 +41,7 @@ void writeAll(int fd, const void* bytes, size_t count);
 void stopBlockedWritesOn(const volatile sig_atomic_t* flag);
 // Writes all bytes to standard error; a failure is not noticed.
 void writeStandardError(const void* bytes, size_t count);
+// True when standard input is a terminal whose settings echo what is typed.
+bool standardInputEchoes();
 // True when standard output is a terminal.
 bool standardOutputIsTerminal();

@@ -3,9 +3,6 @@
 // program does about the signals its handlers recorded.
 #include "services/console.h"
 
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -98,12 +95,6 @@ bool skippedKeySequence(int byte) {
   if (next >= 0x40 && next <= 0x7E) skipStandardInputByte(console.handles);
   beep();
   return true;
-}
-
-// The terminal's cooked mode echoes what is typed when its settings say so.
-bool terminalEchoesInput() {
-  termios settings{};
-  return tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
 }
 
 ScreenCell& cellAt(int row, int column) {
@@ -273,7 +264,7 @@ void consoleStart() {
     console.lineTerminalOutput = console.handles.outputIsTerminal;
     console.lineTerminalUtf8 = localeIsUtf8();
     console.lineTerminalInput = console.handles.inputIsTerminal;
-    console.lineTerminalEchoes = console.lineTerminalOutput && console.lineTerminalInput && terminalEchoesInput();
+    console.lineTerminalEchoes = console.lineTerminalOutput && console.lineTerminalInput && standardInputEchoes();
     console.inputRedirected = console.outputRedirected = true;
   }
   console.drawsDialogue = console.display.drawsDialogue && console.outputRedirected && !console.inputRedirected;
