@@ -118,8 +118,7 @@ struct TerminalRun {
 
 // Runs `shellCommand` at a terminal and types `lines` (each with Enter) once the program waits at
 // the first question. With `lookAfter` n, `waiting` is taken after n lines, once the program
-// waits with the cursor at the start of row n: where a display that shows only the echo of the
-// answers (standard output redirected) has it then.
+// waits at question n + 1, which the terminal shows also with standard output redirected.
 TerminalRun runAtTerminal(const std::string& directory, const std::string& shellCommand,
                           const std::vector<std::string>& lines, int lookAfter = -1) {
   TerminalRun run;
@@ -129,8 +128,11 @@ TerminalRun runAtTerminal(const std::string& directory, const std::string& shell
   if (!lines.empty()) waitUntilBlocked(pid);  // keys typed before the program runs would be echoed
   for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
     if (i == lookAfter) {
-      waitForScreen(tmux, [&](const TmuxScreen& s) { return s.cursorX == 0 && s.cursorY == lookAfter; },
-                    run.waiting);
+      std::string prompt = prompts[static_cast<size_t>(lookAfter)];
+      prompt.pop_back();  // tmux drops the trailing blank
+      waitForScreen(tmux, [&](const TmuxScreen& s) {
+        return s.cursorVisible && s.cursorY >= 0 && s.lines[static_cast<size_t>(s.cursorY)] == prompt;
+      }, run.waiting);
       waitUntilBlocked(pid);
       run.waiting = captureScreen(tmux);
     }
@@ -143,7 +145,7 @@ TerminalRun runAtTerminal(const std::string& directory, const std::string& shell
 }
 
 // At a terminal, a closed standard output is output redirected to NUL: the screen is that of
-// `>/dev/null`, with no transcript written over it, and the files are written as usual.
+// `>/dev/null`, the dialogue drawn as in an ordinary run, and the files are written as usual.
 TEST(ClosedStandardDescriptors, ClosedOutputAtATerminalIsOutputToNul) {
   if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   std::vector<std::string> lines = {"door", "", "", "", "", "", "", "", ""};
@@ -153,7 +155,7 @@ TEST(ClosedStandardDescriptors, ClosedOutputAtATerminalIsOutputToNul) {
   EXPECT_EQ(closed.status, 0);
   EXPECT_EQ(toNull.status, 0);
   EXPECT_EQ(closed.waiting.text(), toNull.waiting.text());
-  EXPECT_EQ(closed.waiting.text().find("Enter"), std::string::npos) << closed.waiting.text();
+  EXPECT_NE(closed.waiting.text().find(prompts[0] + "door\n"), std::string::npos) << closed.waiting.text();
   EXPECT_EQ(readFile(closedDir.file("DOOR.LSP")), routineFor("door"));
 }
 

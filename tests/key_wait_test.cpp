@@ -7,40 +7,63 @@
 #include <thread>
 
 #include "platform/keyboard.h"
+#include "platform/keyboard_testing.h"
 
 namespace {
 
-// Writes `first`, then `second` after `pause`, into a pipe standing in for the terminal, while
-// takeKey waits on the other end; returns the keys taken.
-std::vector<KeyWord> keysFromTwoReads(const std::string& first, const std::string& second,
-                                      std::chrono::milliseconds pause, size_t keysWanted) {
-  int ends[2];
-  EXPECT_EQ(pipe(ends), 0);
-  KeyboardRecord keyboard;
-  keyboard.fd = ends[0];
-  std::thread typist([&] {
-    EXPECT_EQ(write(ends[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
-    std::this_thread::sleep_for(pause);
-    EXPECT_EQ(write(ends[1], second.data(), second.size()), static_cast<ssize_t>(second.size()));
-  });
-  std::vector<KeyWord> keys;
-  for (KeyWord key; keys.size() < keysWanted && takeKey(keyboard, key);) keys.push_back(key);
-  typist.join();
-  close(ends[0]);
-  close(ends[1]);
-  return keys;
-}
-
 const KeyWord up{0x00, 0x48}, esc{0x1B, 0x01}, bracket{'[', 0}, letterA{'A', 0};
 
-TEST(KeySequenceInTwoReads, WithinTheEscWaitItIsOneKey) {
-  EXPECT_EQ(keysFromTwoReads("\x1b", "[A", std::chrono::milliseconds(5), 1), std::vector<KeyWord>{up});
-  EXPECT_EQ(keysFromTwoReads("\x1b[", "A", std::chrono::milliseconds(5), 1), std::vector<KeyWord>{up});
+// A pipe standing in for the terminal, with the Esc wait the test needs, put back afterwards.
+class KeySequenceInTwoReads : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(ends), 0);
+    keyboard.fd = ends[0];
+    programWait = escapeWaitForTesting();
+  }
+  void TearDown() override {
+    setEscapeWaitForTesting(programWait);
+    close(ends[0]);
+    close(ends[1]);
+  }
+  void type(const std::string& bytes) {
+    EXPECT_EQ(write(ends[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  std::vector<KeyWord> take(size_t keysWanted) {
+    std::vector<KeyWord> keys;
+    for (KeyWord key; keys.size() < keysWanted && takeKey(keyboard, key);) keys.push_back(key);
+    return keys;
+  }
+  // Writes `first`, then `second` 5 ms later, while takeKey waits on the other end.
+  std::vector<KeyWord> keysFromTwoReads(const std::string& first, const std::string& second) {
+    std::thread typist([&] {
+      type(first);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      type(second);
+    });
+    std::vector<KeyWord> keys = take(1);
+    typist.join();
+    return keys;
+  }
+
+  int ends[2] = {-1, -1};
+  int programWait = 0;
+  KeyboardRecord keyboard;
+};
+
+// 5 ms between the halves against a wait of 10 s: a loaded machine cannot stretch one into the other.
+TEST_F(KeySequenceInTwoReads, WithinTheEscWaitItIsOneKey) {
+  setEscapeWaitForTesting(10000);
+  EXPECT_EQ(keysFromTwoReads("\x1b", "[A"), std::vector<KeyWord>{up});
+  EXPECT_EQ(keysFromTwoReads("\x1b[", "A"), std::vector<KeyWord>{up});
 }
 
-TEST(KeySequenceInTwoReads, AfterTheEscWaitTheEscStandsAlone) {
-  EXPECT_EQ(keysFromTwoReads("\x1b", "[A", std::chrono::milliseconds(200), 3),
-            (std::vector<KeyWord>{esc, bracket, letterA}));
+// The rest is typed only once the Esc has been taken: the wait ran out with nothing after it.
+TEST_F(KeySequenceInTwoReads, AfterTheEscWaitTheEscStandsAlone) {
+  type("\x1b");
+  EXPECT_EQ(take(1), std::vector<KeyWord>{esc});
+  type("[A");
+  EXPECT_EQ(take(2), (std::vector<KeyWord>{bracket, letterA}));
 }
 
 }  // namespace

@@ -216,7 +216,8 @@ const EditCase editCases[] = {
     {"at 255: overwrite, Del and Backspace still work",
      text(x255 + "y") + Keys{home} + text("A") + Keys{del, backspace}, std::string(253, 'x'), 0, false, 1},
     {"at 255: an inserted character beeps", text(x255) + Keys{home, ins} + text("q"), x255, 0, true, 1},
-    {"Tab past 255 beeps", text(std::string(250, 'x')) + Keys{tab}, std::string(250, 'x'), 250, false, 1},
+    {"Tab at 250 puts the 5 blanks that fit and beeps", text(std::string(250, 'x')) + Keys{tab},
+     std::string(250, 'x') + "     ", 255, false, 1},
     {"Right at the end of 255 beeps", text(x255) + Keys{right}, x255, 255, false, 1},
 };
 
@@ -290,7 +291,7 @@ TEST_F(LineEntry, WordRightAcrossTheRowEndTakesTheRightEdgeStep) {
   EXPECT_EQ(screenRowText(4), "de");
 }
 
-TEST_F(LineEntry, TypedAheadGroupsOfSixteenAndAGroupPastTheLimitRefusedWhole) {
+TEST_F(LineEntry, TypedAheadGroupsOfSixteenAndAGroupPastTheLimitCutToWhatFits) {
   begin(2, "> ");
   typeAhead(text("abcdefghijklmnopqrst"));  // 20 keys before the editor looks
   EXPECT_EQ(editor_.line, "abcdefghijklmnop");
@@ -305,7 +306,7 @@ TEST_F(LineEntry, TypedAheadGroupsOfSixteenAndAGroupPastTheLimitRefusedWhole) {
   type(text(std::string(250, 'x')));
   typeAhead(text("abcdefgh"));
   EXPECT_EQ(typeAhead({enter}), EntryStep::lineEnded);
-  EXPECT_EQ(editor_.line, std::string(250, 'x')) << "eight characters past 255 as one group: none entered";
+  EXPECT_EQ(editor_.line, std::string(250, 'x') + "abcde") << "eight characters onto 250 as one group: the 5 that fit";
   EXPECT_EQ(beeps(), 1);
 }
 
@@ -462,7 +463,7 @@ const RedirectedCase redirectedCases[] = {
     {"zero byte entered as 0xFE, Ctrl+Z entered", std::string("a\0b\x1a\r", 5), {"a\xFE" "b\x1a"}},
     {"cursor codes from bytes", "one two\x02X\x0e!\r", {"one Xwo!"}},
     {"blanks and punctuation kept", " \"a,b\" \r", {" \"a,b\" "}},
-    {"a 300-byte line keeps 252 bytes", pattern300() + "\r", {pattern300().substr(0, 240) + pattern300().substr(288)}},
+    {"a 300-byte line keeps its first 255 bytes", pattern300() + "\r", {pattern300().substr(0, 255)}},
 };
 
 TEST_F(LineEntry, RedirectedInputLinesAndTheirTranscript) {
@@ -475,7 +476,7 @@ TEST_F(LineEntry, RedirectedInputLinesAndTheirTranscript) {
       EXPECT_EQ(readLineCapturingOutput("Q: ", output), line) << c.name;
       expected += "Q: " + line + "\r\n";
     }
-    if (c.lines[0].size() == 252) expected.insert(3, "\a\a\a");  // one beep per refused group
+    if (c.lines[0].size() == 255) expected.insert(3, "\a\a\a\a");  // one beep per group cut or refused
     EXPECT_EQ(output, expected) << c.name;
     EXPECT_EQ(screenRowText(2), "") << c.name;
     EXPECT_EQ(consoleCursor(), (Cursor{2, 1})) << c.name;
@@ -493,8 +494,8 @@ TEST_F(LineEntry, EndOfRedirectedInputInTheMiddleOfALineIsInputPastEndOfFile) {
   EXPECT_FALSE(consoleView().inLineEntry);
 }
 
-// Keys already waiting when the editor looks form groups of 16, and a group is refused whole:
-// 256 characters typed ahead keep the 240 of fifteen groups, not 255.
+// Keys already waiting when the editor looks form groups of 16, and a group that does not fit is
+// cut: 256 characters typed ahead keep the first 255.
 TEST_F(LineEntry, KeysWaitingAtTheKeyboardAreTypedAheadInGroupsOfSixteen) {
   int bells[2];
   ASSERT_EQ(pipe(bells), 0);
@@ -507,8 +508,8 @@ TEST_F(LineEntry, KeysWaitingAtTheKeyboardAreTypedAheadInGroupsOfSixteen) {
   for (ssize_t got; (got = read(bells[0], buffer, sizeof buffer)) > 0;) sent.append(buffer, static_cast<size_t>(got));
   close(bells[0]);
   close(bells[1]);
-  EXPECT_EQ(line, std::string(240, 'x'));
-  EXPECT_EQ(std::count(sent.begin(), sent.end(), '\a'), 1) << "one beep for the refused group";
+  EXPECT_EQ(line, std::string(240, 'x') + std::string(15, 'y'));
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), '\a'), 1) << "one beep for the group cut";
   EXPECT_EQ(screenRowText(2), "> " + std::string(78, 'x'));
   EXPECT_EQ(consoleCursor(), (Cursor{6, 1}));
 }
@@ -526,14 +527,21 @@ TEST_F(LineEntry, KeyboardInputWithOutputRedirectedEchoesOnTheScreenAndWritesThe
   EXPECT_EQ(consoleView().outputColumn, 1);
 }
 
-TEST(LineEntryProgram, ThreeHundredByteAnswerKeeps252BytesWithThreeBeeps) {
+// A line past 255 keeps its first 255 characters, beeps once for each group cut or refused, and
+// says so on standard error, since no one hears the beeps of a batch run.
+TEST(LineEntryProgram, ThreeHundredByteAnswerKeepsItsFirst255BytesAndSaysSo) {
   TempDir dir;
   std::string answers = "door\n" + pattern300() + "\n" + std::string(7, '\n');
   ProgramRun run = runProgram(dir.path(), answers);
-  std::string kept = pattern300().substr(0, 240) + pattern300().substr(288);
-  EXPECT_NE(run.output.find("Enter LAYER Name for Walls:                <CURRENT>: \a\a\a" + kept + "\r\n"),
+  std::string kept = pattern300().substr(0, 255);
+  EXPECT_EQ(run.exitStatus, 0);
+  EXPECT_NE(run.output.find("Enter LAYER Name for Walls:                <CURRENT>: \a\a\a\a" + kept + "\r\n"),
             std::string::npos)
       << run.output;
+  EXPECT_EQ(run.errors, "hingecut: answer 2 is longer than 255 characters; only the first 255 are taken\n");
+  TempDir whole;
+  runProgram(whole.path(), answersFile({"door", kept, "", "", "", "", "", "", ""}));
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), readFile(whole.file("DOOR.LSP")));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <chrono>
 #include <random>
@@ -39,10 +40,30 @@ struct PtyRun {
   }
 };
 
+// A new 80 x 25 pseudo-terminal whose settings are taken before the fork, so that they are the
+// terminal's as found however fast the program starts; then a fork whose child has the terminal
+// as its controlling terminal and standard handles. Returns fork's result (-1 on failure).
+pid_t forkOnNewPty(PtyRun& run) {
+  winsize size{25, 80, 0, 0};
+  int slave = -1;
+  if (openpty(&run.master, &slave, nullptr, nullptr, &size) != 0) return -1;
+  if (tcgetattr(slave, &run.before) != 0) {
+    close(slave);
+    return -1;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(run.master);
+    if (login_tty(slave) != 0) _exit(202);
+    return 0;
+  }
+  close(slave);
+  return pid;
+}
+
 // Signals set to SIG_IGN in the child before exec (as nohup or `trap '' INT` leave them).
 bool startOnPty(PtyRun& run, const std::string& directory, const std::vector<int>& ignored = {}) {
-  winsize size{25, 80, 0, 0};
-  run.pid = forkpty(&run.master, nullptr, nullptr, &size);
+  run.pid = forkOnNewPty(run);
   if (run.pid < 0) return false;
   if (run.pid == 0) {
     RunOptions options;
@@ -50,7 +71,6 @@ bool startOnPty(PtyRun& run, const std::string& directory, const std::vector<int
     options.ignoredSignals = ignored;
     execProgram(directory, options);
   }
-  tcgetattr(run.master, &run.before);
   return true;
 }
 
@@ -288,8 +308,7 @@ TEST(SigtermStorm, TerminalRunsEndWith143AndGiveTheTerminalBack) {
 // a stop really stops it (a stop signal to an orphaned process group is dropped by the kernel).
 // The pty's first process waits for the job and ends as it ends. Returns the job's process id.
 pid_t startJobOnPty(PtyRun& run, const std::string& directory) {
-  winsize size{25, 80, 0, 0};
-  run.pid = forkpty(&run.master, nullptr, nullptr, &size);
+  run.pid = forkOnNewPty(run);
   if (run.pid < 0) return -1;
   if (run.pid == 0) {
     pid_t job = fork();
@@ -305,7 +324,6 @@ pid_t startJobOnPty(PtyRun& run, const std::string& directory) {
     }
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
   }
-  tcgetattr(run.master, &run.before);
   std::string children = "/proc/" + std::to_string(run.pid) + "/task/" + std::to_string(run.pid) + "/children";
   for (int i = 0; i < 500; ++i) {
     std::string listed = readFile(children);
@@ -350,6 +368,89 @@ TEST(StopAndContinue, TheTerminalIsGivenBackWhileStoppedAndTakenAgainAfter) {
   EXPECT_EQ(run.status, 0);
   expectTerminalGivenBack(run, "after the stop");
   EXPECT_TRUE(fileExists(dir.file("DOOR.LSP")));
+}
+
+// The terminal's suspend key typed at a question stops the program as SIGTSTP does: the terminal
+// is given back while it is stopped, and once continued (as fg does) the screen is drawn again
+// with the answer typed so far, which the run goes on with.
+TEST(StopAndContinue, TheSuspendKeyStopsTheProgramAndTheAnswerIsKept) {
+  TempDir dir;
+  PtyRun run;
+  pid_t job = startJobOnPty(run, dir.path());
+  ASSERT_GT(job, 0);
+  ASSERT_TRUE(waitForOutput(run, firstPrompt));
+  ASSERT_EQ(write(run.master, "door\x1a", 5), 5);
+  for (int i = 0; i < 500 && processState(job) != 'T'; ++i) drain(run, 10);
+  ASSERT_EQ(processState(job), 'T') << "the suspend key did not stop the program";
+  termios stopped{};
+  tcgetattr(run.master, &stopped);
+  EXPECT_TRUE(sameSettings(run.before, stopped)) << "stopped with the terminal still raw";
+  size_t beforeContinue = run.output.size();
+  kill(job, SIGCONT);
+  ASSERT_TRUE(waitForOutput(run, firstPrompt + "door", beforeContinue)) << "no repaint with the answer";
+  std::string keys = "\r\r\r\r\r\r\r\r\r";
+  ASSERT_EQ(write(run.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  ASSERT_TRUE(waitForEnd(run));
+  EXPECT_EQ(run.status, 0);
+  expectTerminalGivenBack(run, "after the suspend key");
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineFor("door"));
+}
+
+// --- Output that does not go out ---
+
+// Fills the terminal's output queue from outside, as a stalled link or a paused pane leaves it:
+// nothing the program writes afterwards goes out until someone reads. The kernel moves queued
+// bytes on to the reading side's buffer in the background, so the queue is filled again until a
+// round finds no room at all.
+void fillOutputQueue(PtyRun& run) {
+  int slave = open(ptsname(run.master), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(slave, 0);
+  std::string filler(512, '.');
+  for (int round = 0; round < 500; ++round) {
+    size_t written = 0;
+    for (ssize_t put; (put = write(slave, filler.data(), filler.size())) > 0;) written += static_cast<size_t>(put);
+    ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << errno;
+    if (written == 0 && round > 0) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  close(slave);
+}
+
+// Waits for the end without reading the terminal; false when it has not ended in time.
+bool waitForEndUnread(PtyRun& run, int milliseconds) {
+  for (int waited = 0; waited < milliseconds; waited += 5) {
+    int status = 0;
+    if (waitpid(run.pid, &status, WNOHANG) == run.pid) {
+      run.killedBySignal = WIFSIGNALED(status);
+      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// A repaint that cannot go out does not hold off a signal that ends the run, nor does the
+// terminal's restore at that end: the settings are put back whether the output went or not.
+TEST(SignalsWhileOutputIsBlocked, EachEndsTheRunWithTheTerminalSettingsRestored) {
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGUSR1, SIGQUIT}) {
+    SCOPED_TRACE(signalNumber);
+    TempDir dir;
+    PtyRun run;
+    ASSERT_TRUE(startOnPty(run, dir.path()));
+    ASSERT_TRUE(waitForOutput(run, firstPrompt));
+    ASSERT_NO_FATAL_FAILURE(fillOutputQueue(run));
+    kill(run.pid, SIGWINCH);  // a whole screen to send again, into the full queue
+    // Mostly the signal then finds the repaint waiting; if it comes first, the end's writes wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(run.pid, signalNumber);
+    ASSERT_TRUE(waitForEndUnread(run, 10000)) << "no end while the output is blocked";
+    EXPECT_FALSE(run.killedBySignal);
+    EXPECT_EQ(run.status, 128 + signalNumber);
+    termios after{};
+    tcgetattr(run.master, &after);
+    EXPECT_TRUE(sameSettings(run.before, after)) << "terminal settings not restored";
+  }
 }
 
 }  // namespace

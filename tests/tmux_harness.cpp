@@ -58,6 +58,19 @@ std::vector<std::string> tmuxCommand(const TmuxSession& session, const std::vect
 
 void pause20ms() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 
+bool rowHolds(const TmuxScreen& screen, const std::string& text) {
+  for (const std::string& line : screen.lines)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+// The program is ready for keys once it shows the ready text; a slow start under load gets 20 s.
+bool waitUntilReady(TmuxSession& session) {
+  if (session.readyText.empty()) return true;
+  TmuxScreen screen;
+  return waitForText(session, session.readyText, screen, 20000);
+}
+
 }  // namespace
 
 std::string TmuxScreen::text() const {
@@ -84,16 +97,23 @@ bool startInTmux(TmuxSession& session, const std::string& directory, int columns
   // The status file is written last, so once it exists the settings after the run are there too.
   // The shell then stays, so the pane keeps what hingecut left on it.
   std::string script = session.printedBefore.empty() ? "" : "echo '" + session.printedBefore + "'; ";
+  if (session.gated) script += "while [ ! -e gate.open ]; do sleep 0.02; done; ";
   script +=
       "stty -g > stty.before; env -u LC_ALL -u LC_CTYPE " + environment +
-      " \"$0\"; echo $? > status.part; stty -g > stty.after; "
+      " \"$0\" " + session.redirection + "; echo $? > status.part; stty -g > stty.after; "
       "mv status.part status; exec sleep 600";
   std::vector<std::string> argv = {"tmux", "-u", "-S", session.socket, "-f", config,
                                    "new-session", "-d", "-s", "hc", "-x", std::to_string(columns),
                                    "-y", std::to_string(rows), "-c", directory,
                                    "sh", "-c", script, HINGECUT_BINARY};
   session.started = runCommand(argv).status == 0;
-  return session.started;
+  if (!session.started) return false;
+  return session.gated || waitUntilReady(session);
+}
+
+bool openGate(TmuxSession& session) {
+  writeFile(session.directory + "/gate.open", "");
+  return waitUntilReady(session);
 }
 
 void sendLiteral(TmuxSession& session, const std::string& text) {
@@ -139,6 +159,10 @@ bool waitForScreen(TmuxSession& session, const std::function<bool(const TmuxScre
     if (std::chrono::steady_clock::now() > deadline) return false;
     pause20ms();
   }
+}
+
+bool waitForText(TmuxSession& session, const std::string& text, TmuxScreen& last, int timeoutMs) {
+  return waitForScreen(session, [&](const TmuxScreen& screen) { return rowHolds(screen, text); }, last, timeoutMs);
 }
 
 int waitForExit(TmuxSession& session, int timeoutMs) {

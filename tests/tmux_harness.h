@@ -27,6 +27,13 @@ struct TmuxSession {
   int columns = 80;
   int rows = 25;
   std::string printedBefore;  // a line the shell prints before hingecut starts, if not empty
+  // Text the program shows once it waits for keys: the start returns when a row holds it (the
+  // start of the first prompt, which a window of 30 columns still shows). Empty: no wait.
+  std::string readyText = "Enter a Name for the LISP File";
+  // The shell waits for openGate before it starts hingecut, so keys can be typed at the terminal
+  // before the program is there; the start then returns at once and openGate waits for readyText.
+  bool gated = false;
+  std::string redirection;    // shell redirections for hingecut, such as "> out.txt"
   bool started = false;
   ~TmuxSession();
 };
@@ -34,9 +41,14 @@ struct TmuxSession {
 // True when a tmux binary can be run.
 bool tmuxAvailable();
 // Starts hingecut in `directory` in a detached columns x rows pane (no status line), with the
-// variables of `environment` ("NAME=value ..."). False on failure.
+// variables of `environment` ("NAME=value ..."), and waits until it shows session.readyText.
+// False on failure, or when the text has not shown within 20 s.
 bool startInTmux(TmuxSession& session, const std::string& directory, int columns = 80, int rows = 25,
                  const std::string& environment = "LANG=C.UTF-8");
+// A gated session: lets the shell start hingecut, then waits for session.readyText.
+bool openGate(TmuxSession& session);
+// Waits until some row of the pane holds `text`; `last` gets the final capture.
+bool waitForText(TmuxSession& session, const std::string& text, TmuxScreen& last, int timeoutMs = 10000);
 
 // Types `text` as literal characters.
 void sendLiteral(TmuxSession& session, const std::string& text);

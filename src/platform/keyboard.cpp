@@ -11,6 +11,7 @@
 #include "platform/keyboard.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -22,7 +23,8 @@
 namespace {
 
 constexpr uint8_t escape = 0x1B;
-constexpr int loneEscapeMilliseconds = 25;
+// How long the rest of a begun sequence may take; a lone Esc is the Esc key after this.
+int loneEscapeMilliseconds = 25;
 constexpr size_t longestSequence = 32;  // a control sequence still open after this is dropped
 
 // The PC keys that arrive as escape sequences, and their scan codes plain, with Shift, Ctrl, Alt.
@@ -303,13 +305,23 @@ void dropFront(KeyboardRecord& keyboard, size_t used) {
   keyboard.count -= used;
 }
 
-// Decodes from the front of the buffer, throwing dropped bytes away; true with a whole key.
+// The terminal's suspend key (Ctrl+Z) at the front of the buffer: it is no key but a stop.
+bool isSuspendKey(const KeyboardRecord& keyboard, const KeyDecode& decoded) {
+  return decoded.result == DecodeResult::key && decoded.used == 1 && keyboard.bytes[0] == keyboard.suspendByte;
+}
+
+// Decodes from the front of the buffer, throwing dropped bytes away; true with a whole key. The
+// suspend key is taken as the terminal would: SIGTSTP, which the caller acts on.
 bool takeBufferedKey(KeyboardRecord& keyboard, KeyWord& key, bool noMoreSoon) {
   while (keyboard.count > 0) {
     KeyDecode decoded = decodeKey(keyboard.bytes, keyboard.count, noMoreSoon, keyboard.decoding);
     if (decoded.result == DecodeResult::needMore) return false;
+    bool suspend = isSuspendKey(keyboard, decoded);
     dropFront(keyboard, decoded.used);
-    if (decoded.result == DecodeResult::key) {
+    if (suspend) {
+      raise(SIGTSTP);  // recorded by its handler (or ignored, as it was at start)
+      if (keyboard.repaintPending) return false;
+    } else if (decoded.result == DecodeResult::key) {
       key = decoded.key;
       return true;
     }
@@ -317,15 +329,27 @@ bool takeBufferedKey(KeyboardRecord& keyboard, KeyWord& key, bool noMoreSoon) {
   return false;
 }
 
-// Like takeBufferedKey, but leaves a whole key in the buffer.
+// Like takeBufferedKey, but leaves a whole key in the buffer. The suspend key is not waiting: it
+// is taken at the next key wait.
 bool bufferedKeyWaiting(KeyboardRecord& keyboard) {
   while (keyboard.count > 0) {
     KeyDecode decoded = decodeKey(keyboard.bytes, keyboard.count, false, keyboard.decoding);
+    if (isSuspendKey(keyboard, decoded)) return false;
     if (decoded.result == DecodeResult::key) return true;
     if (decoded.result == DecodeResult::needMore) return false;
     dropFront(keyboard, decoded.used);
   }
   return false;
+}
+
+// Bytes typed before raw mode went through the terminal's cooked input: a LF among them was the
+// Enter key's CR (ICRNL). They are read as typed; the bytes after them arrived raw.
+void readAsTyped(KeyboardRecord& keyboard, uint8_t* bytes, size_t count) {
+  size_t cooked = count < keyboard.cookedBytes ? count : keyboard.cookedBytes;
+  if (keyboard.cookedEnterIsLf)
+    for (size_t i = 0; i < cooked; ++i)
+      if (bytes[i] == '\n') bytes[i] = '\r';
+  keyboard.cookedBytes -= cooked;
 }
 
 enum class Arrival { bytes, timeout, interrupted, gone };
@@ -350,6 +374,7 @@ Arrival readArrival(KeyboardRecord& keyboard, int milliseconds) {
   if (keyboard.count == sizeof keyboard.bytes) return Arrival::bytes;  // cannot happen: sequences are short
   ssize_t got = read(keyboard.fd, keyboard.bytes + keyboard.count, sizeof keyboard.bytes - keyboard.count);
   if (got > 0) {
+    readAsTyped(keyboard, keyboard.bytes + keyboard.count, static_cast<size_t>(got));
     keyboard.count += static_cast<size_t>(got);
     return Arrival::bytes;
   }
@@ -401,14 +426,30 @@ bool takeKey(KeyboardRecord& keyboard, KeyWord& key) {
 
 bool keyWaiting(KeyboardRecord& keyboard) {
   if (bufferedKeyWaiting(keyboard)) return true;
-  while (!keyboard.breakPending && readArrival(keyboard, 0) == Arrival::bytes)
+  while (!keyboard.breakPending && keyboard.count < sizeof keyboard.bytes && readArrival(keyboard, 0) == Arrival::bytes)
     if (bufferedKeyWaiting(keyboard)) return true;
   return keyboard.breakPending != 0;
+}
+
+// The test seam of keyboard_testing.h, declared there for the tests only.
+void setEscapeWaitForTesting(int milliseconds) { loneEscapeMilliseconds = milliseconds; }
+
+int escapeWaitForTesting() { return loneEscapeMilliseconds; }
+
+void takeKeysTypedAhead(KeyboardRecord& keyboard, const termios& found) {
+  int waiting = 0;
+  // Read after raw mode is on: in cooked mode the count leaves out a line not yet ended.
+  if (ioctl(keyboard.fd, FIONREAD, &waiting) != 0 || waiting < 0) waiting = 0;
+  keyboard.cookedBytes = static_cast<size_t>(waiting);
+  keyboard.cookedEnterIsLf = (found.c_iflag & ICRNL) != 0 && (found.c_iflag & IGNCR) == 0;
+  bool suspends = (found.c_lflag & ISIG) != 0 && found.c_cc[VSUSP] != _POSIX_VDISABLE;
+  keyboard.suspendByte = suspends ? found.c_cc[VSUSP] : -1;
 }
 
 void flushKeyboard(KeyboardRecord& keyboard) {
   keyboard.breakPending = 0;  // the break key word is thrown away with the rest
   tcflush(keyboard.fd, TCIFLUSH);
   keyboard.count = 0;
+  keyboard.cookedBytes = 0;
   while (readArrival(keyboard, 0) == Arrival::bytes) keyboard.count = 0;
 }

@@ -1,6 +1,8 @@
 // The keyboard: terminal input bytes decoded into PC key words (character byte, scan code).
 // Signals that arrive during a key wait interrupt it; the flags below tell the caller which.
 #pragma once
+#include <termios.h>
+
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +37,11 @@ struct KeyboardRecord {
   KeyDecoding decoding;
   uint8_t bytes[256] = {};                    // received, not yet decoded
   size_t count = 0;
+  // Keys typed before raw mode, still to be read: they went through the terminal's cooked input,
+  // which with ICRNL made the Enter key's CR a LF.
+  size_t cookedBytes = 0;
+  bool cookedEnterIsLf = false;
+  int suspendByte = -1;                       // the terminal's suspend key (VSUSP), -1 if none
   volatile sig_atomic_t inLineEntry = 0;      // a line is being entered: SIGINT is the break key
   volatile sig_atomic_t breakPending = 0;     // SIGINT arrived during a line entry
   volatile sig_atomic_t signalPending = 0;    // a terminating signal's number, 0 if none
@@ -68,3 +75,7 @@ bool takeKey(KeyboardRecord& keyboard, KeyWord& key);
 bool keyWaiting(KeyboardRecord& keyboard);
 // Throws away every key already typed (DOS function 0Ch).
 void flushKeyboard(KeyboardRecord& keyboard);
+// Once raw mode is on: notes the bytes typed ahead under the settings found at start (`found`), so
+// that they are read as the keys they were typed as, and the suspend key of those settings, which
+// then stops the program as SIGTSTP does.
+void takeKeysTypedAhead(KeyboardRecord& keyboard, const termios& found);

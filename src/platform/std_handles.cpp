@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,15 @@ void openStdHandles(StdHandles& handles) {
 }
 
 namespace {
+
+const volatile sig_atomic_t* endingSignalRecord = nullptr;
+
+bool endingSignalRecorded() { return endingSignalRecord != nullptr && *endingSignalRecord != 0; }
+
+bool takesOutputWithinASecond(int fd) {
+  pollfd wanted{fd, POLLOUT, 0};
+  return poll(&wanted, 1, 1000) > 0;
+}
 
 // Waits until standard input can be read; false when the flag is set or a signal interrupted.
 bool waitForStandardInput(const volatile sig_atomic_t& interruptFlag) {
@@ -52,11 +62,22 @@ int readStandardInputByte(StdHandles& handles, const volatile sig_atomic_t& inte
   return handles.inputBuffer[handles.inputNext++];
 }
 
+int peekStandardInputByte(const StdHandles& handles) {
+  return handles.inputNext < handles.inputFill ? handles.inputBuffer[handles.inputNext] : -1;
+}
+
+void skipStandardInputByte(StdHandles& handles) {
+  if (handles.inputNext < handles.inputFill) ++handles.inputNext;
+}
+
+void stopBlockedWritesOn(const volatile sig_atomic_t* flag) { endingSignalRecord = flag; }
+
 void writeAll(int fd, const void* bytes, size_t count) {
   const char* p = static_cast<const char*>(bytes);
   while (count > 0) {
+    if (endingSignalRecorded() && !takesOutputWithinASecond(fd)) return;
     ssize_t put = write(fd, p, count);
-    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EINTR && !endingSignalRecorded()) continue;
     if (put <= 0) return;
     p += put;
     count -= static_cast<size_t>(put);
@@ -66,5 +87,10 @@ void writeAll(int fd, const void* bytes, size_t count) {
 void writeStandardOutput(const void* bytes, size_t count) { writeAll(STDOUT_FILENO, bytes, count); }
 
 void writeStandardError(const void* bytes, size_t count) { writeAll(STDERR_FILENO, bytes, count); }
+
+bool standardInputEchoes() {
+  termios settings{};
+  return tcgetattr(STDIN_FILENO, &settings) == 0 && (settings.c_lflag & ECHO) != 0;
+}
 
 bool standardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }

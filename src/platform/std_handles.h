@@ -27,11 +27,21 @@ constexpr int inputInterrupted = -2;  // readStandardInputByte: a signal interru
 // inputInterrupted when `interruptFlag` is set, or a signal arrived while the read waited; nothing
 // is lost then. Signals are held back from the flag test to the wait, so none slips in between.
 int readStandardInputByte(StdHandles& handles, const volatile sig_atomic_t& interruptFlag);
+// The next byte of standard input already read into the buffer, without taking it; -1 when the
+// buffer holds none (a terminal in cooked mode hands over a whole line at a time). Skip takes it.
+int peekStandardInputByte(const StdHandles& handles);
+void skipStandardInputByte(StdHandles& handles);
 // Writes all bytes to standard output; a failed or short write is not noticed.
 void writeStandardOutput(const void* bytes, size_t count);
-// Writes all bytes to `fd`, again after an interruption; stops at the first failure.
+// Writes all bytes to `fd`, again after an interruption; stops at the first failure. Once the flag
+// given to stopBlockedWritesOn is set, a write the output does not take within a second, or one
+// interrupted, is given up: a signal that ends the run is not held up by a stalled reader.
 void writeAll(int fd, const void* bytes, size_t count);
+// The record of a signal that ends the run, for writeAll; nullptr: none.
+void stopBlockedWritesOn(const volatile sig_atomic_t* flag);
 // Writes all bytes to standard error; a failure is not noticed.
 void writeStandardError(const void* bytes, size_t count);
+// True when standard input is a terminal whose settings echo what is typed.
+bool standardInputEchoes();
 // True when standard output is a terminal.
 bool standardOutputIsTerminal();

@@ -22,11 +22,13 @@
 #include "platform/terminal.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/cp437.h"
@@ -325,10 +327,103 @@ void sendLeaving(TerminalDisplay& display, const ScreenCell* cells, int width, i
   display.lookShown = static_cast<int>(CursorLook::terminalDefault);
 }
 
+// The terminal opened again for writing: a file description of the program's own, so that it can
+// be non-blocking without touching the one the shell shares.
+int openNonBlocking(const char* name) { return open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK); }
+
+// The terminal on `fd` is the controlling terminal of the program's session, which /dev/tty opens.
+bool isControllingTerminal(int fd) {
+  pid_t session = tcgetsid(fd);
+  return session >= 0 && session == getsid(0);
+}
+
+long long steadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// How long a wait for room may take: for ever (-1) while no signal that ends the run is recorded;
+// after one, what is left of endingWaitMs, counted from the first wait that saw it.
+int roomWaitMilliseconds(TerminalDisplay& display) {
+  if (display.stopWrites == nullptr || *display.stopWrites == 0) return -1;
+  if (!display.endingWaitBegun) {
+    display.endingWaitBegun = true;
+    display.endingWaitEnd = steadyMilliseconds() + display.endingWaitMs;
+  }
+  long long left = display.endingWaitEnd - steadyMilliseconds();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits until the terminal takes output again. Signals are held back from the look at the record
+// to the wait itself, so one that arrives in between still ends the wait. True to try again.
+bool waitForRoom(TerminalDisplay& display) {
+  sigset_t all, previous;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &previous);
+  int milliseconds = roomWaitMilliseconds(display);
+  int ready = 0;
+  int waitError = 0;
+  if (milliseconds != 0) {
+    pollfd wanted{display.fd, POLLOUT, 0};
+    timespec limit{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    ready = ppoll(&wanted, 1, milliseconds < 0 ? nullptr : &limit, &previous);
+    waitError = errno;
+  }
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return ready > 0 || (ready < 0 && waitError == EINTR);
+}
+
+// Writes everything to the terminal, waiting while it takes nothing. False when the write was
+// given up (an ending signal and its wait, see TerminalDisplay) or failed: what the terminal
+// shows is then unknown.
+bool sendToTerminal(TerminalDisplay& display, const char* bytes, size_t count) {
+  while (count > 0) {
+    ssize_t put = write(display.fd, bytes, count);
+    if (put > 0) {
+      bytes += put;
+      count -= static_cast<size_t>(put);
+    } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      if (!waitForRoom(display)) {
+        display.stalled = 1;
+        return false;
+      }
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// For signal handlers (write and poll are async-signal-safe): a non-blocking terminal that takes
+// nothing gets one second in all.
+void writeWithinASecond(int fd, const char* bytes, size_t count) {
+  int waitsLeft = 100;
+  while (count > 0) {
+    ssize_t put = write(fd, bytes, count);
+    if (put > 0) {
+      bytes += put;
+      count -= static_cast<size_t>(put);
+      continue;
+    }
+    if (put == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) || waitsLeft-- == 0) return;
+    pollfd wanted{fd, POLLOUT, 0};
+    poll(&wanted, 1, 10);
+  }
+}
+
 void setRawSettings(termios& settings) {
   cfmakeraw(&settings);  // no echo, no ICANON, no ISIG, no IEXTEN, no IXON, no ICRNL, no OPOST, CS8
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
+}
+
+// What the terminal shows is no longer known: the next present sends every cell.
+void forgetShown(TerminalDisplay& display) {
+  display.shownKnown = false;
+  display.scrollCount = 0;
+  display.cursorRow = display.cursorColumn = 0;
+  display.lookShown = -1;
+  display.started = false;
 }
 
 }  // namespace
@@ -344,17 +439,24 @@ ScreenSize screenSizeFor(int columns, int rows) {
 void openTerminalDisplay(TerminalDisplay& display, bool inputIsTerminal, bool outputIsTerminal) {
   display.fd = -1;
   display.ownsFd = false;
-  if (outputIsTerminal) {
-    display.fd = STDOUT_FILENO;
-  } else if (inputIsTerminal) {
-    // Standard output is redirected: show the screen on the terminal the keys come from.
-    const char* name = ttyname(STDIN_FILENO);
-    int fd = name != nullptr ? open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC) : -1;
-    display.ownsFd = fd >= 0;
-    display.fd = fd >= 0 ? fd : STDIN_FILENO;
-  } else {
-    return;
+  display.drawsDialogue = false;
+  int standardFd = outputIsTerminal ? STDOUT_FILENO : STDIN_FILENO;
+  if (!outputIsTerminal && !inputIsTerminal) return;
+  int fd = -1;
+  if (!outputIsTerminal) {
+    // Standard output is redirected: the dialogue is drawn on the controlling terminal, when that
+    // is the terminal the keys come from.
+    fd = openNonBlocking("/dev/tty");
+    display.drawsDialogue = fd >= 0 && isControllingTerminal(STDIN_FILENO);
+    if (fd >= 0 && !display.drawsDialogue) close(fd);
+    if (!display.drawsDialogue) fd = -1;
   }
+  if (fd < 0) {
+    const char* name = ttyname(standardFd);
+    fd = name != nullptr ? openNonBlocking(name) : -1;
+  }
+  display.ownsFd = fd >= 0;
+  display.fd = fd >= 0 ? fd : standardFd;
   display.caps = readTerminalCaps(display.fd);
   display.columns = 80;
   display.rows = 25;
@@ -374,14 +476,19 @@ void enterRawMode(TerminalDisplay& display) {
   if (display.fd < 0 || tcgetattr(display.fd, &display.savedSettings) != 0) return;
   termios raw = display.savedSettings;
   setRawSettings(raw);
-  // TCSANOW keeps keys typed before the start: they are read as typed ahead.
+  // TCSANOW keeps keys typed before the start (takeKeysTypedAhead reads them as typed).
   if (tcsetattr(display.fd, TCSANOW, &raw) == 0) display.rawMode = true;
 }
 
 void leaveRawMode(TerminalDisplay& display) {
   if (!display.rawMode) return;
-  tcsetattr(display.fd, TCSADRAIN, &display.savedSettings);
+  tcsetattr(display.fd, display.stalled ? TCSANOW : TCSADRAIN, &display.savedSettings);
   display.rawMode = false;
+}
+
+void setEndingWriteWait(TerminalDisplay& display, int milliseconds) {
+  display.endingWaitMs = milliseconds;
+  display.endingWaitBegun = false;
 }
 
 void closeTerminalDisplay(TerminalDisplay& display) {
@@ -399,11 +506,7 @@ void requestTerminalClear(TerminalDisplay& display) {
 
 void requestFullRepaint(TerminalDisplay& display) {
   if (display.fd >= 0) readTerminalSize(display);
-  display.shownKnown = false;
-  display.scrollCount = 0;
-  display.cursorRow = display.cursorColumn = 0;
-  display.lookShown = -1;
-  display.started = false;
+  forgetShown(display);
 }
 
 void noteWindowScroll(TerminalDisplay& display, int top, int bottom) {
@@ -422,7 +525,7 @@ void queueBell(TerminalDisplay& display) {
 
 void flushTerminal(TerminalDisplay& display) {
   if (display.fd < 0 || display.pending.empty()) return;
-  writeAll(display.fd, display.pending.data(), display.pending.size());
+  sendToTerminal(display, display.pending.data(), display.pending.size());
   display.pending.clear();
 }
 
@@ -465,14 +568,21 @@ void presentTerminal(TerminalDisplay& display, const ScreenCell* cells, int widt
   else
     sendCursor(display, cells, width, rows, cursor);
   buildRestore(display, cells, width, rows, cursor, leaving);
-  writeAll(display.fd, out.data(), out.size());
+  if (!sendToTerminal(display, out.data(), out.size())) forgetShown(display);
 }
 
 void restoreTerminalFromSignal(const TerminalDisplay& display) {
   if (display.fd < 0) return;
   int current = display.restoreCurrent;
-  writeAll(display.fd, display.restore[current], display.restoreLength[current]);
-  if (display.rawMode) tcsetattr(display.fd, TCSADRAIN, &display.savedSettings);
+  writeWithinASecond(display.fd, display.restore[current], display.restoreLength[current]);
+  if (display.rawMode) tcsetattr(display.fd, display.stalled ? TCSANOW : TCSADRAIN, &display.savedSettings);
+}
+
+void restoreTerminalForStop(TerminalDisplay& display) {
+  if (display.fd < 0) return;
+  int current = display.restoreCurrent;
+  sendToTerminal(display, display.restore[current], display.restoreLength[current]);
+  if (display.rawMode) tcsetattr(display.fd, display.stalled ? TCSANOW : TCSADRAIN, &display.savedSettings);
 }
 
 void reenterRawModeFromSignal(const TerminalDisplay& display) {

@@ -27,7 +27,16 @@ struct CursorRequest {
 
 struct TerminalDisplay {
   int fd = -1;                      // the display terminal; -1 when there is none
-  bool ownsFd = false;              // fd was opened here (the terminal of standard input)
+  bool ownsFd = false;              // fd was opened here: a description of its own, non-blocking
+  bool drawsDialogue = false;       // the controlling terminal, opened for a redirected standard output
+  // Output the terminal does not take (a stalled link, a paused pane) is waited for. Once
+  // *stopWrites is non-zero (a signal that ends the run was recorded), a write waits at most
+  // endingWaitMs more in all, then gives up and leaves `stalled` set.
+  const volatile sig_atomic_t* stopWrites = nullptr;
+  int endingWaitMs = 0;
+  bool endingWaitBegun = false;
+  long long endingWaitEnd = 0;      // steady clock, in milliseconds
+  volatile sig_atomic_t stalled = 0;
   TerminalCaps caps;                // its character set, sequences and keys
   int columns = 0;                  // the terminal's size, read again at every full repaint
   int rows = 0;
@@ -63,7 +72,9 @@ struct ScreenSize {
 };
 
 // Picks the display: standard output if it is a terminal, else the terminal on standard input,
-// else none (fd -1). Reads the terminal's size and caps. Writes nothing.
+// else none (fd -1). The terminal is opened again for writing without blocking where it can be
+// (for standard input's terminal /dev/tty first, which then shows the whole dialogue:
+// drawsDialogue). Reads the terminal's size and caps. Writes nothing.
 void openTerminalDisplay(TerminalDisplay& display, bool inputIsTerminal, bool outputIsTerminal);
 // A display that cannot place the cursor (TERM=dumb, no cup) is no display: says so in one line on
 // standard error and closes it. True when it did.
@@ -75,8 +86,12 @@ ScreenSize screenSizeFor(int columns, int rows);
 // Saves the terminal settings and switches to raw mode: no echo, no line editing, no signals
 // from keys, no flow control, no CR/NL translation, 8-bit bytes one at a time.
 void enterRawMode(TerminalDisplay& display);
-// Puts back exactly the settings saved by enterRawMode.
+// Puts back exactly the settings saved by enterRawMode, once the output has gone (at once when
+// a write was given up: the output may never go).
 void leaveRawMode(TerminalDisplay& display);
+// From here on, a write that waits for room after an ending signal was recorded waits at most
+// `milliseconds` in all (until now it gave up at once, so that the run could end).
+void setEndingWriteWait(TerminalDisplay& display, int milliseconds);
 // Closes the display (leaves raw mode first).
 void closeTerminalDisplay(TerminalDisplay& display);
 
@@ -106,5 +121,8 @@ void presentTerminal(TerminalDisplay& display, const ScreenCell* cells, int widt
 // For signal handlers: async-signal-safe. Writes the restore sequence the last present built
 // (nothing before the first), and puts back the saved settings.
 void restoreTerminalFromSignal(const TerminalDisplay& display);
+// The same outside a handler, before a stop: the restore sequence waits for a terminal that takes
+// nothing for the time being, as every write does.
+void restoreTerminalForStop(TerminalDisplay& display);
 // For signal handlers (after a stop): raw mode again, with the settings saved at start kept.
 void reenterRawModeFromSignal(const TerminalDisplay& display);

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/signals.h"
+#include "platform/terminal_caps.h"
 
 namespace {
 
@@ -24,6 +26,12 @@ struct ConsoleState {
   bool labelsShown = false;
   bool inputRedirected = true;    // until consoleStart finds a terminal, neither handle is the console
   bool outputRedirected = true;
+  bool drawsDialogue = false;     // output redirected, and the whole screen shown on the terminal too
+  // A terminal that cannot place the cursor (TERM=dumb), used as redirected input and output:
+  bool lineTerminalOutput = false;  // standard output is it: glyphs in the locale's characters
+  bool lineTerminalUtf8 = true;
+  bool lineTerminalInput = false;   // standard input is it: lines the terminal edited
+  bool lineTerminalEchoes = false;  // ... and echoed, so the program does not write them again
   int outputColumn = 1;           // column counter of a redirected standard output
   bool screenUsed = false;
   bool modeToSet = false;
@@ -41,7 +49,53 @@ struct ConsoleState {
 
 ConsoleState console;
 
+// How long the writes at an end by signal wait for a terminal that takes no output.
+constexpr int endingWriteWaitMilliseconds = 1000;
+
 bool hasDisplay() { return console.display.fd >= 0; }
+
+// The screen shows the console output: the output is not redirected, or the dialogue is drawn
+// on the terminal besides.
+bool screenShowsOutput() { return !console.outputRedirected || console.drawsDialogue; }
+
+// Bytes to standard output; on a terminal without cursor addressing in the locale's characters,
+// never as raw code page 437 bytes (control bytes stay what they are).
+void writeOutputBytes(const std::string& bytes) {
+  if (!console.lineTerminalOutput) {
+    writeStandardOutput(bytes.data(), bytes.size());
+    return;
+  }
+  std::string shown;
+  for (char c : bytes) {
+    uint8_t byte = static_cast<uint8_t>(c);
+    if (byte < 0x7F)
+      shown += c;
+    else if (console.lineTerminalUtf8)
+      appendGlyphUtf8(shown, byte);
+    else
+      shown += asciiLookAlike(byte);
+  }
+  writeStandardOutput(shown.data(), shown.size());
+}
+
+// A terminal without cursor addressing echoes a typed line itself; the control or function key
+// sequence in it (CSI: ESC [ parameters intermediates final; SS3: ESC O final) is no key here.
+// True when an ESC read was the start of one, which is then skipped with one beep.
+bool skippedKeySequence(int byte) {
+  if (byte != 0x1B || !console.lineTerminalInput) return false;
+  int next = peekStandardInputByte(console.handles);
+  if (next != '[' && next != 'O') return false;
+  bool csi = next == '[';
+  skipStandardInputByte(console.handles);
+  if (csi)
+    for (next = peekStandardInputByte(console.handles); next >= 0x20 && next <= 0x3F;
+         next = peekStandardInputByte(console.handles))
+      skipStandardInputByte(console.handles);
+  next = peekStandardInputByte(console.handles);
+  if (next >= 0x40 && next <= 0x7E) skipStandardInputByte(console.handles);
+  beep();
+  return true;
+}
 
 ScreenCell& cellAt(int row, int column) {
   return console.cells[static_cast<size_t>((row - 1) * console.width + (column - 1))];
@@ -206,7 +260,14 @@ void consoleStart() {
   console.outputRedirected = !console.handles.outputIsTerminal;
   openTerminalDisplay(console.display, console.handles.inputIsTerminal, console.handles.outputIsTerminal);
   // A terminal that cannot place the cursor is used as a redirected input and output would be.
-  if (refuseUnaddressableDisplay(console.display)) console.inputRedirected = console.outputRedirected = true;
+  if (refuseUnaddressableDisplay(console.display)) {
+    console.lineTerminalOutput = console.handles.outputIsTerminal;
+    console.lineTerminalUtf8 = localeIsUtf8();
+    console.lineTerminalInput = console.handles.inputIsTerminal;
+    console.lineTerminalEchoes = console.lineTerminalOutput && console.lineTerminalInput && standardInputEchoes();
+    console.inputRedirected = console.outputRedirected = true;
+  }
+  console.drawsDialogue = console.display.drawsDialogue && console.outputRedirected && !console.inputRedirected;
   console.keyboard.decoding = console.display.caps.keys;
   ScreenSize size{80, 25};
   console.modeToSet = false;
@@ -233,12 +294,18 @@ void consoleStart() {
   placeStartCursor(1, 1);
   // The handlers go in first, so that no signal can leave the terminal raw.
   installRunSignals(console.keyboard, console.display);
+  console.display.stopWrites = &console.keyboard.signalPending;
+  stopBlockedWritesOn(&console.keyboard.signalPending);
   enterRawMode(console.display);
+  if (console.display.rawMode && !console.inputRedirected)
+    takeKeysTypedAhead(console.keyboard, console.display.savedSettings);
 }
 
 void consoleEnd() {
   if (console.ended) return;
   console.ended = true;
+  // The shell's prompt after a run on a terminal without cursor addressing starts a row of its own.
+  if (console.lineTerminalOutput && console.outputColumn != 1) writeRedirectedOutput("\r");
   if (console.screenUsed) {
     console.windowTop = 1;
     console.windowBottom = console.rows - 1;
@@ -256,6 +323,8 @@ void consoleEnd() {
 
 bool inputRedirected() { return console.inputRedirected; }
 bool outputRedirected() { return console.outputRedirected; }
+bool dialogueOnScreen() { return screenShowsOutput(); }
+bool terminalEchoedTheLine() { return console.lineTerminalEchoes; }
 bool hasTerminalDisplay() { return hasDisplay(); }
 int screenWidth() { return console.width; }
 bool cursorAtPendingWrap() { return console.cursorColumn > console.width; }
@@ -269,8 +338,8 @@ void writeText(const std::string& text, bool endsLine) {
     bytes += text;
     if (endsLine) bytes += '\r';
     writeRedirectedOutput(bytes);
-    return;
   }
+  if (!screenShowsOutput()) return;
   useScreen();
   if (console.cursorColumn != 1 && text.size() > cellsLeft(console.cursorColumn)) lineEnd();
   if (text.size() <= cellsLeft(console.cursorColumn) && !hasControlByte(text)) {
@@ -287,11 +356,8 @@ std::string repeatChar(int count, const std::string& source, Place at) {
 }
 
 void writeChar(uint8_t byte) {
-  if (console.outputRedirected) {
-    writeRedirectedOutput(std::string(1, static_cast<char>(byte)));
-  } else {
-    screenWriteChar(byte);
-  }
+  if (console.outputRedirected) writeRedirectedOutput(std::string(1, static_cast<char>(byte)));
+  if (screenShowsOutput()) screenWriteChar(byte);
 }
 
 void screenWriteRun(const std::string& bytes) {
@@ -399,7 +465,7 @@ int readRedirectedInput() {
       return breakArrived;
     }
     int byte = readStandardInputByte(console.handles, signalArrivalFlag());
-    if (byte == inputInterrupted) continue;
+    if (byte == inputInterrupted || skippedKeySequence(byte)) continue;
     if (byte == inputEnded) return inputEnded;
     bool afterCr = console.handles.lastInputWasCr;
     console.handles.lastInputWasCr = byte == 0x0D;
@@ -414,7 +480,7 @@ void actOnSignals() {
   // terminal is taken again and every cell sent again.
   bool stopped = takeStopRequest() && hasDisplay();
   if (stopped) {
-    restoreTerminalFromSignal(console.display);
+    restoreTerminalForStop(console.display);
     stopLikeTerminalStop();
   }
   if ((takeResumeNote() || stopped) && hasDisplay()) {
@@ -425,8 +491,12 @@ void actOnSignals() {
   if (console.keyboard.signalPending != 0 && !console.runEnding) raiseSignalEnd(console.keyboard.signalPending);
 }
 
+void noteLineEchoed() { console.outputColumn = 1; }
+
 void noteRunEnding() {
   console.runEnding = true;
+  // A signal ends the run even while the terminal takes no output: the end's writes wait a while.
+  setEndingWriteWait(console.display, endingWriteWaitMilliseconds);
   console.keyboard.inLineEntry = 0;
 }
 
@@ -444,7 +514,7 @@ void writeRedirectedOutput(const std::string& bytes) {
       console.outputColumn = c == '\t' ? (console.outputColumn - 1) / 8 * 8 + 9 : console.outputColumn + 1;
     }
   }
-  writeStandardOutput(out.data(), out.size());
+  writeOutputBytes(out);
 }
 
 void writeDisplayTeletype(uint8_t byte) {
@@ -455,10 +525,8 @@ void writeDisplayTeletype(uint8_t byte) {
 }
 
 void writeDirectConsole(uint8_t byte) {
-  if (console.outputRedirected)
-    writeStandardOutput(&byte, 1);
-  else
-    writeDisplayTeletype(byte);
+  if (console.outputRedirected) writeOutputBytes(std::string(1, static_cast<char>(byte)));
+  if (screenShowsOutput()) writeDisplayTeletype(byte);
 }
 
 void beep() { writeDirectConsole(0x07); }

@@ -22,6 +22,12 @@ void consoleEnd();
 // Where the console stands: what the ends of the run, the line entry and the channels ask.
 bool inputRedirected();
 bool outputRedirected();
+// The screen shows the dialogue: output not redirected, or drawn on the terminal besides (standard
+// output redirected while the keys come from the terminal).
+bool dialogueOnScreen();
+// A terminal without cursor addressing is standard input and output and echoes what is typed:
+// an entered line is on it already.
+bool terminalEchoedTheLine();
 bool hasTerminalDisplay();
 int screenWidth();
 // The cursor is at the pending wrap (column W + 1).
@@ -69,13 +75,16 @@ void beginLineEntry();
 void endLineEntry();
 constexpr int breakArrived = -3;  // readRedirectedInput: the break key (SIGINT) arrived
 // The next byte of redirected standard input, with CR, LF and CR LF each given as one CR;
-// inputEnded at its end, or breakArrived. Presents the screen before a wait that may block and
+// inputEnded at its end, or breakArrived. From a terminal without cursor addressing, a key's
+// escape sequence is skipped with a beep. Presents the screen before a wait that may block and
 // acts on signals that arrive while it waits.
 int readRedirectedInput();
 // Acts on the signals recorded since the last look: a stop gives the terminal back and stops, a
 // resume or resize repaints, and a signal that ends the run raises it (raiseSignalEnd) unless
 // the run is already ending. Called where the program waits or writes.
 void actOnSignals();
+// The terminal echoed a line end (terminalEchoedTheLine): the output column is 1 again.
+void noteLineEchoed();
 // The run has begun to end: from here on signals are noted, never raised.
 void noteRunEnding();
 // The last look before exit: the number of the signal that ended the run from outside, 0 if none.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/std_handles.h"
 #include "services/console.h"
 
 namespace {
@@ -11,6 +12,8 @@ namespace {
 constexpr size_t longestLine = 255;
 constexpr size_t groupLimit = 16;
 constexpr uint8_t zeroByteStandIn = 0xFE;
+
+int linesRead = 0;  // lines asked for in this run: the number of the answer being entered
 
 enum class KeyKind { character, editingCode, functionKey, refused, dropped };
 
@@ -122,22 +125,23 @@ void stepLeft(LineEditor& editor) {
 
 // --- Changing the line ---
 
-// Puts `characters` into the line at the cursor (insert or overwrite), or refuses them with a beep
-// when the line would grow beyond 255.
+// Puts `characters` into the line at the cursor (insert or overwrite). When the line would grow
+// beyond 255, only the characters that fit go in and the beep sounds for the rest.
 void putCharacters(LineEditor& editor, const std::string& characters) {
   size_t oldLength = editor.line.size();
   size_t oldCursor = editor.cursor;
-  size_t count = characters.size();
-  if (count == 0) return;
-  size_t newLength = editor.insertMode ? oldLength + count : std::max(oldLength, oldCursor + count);
-  if (newLength > longestLine) {
+  size_t room = longestLine - (editor.insertMode ? oldLength : std::min(oldCursor, longestLine));
+  size_t count = std::min(characters.size(), room);
+  if (count < characters.size()) {
     beep();
-    return;
+    editor.cut = true;
   }
+  if (count == 0) return;
+  std::string fitting = characters.substr(0, count);
   if (editor.insertMode)
-    editor.line.insert(oldCursor, characters);
+    editor.line.insert(oldCursor, fitting);
   else
-    editor.line.replace(oldCursor, std::min(count, oldLength - oldCursor), characters);
+    editor.line.replace(oldCursor, std::min(count, oldLength - oldCursor), fitting);
   editor.cursor = oldCursor + count;
   updateDisplay(editor, oldCursor, oldCursor, oldLength);
 }
@@ -255,10 +259,8 @@ EntryStep carryOutEditingCode(LineEditor& editor, uint8_t code) {
 // --- Where the keys come from ---
 
 void writePrompt(const std::string& prompt) {
-  if (outputRedirected())
-    writeRedirectedOutput(prompt);
-  else
-    screenWriteRun(prompt);
+  if (outputRedirected()) writeRedirectedOutput(prompt);
+  if (dialogueOnScreen()) screenWriteRun(prompt);
 }
 
 // One key from the keyboard; a group typed ahead goes into the line once no key is waiting.
@@ -283,8 +285,19 @@ bool nextRedirectedKey(KeyWord& key) {
   return true;
 }
 
+// Redirected input leaves no one to hear the beep: a cut line is said on standard error.
+void reportCutLine(int answerNumber) {
+  std::string line = "hingecut: answer " + std::to_string(answerNumber) + " is longer than " +
+                     std::to_string(longestLine) + " characters; only the first " + std::to_string(longestLine) +
+                     " are taken\n";
+  writeStandardError(line.data(), line.size());
+}
+
 void endEnteredLine(const LineEditor& editor) {
-  if (outputRedirected()) writeRedirectedOutput(editor.line + '\r');
+  if (terminalEchoedTheLine())
+    noteLineEchoed();
+  else if (outputRedirected())
+    writeRedirectedOutput(editor.line + '\r');
   if (editor.shown) screenLineEnd();
 }
 
@@ -326,6 +339,7 @@ EntryStep enterKey(LineEditor& editor, KeyWord key) {
 }
 
 std::string readLine(const std::string& prompt, Place at) {
+  ++linesRead;
   beginLineEntry();
   writePrompt(prompt);
   LineEditor editor;
@@ -343,6 +357,7 @@ std::string readLine(const std::string& prompt, Place at) {
   }
   endLineEntry();
   if (step == EntryStep::breakKey) raiseBreak();
+  if (editor.cut && inputRedirected()) reportCutLine(linesRead);
   endEnteredLine(editor);
   return editor.line;
 }

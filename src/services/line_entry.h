@@ -19,6 +19,7 @@ struct LineEditor {
   bool insertMode = false;
   std::string group;      // typed-ahead characters not yet in the line, at most 16
   bool shown = true;      // the line is echoed on the screen
+  bool cut = false;       // characters past 255 were left out
 };
 
 enum class EntryStep { goOn, lineEnded, breakKey };
@@ -30,5 +31,5 @@ void startLineEntry(LineEditor& editor, bool shown);
 // key (insert off, cursor at the end of the line). Never ends the run itself.
 //   LineEditor e; startLineEntry(e, true); enterKey(e, KeyWord{'a', 0}); putTypedAhead(e);
 EntryStep enterKey(LineEditor& editor, KeyWord key);
-// Puts the typed-ahead group into the line (refused with a beep when the line would pass 255).
+// Puts the typed-ahead group into the line; what would pass 255 is left out, with a beep.
 void putTypedAhead(LineEditor& editor);

@@ -1,0 +1,157 @@
+// The real program meeting a Linux terminal's habits (tmux): keys typed before it starts, a
+// terminal that cannot place the cursor, standard output redirected while typing at the terminal,
+// and a paste that runs past the longest answer.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "program_run.h"
+#include "tmux_harness.h"
+#include "writers/routine_file.h"
+
+namespace {
+
+const std::string firstPrompt = "Enter a Name for the LISP File: <HINGECUT>:";
+const std::string secondPrompt = "Enter LAYER Name for Walls:                <CURRENT>:";
+const std::string thirdPrompt = "Enter LAYER Name for Door Leaf and Jambs:  <CURRENT>:";
+
+std::string rule() {
+  std::string line;
+  for (int i = 0; i < 79; ++i) line += "\u2500";
+  return line;
+}
+
+// The routine a batch run writes for these answers.
+std::string batchRoutine(const std::vector<std::string>& answers, const std::string& file) {
+  TempDir batch;
+  runProgram(batch.path(), answersFile(answers));
+  return readFile(batch.file(file));
+}
+
+bool cursorAt(const TmuxScreen& screen, int x, int y) {
+  return screen.cursorX == x && screen.cursorY == y && screen.cursorVisible;
+}
+
+class TerminalHabits : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  }
+  bool waitFor(const std::function<bool(const TmuxScreen&)>& wanted) { return waitForScreen(tmux, wanted, screen); }
+  void enters(int count) {
+    for (int i = 0; i < count; ++i) sendKey(tmux, "Enter");
+  }
+
+  TempDir dir;
+  TmuxSession tmux;
+  TmuxScreen screen;
+};
+
+// Keys typed while the shell has not started the program yet wait in the terminal's cooked input,
+// which turns the Enter key's CR into LF; the program takes them as typed, Enter included.
+TEST_F(TerminalHabits, KeysTypedBeforeTheStartAreTheFirstAnswerEnterIncluded) {
+  tmux.gated = true;
+  ASSERT_TRUE(startInTmux(tmux, dir.path()));
+  sendLiteral(tmux, "door");
+  sendKey(tmux, "Enter");
+  // The terminal echoed them: they wait in its input queue.
+  ASSERT_TRUE(waitForText(tmux, "door", screen)) << screen.text();
+  ASSERT_TRUE(openGate(tmux));
+  ASSERT_TRUE(waitFor([](const TmuxScreen& s) {
+    return s.lines[4] == firstPrompt + " door" && s.lines[6] == secondPrompt && cursorAt(s, 54, 6);
+  })) << screen.text();
+  enters(8);
+  EXPECT_EQ(waitForExit(tmux), 0);
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineFor("door"));
+}
+
+// TERM=dumb (Emacs's shell buffer runs programs so): the terminal edits and echoes each line
+// itself. The program's lines come in the locale's characters, a typed line is not written a
+// second time, and the sequence an arrow key sends is dropped with a beep, not read as Esc.
+TEST_F(TerminalHabits, ATerminalWithoutCursorAddressingShowsEachLineOnceInItsCharacters) {
+  ASSERT_TRUE(startInTmux(tmux, dir.path(), 80, 25, "TERM=dumb LANG=C.UTF-8"));
+  sendLiteral(tmux, "door");
+  sendKey(tmux, "Enter");
+  sendLiteral(tmux, "ab");
+  sendKey(tmux, "Left");
+  sendLiteral(tmux, "c");
+  sendKey(tmux, "Enter");
+  // Below the line on standard error, the transcript with the terminal's own echo of the keys.
+  std::vector<std::string> expected = {"HINGECUT.LSP - Installation Program.", makersNotice, rule(), "",
+                                       firstPrompt + " door", "", secondPrompt + " ab^[[Dc", thirdPrompt};
+  EXPECT_TRUE(waitFor([&](const TmuxScreen& s) {
+    auto title = std::find(s.lines.begin(), s.lines.end(), expected[0]);
+    return s.lines.end() - title >= static_cast<long>(expected.size()) && std::equal(expected.begin(), expected.end(), title);
+  })) << screen.text();
+  enters(7);
+  ASSERT_EQ(waitForExit(tmux), 0);
+  EXPECT_EQ(sttyAfter(tmux), sttyBefore(tmux));
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), batchRoutine({"door", "abc", "", "", "", "", "", "", ""}, "DOOR.LSP"));
+}
+
+// There, too, every end leaves the cursor at column 1 of a row of its own, for the shell's prompt.
+TEST_F(TerminalHabits, ATerminalWithoutCursorAddressingGetsEveryEndOnARowOfItsOwn) {
+  struct { int signalNumber; int status; const char* rowEnd; } ends[] = {
+      {SIGINT, 130, " ab*Break*"},  // the break key, as the terminal sends it on Ctrl+C
+      {SIGTERM, 143, " ab"},
+  };
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.signalNumber);
+    TempDir runDir;
+    TmuxSession run;
+    ASSERT_TRUE(startInTmux(run, runDir.path(), 80, 25, "TERM=dumb LANG=C.UTF-8"));
+    sendLiteral(run, "ab");
+    ASSERT_TRUE(waitForText(run, firstPrompt + " ab", screen)) << screen.text();
+    kill(programPid(run), end.signalNumber);
+    ASSERT_EQ(waitForExit(run), end.status);
+    screen = captureScreen(run);
+    ASSERT_GT(screen.cursorY, 0) << screen.text();
+    EXPECT_EQ(screen.cursorX, 0) << screen.text();
+    EXPECT_EQ(screen.lines[static_cast<size_t>(screen.cursorY - 1)], firstPrompt + end.rowEnd) << screen.text();
+  }
+}
+
+// `hingecut > log` typed at a terminal: the terminal shows the dialogue as an ordinary run does,
+// and the log receives the transcript, as with an answers file.
+TEST_F(TerminalHabits, WithStandardOutputRedirectedTheDialogueIsDrawnOnTheTerminal) {
+  TempDir plainDir;
+  TmuxSession plain;
+  ASSERT_TRUE(startInTmux(plain, plainDir.path()));
+  tmux.redirection = "> out.txt";
+  ASSERT_TRUE(startInTmux(tmux, dir.path())) << "no prompt on the terminal";
+  for (TmuxSession* session : {&plain, &tmux}) {
+    sendLiteral(*session, "door");
+    for (int i = 0; i < 8; ++i) sendKey(*session, "Enter");
+  }
+  TmuxScreen shown;
+  ASSERT_TRUE(waitForScreen(plain, [](const TmuxScreen& s) { return cursorAt(s, 57, 16); }, shown)) << shown.text();
+  EXPECT_TRUE(waitFor([&](const TmuxScreen& s) { return s.lines == shown.lines && cursorAt(s, 57, 16); }))
+      << screen.text() << "\nexpected\n" << shown.text();
+  sendKey(tmux, "Enter");
+  ASSERT_EQ(waitForExit(tmux), 0);
+  EXPECT_EQ(readFile(dir.file("out.txt")), transcript(answersFor("door")));
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineFor("door"));
+  EXPECT_EQ(sttyAfter(tmux), sttyBefore(tmux));
+}
+
+// Six characters pasted onto a 250-character answer: the five that fit go in (and the beep
+// sounds for the rest), as a long line keeps its first 255 characters.
+TEST_F(TerminalHabits, APastePastTheLongestAnswerKeepsTheCharactersThatFit) {
+  ASSERT_TRUE(startInTmux(tmux, dir.path()));
+  sendKey(tmux, "Enter");
+  sendLiteral(tmux, std::string(250, 'x'));
+  // The prompt's 54 columns and 250 characters: column 65 of the fourth row of the answer.
+  ASSERT_TRUE(waitFor([](const TmuxScreen& s) { return cursorAt(s, 64, 9); })) << screen.text();
+  sendLiteral(tmux, "abcdef");
+  EXPECT_TRUE(waitFor([](const TmuxScreen& s) { return cursorAt(s, 69, 9) && s.lines[9].substr(0, 69).back() == 'e'; }))
+      << screen.text();
+  enters(8);
+  ASSERT_EQ(waitForExit(tmux), 0);
+  std::string kept = std::string(250, 'x') + "abcde";
+  EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), batchRoutine({"", kept, "", "", "", "", "", "", ""}, "HINGECUT.LSP"));
+}
+
+}  // namespace
