@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -35,20 +34,31 @@ Visible readLayerOrder(const fs::path& file) {
   return visible;
 }
 
+// The header of a line `#include "layer/name.h"`, or "" for any other line.
+std::string includedHeader(const std::string& line) {
+  size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line[at] != '#') return "";
+  at = line.find_first_not_of(" \t", at + 1);
+  if (at == std::string::npos || line.compare(at, 7, "include") != 0) return "";
+  size_t open = line.find('"', at + 7);
+  size_t close = open == std::string::npos ? open : line.find('"', open + 1);
+  if (close == std::string::npos) return "";
+  std::string header = line.substr(open + 1, close - open - 1);
+  return header.find('/') == std::string::npos ? "" : header;
+}
+
 // Every include of a header under src/ that `file` may not have, one line each.
 std::vector<std::string> forbiddenIncludes(const Visible& visible, const std::string& layer, const fs::path& file) {
-  static const std::regex include(R"(^\s*#\s*include\s*"([a-z_]+)/([^"]+)\")");
   std::vector<std::string> faults;
   std::ifstream in(file);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
-    std::smatch m;
-    if (!std::regex_search(line, m, include)) continue;
+    std::string header = includedHeader(line);
+    if (header.empty()) continue;
     std::string where = fs::relative(file, sourceRoot.parent_path()).string() + ":" + std::to_string(number) + ": ";
-    std::string header = m[1].str() + "/" + m[2].str();
     if (header.ends_with("_testing.h")) {
       faults.push_back(where + "includes the test seam " + header);
-    } else if (!visible.at(layer).contains(m[1].str())) {
+    } else if (!visible.at(layer).contains(header.substr(0, header.find('/')))) {
       faults.push_back(where + "layer " + layer + " may not include " + header);
     }
   }
