@@ -147,7 +147,7 @@ TerminalRun runAtTerminal(const std::string& directory, const std::string& shell
 // At a terminal, a closed standard output is output redirected to NUL: the screen is that of
 // `>/dev/null`, the dialogue drawn as in an ordinary run, and the files are written as usual.
 TEST(ClosedStandardDescriptors, ClosedOutputAtATerminalIsOutputToNul) {
-  if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
   std::vector<std::string> lines = {"door", "", "", "", "", "", "", "", ""};
   TempDir closedDir, nullDir;
   TerminalRun closed = runAtTerminal(closedDir.path(), "\"$0\" >&-", lines, 8);
@@ -161,7 +161,7 @@ TEST(ClosedStandardDescriptors, ClosedOutputAtATerminalIsOutputToNul) {
 
 // At a terminal, a closed standard input is an empty redirected one, as `</dev/null`.
 TEST(ClosedStandardDescriptors, ClosedInputAtATerminalIsEmptyInput) {
-  if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
   TempDir closedDir, nullDir;
   TerminalRun closed = runAtTerminal(closedDir.path(), "\"$0\" <&-", {});
   TerminalRun fromNull = runAtTerminal(nullDir.path(), "\"$0\" </dev/null", {});
@@ -234,7 +234,7 @@ TEST(HostFileNames, DirectoriesTypedAndCurrent) {
 
 // é typed at a terminal is code page 437 82 inside and é again in the host name.
 TEST(HostFileNames, TypedAtATerminal) {
-  if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
   TempDir dir;
   TerminalRun run = runAtTerminal(dir.path(), "\"$0\"", {"do\xC3\xA9", "", "", "", "", "", "", "", ""});
   EXPECT_EQ(run.status, 0);

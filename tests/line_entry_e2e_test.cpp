@@ -41,7 +41,7 @@ const std::vector<TypedAnswer> typedAnswers = {
 class LineEntryTerminal : public testing::Test {
  protected:
   void SetUp() override {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
     ASSERT_TRUE(startInTmux(tmux, dir.path()));
     ASSERT_TRUE(waitForScreen(tmux, [](const TmuxScreen& s) {
       return s.lines.size() > 4 && s.lines[4] == firstPrompt && s.cursorX == 44 && s.cursorY == 4;

@@ -181,7 +181,7 @@ void answerWithOverflowingJamb(TmuxSession& tmux) {
 // CON is the display: its text goes through the screen the program keeps of the terminal, so what
 // follows it (here the error report) lands right below it and not over stale rows.
 TEST(OutputNamesEndToEnd, ConDeviceTextIsPartOfTheScreenOnATerminal) {
-  if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
   TempDir dir;
   TmuxSession tmux;
   ASSERT_TRUE(startInTmux(tmux, dir.path()));
@@ -202,7 +202,7 @@ TEST(OutputNamesEndToEnd, ConDeviceTextIsPartOfTheScreenOnATerminal) {
 // With standard output redirected, the display is the terminal of standard input: CON text goes
 // there, and only the dialogue and the report go to standard output.
 TEST(OutputNamesEndToEnd, ConDeviceGoesToTheTerminalWhenStandardOutputIsRedirected) {
-  if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
   TempDir dir;
   TmuxSession tmux;
   ASSERT_TRUE(startInTmux(tmux, dir.path()));

@@ -248,14 +248,11 @@ std::vector<DxfEntity> ezdxfEntities(const std::string& listing, int& auditError
   return entities;
 }
 
-// An external tool the tests need: in CI (CI set) it has to be there; elsewhere its absence skips.
+// An external tool the tests need: configuring with the tests checks for it, and its absence fails.
 bool toolMissing(const std::string& check) { return std::system(("(" + check + ") >/dev/null 2>&1").c_str()) != 0; }
 #define REQUIRE_TOOL(check)                                                             \
   do {                                                                                  \
-    if (toolMissing(check)) {                                                           \
-      if (std::getenv("CI")) FAIL() << "needed tool missing: " << check;                \
-      GTEST_SKIP() << "tool not installed: " << check;                                  \
-    }                                                                                   \
+    if (toolMissing(check)) FAIL() << "needed tool missing: " << check;                 \
   } while (0)
 
 const std::string python = "/usr/bin/python3";

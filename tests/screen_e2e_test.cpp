@@ -52,7 +52,7 @@ struct ScreenCopy {
 class ScreenRun : public testing::Test {
  protected:
   void SetUp() override {
-    if (!screenAvailable()) GTEST_SKIP() << "GNU screen is not installed";
+    if (!screenAvailable()) FAIL() << "GNU screen is not installed (Debian: apt-get install screen)";
     socketDirectory = dir.file("screen-sockets");
     mkdir(socketDirectory.c_str(), 0700);
     writeFile(dir.file("screenrc"), "startup_message off\ndefscrollback 1000\ndefutf8 on\nterm screen\n");

@@ -62,7 +62,7 @@ bool cursorAt(const TmuxScreen& screen, int x, int y, bool visible) {
 class TerminalRun : public testing::Test {
  protected:
   void SetUp() override {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
     ASSERT_TRUE(startInTmux(tmux, dir.path()));
   }
 
@@ -198,7 +198,7 @@ TEST_F(TerminalRun, ResizeRepaintsWholeScreen) {
 class OtherTerminal : public testing::Test {
  protected:
   void SetUp() override {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
   }
   void start(int columns, int rows, const std::string& environment = "LANG=C.UTF-8") {
     ASSERT_TRUE(startInTmux(tmux, dir.path(), columns, rows, environment));

@@ -38,7 +38,7 @@ bool cursorAt(const TmuxScreen& screen, int x, int y) {
 class TerminalHabits : public testing::Test {
  protected:
   void SetUp() override {
-    if (!tmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+    if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
   }
   bool waitFor(const std::function<bool(const TmuxScreen&)>& wanted) { return waitForScreen(tmux, wanted, screen); }
   void enters(int count) {
