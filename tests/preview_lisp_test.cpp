@@ -36,7 +36,10 @@ Outcome evaluateText(const std::string& text) {
 std::string readText(const std::string& text) {
   try {
     std::string printed;
-    for (const Value& form : readForms(text)) printed += (printed.empty() ? "" : " ") + printValue(form);
+    for (const Value& form : readForms(text)) {
+      if (!printed.empty()) printed += ' ';
+      printed += printValue(form);
+    }
     return printed;
   } catch (const PreviewError& e) {
     return "error " + std::to_string(e.line) + ":" + std::to_string(e.column) + " " + e.message;
