@@ -1,0 +1,268 @@
+// The preview's files: the routine file read as a regular file, and the two drawings written to
+// temporary files that are renamed over BASE.dxf and BASE.svg only when both are complete.
+#include "preview/preview_files.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/signals.h"
+
+namespace {
+
+KeyboardRecord signalRecord;        // the handlers record the ending signal here
+const TerminalDisplay noDisplay{};  // the preview has no screen to give back
+
+// A temporary file this run made, and whether the run still has to remove it.
+struct Temporary {
+  int directory = -1;
+  std::string name;
+  bool present = false;
+};
+std::vector<Temporary> temporaries;
+
+int failWith(const std::string& path, const std::string& reason) {
+  std::fprintf(stderr, "hingecut: cannot write %s: %s\n", path.c_str(), reason.c_str());
+  return 1;
+}
+
+int failWithErrno(const std::string& path, int hostErrno) { return failWith(path, std::strerror(hostErrno)); }
+
+FileIdentity identityOf(const struct stat& info) { return {info.st_dev, info.st_ino, true}; }
+
+bool sameFile(const FileIdentity& a, const struct stat& b) {
+  return a.known && a.device == b.st_dev && a.inode == b.st_ino;
+}
+
+std::string directoryPart(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string namePart(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// 0 when `name` in `directory` may be replaced by a new file, else the status after the message.
+int checkOutputName(int directory, const std::string& name, const OutputFile& file, const RoutineFile& routine) {
+  struct stat info;
+  if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? 0 : failWithErrno(file.path, errno);
+  if (sameFile(routine.entry, info) || sameFile(routine.opened, info))
+    return failWith(file.path, "it is the routine file");
+  if (S_ISLNK(info.st_mode)) {
+    // The link goes and the new file takes its name; only a link to the routine is kept.
+    struct stat target;
+    bool toRoutine = fstatat(directory, name.c_str(), &target, 0) == 0 && sameFile(routine.opened, target);
+    return toRoutine ? failWith(file.path, "it is a link to the routine file") : 0;
+  }
+  if (S_ISDIR(info.st_mode)) return failWithErrno(file.path, EISDIR);
+  if (!S_ISREG(info.st_mode)) return failWith(file.path, "not a regular file");
+  // No write bit at all is a read-only file, for root too; otherwise the running user's rights.
+  if ((info.st_mode & 0222) == 0 || faccessat(directory, name.c_str(), W_OK, AT_EACCESS) != 0)
+    return failWithErrno(file.path, EACCES);
+  return 0;
+}
+
+// A fresh name for a temporary file: hidden, with the extension of the output it stands for.
+std::string temporaryName(const std::string& name) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[10] = {};
+  if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    static unsigned counter = 0;
+    unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
+    for (unsigned char& byte : random) byte = static_cast<unsigned char>(seed = seed * 1103515245u + 12345u);
+  }
+  std::string text = ".hingecut-";
+  for (unsigned char byte : random) text += letters[byte % (sizeof letters - 1)];
+  size_t dot = name.find_last_of('.');
+  return text + (dot == std::string::npos ? "" : name.substr(dot));
+}
+
+// Writes every byte, again after a signal that does not end the run. False with errno set; an
+// ending signal gives EINTR.
+bool writeEveryByte(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    if (previewEndingSignal() != 0) {
+      errno = EINTR;
+      return false;
+    }
+    ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return false;
+    if (written == 0) {
+      errno = ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// Creates the temporary file for `file` and writes it out; 0, or the status after the message.
+int writeTemporary(int directory, const std::string& name, const OutputFile& file, Temporary& made) {
+  int fd = -1;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    made.name = temporaryName(name);
+    fd = openat(directory, made.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || attempt >= 100)) return failWithErrno(file.path, errno);
+  }
+  made.directory = directory;
+  made.present = true;
+  bool written = writeEveryByte(fd, file.bytes);
+  int failed = written ? 0 : errno;
+  while (written && fsync(fd) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EINVAL) failed = errno;  // EINVAL: a file system that has nothing to flush
+    break;
+  }
+  if (close(fd) != 0 && failed == 0 && errno != EINTR) failed = errno;
+  if (previewEndingSignal() != 0) return 128 + previewEndingSignal();
+  return failed ? failWithErrno(file.path, failed) : 0;
+}
+
+enum class Placed { exchanged, fresh, plain };
+
+// Renames the temporary file over `name` so that it can be undone: an existing entry is swapped
+// into the temporary name and kept there until every rename is done.
+bool placeUndoably(int directory, Temporary& temp, const std::string& name, Placed& placed) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (renameat2(directory, temp.name.c_str(), directory, name.c_str(), RENAME_EXCHANGE) == 0) {
+      struct stat old;
+      // A directory that took the name since it was checked goes back where it was.
+      if (fstatat(directory, temp.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(old.st_mode)) {
+        renameat2(directory, temp.name.c_str(), directory, name.c_str(), RENAME_EXCHANGE);
+        errno = EISDIR;
+        return false;
+      }
+      placed = Placed::exchanged;
+      return true;
+    }
+    if (errno == ENOENT) {
+      if (renameat2(directory, temp.name.c_str(), directory, name.c_str(), RENAME_NOREPLACE) == 0) {
+        placed = Placed::fresh;
+        temp.present = false;
+        return true;
+      }
+      if (errno == EEXIST) continue;  // another run put a file there meanwhile
+    }
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without exchange: a plain rename, which cannot be undone.
+    if (renameat(directory, temp.name.c_str(), directory, name.c_str()) != 0) return false;
+    placed = Placed::plain;
+    temp.present = false;
+    return true;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+// Takes a rename back. An exchange that cannot be swapped back leaves the old file under the
+// temporary name rather than remove it.
+void undoPlacing(int directory, Temporary& temp, const std::string& name, Placed placed) {
+  if (placed == Placed::exchanged &&
+      renameat2(directory, temp.name.c_str(), directory, name.c_str(), RENAME_EXCHANGE) != 0)
+    temp.present = false;
+  else if (placed == Placed::fresh)
+    unlinkat(directory, name.c_str(), 0);
+}
+
+// Renames every temporary file over its output; 0, or the status after the message.
+int placeAll(int directory, const std::vector<std::string>& names, const std::vector<OutputFile>& files) {
+  if (int signalNumber = previewEndingSignal()) return 128 + signalNumber;
+  std::vector<Placed> placed(names.size(), Placed::plain);
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (placeUndoably(directory, temporaries[i], names[i], placed[i])) continue;
+    int failed = errno;
+    for (size_t k = i; k-- > 0;) undoPlacing(directory, temporaries[k], names[k], placed[k]);
+    return failWithErrno(files[i].path, failed);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void watchPreviewSignals() { installRunSignals(signalRecord, noDisplay); }
+
+int previewEndingSignal() { return signalRecord.signalPending; }
+
+bool readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routine) {
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat info;
+  const char* refusal = nullptr;
+  if (fd < 0 || fstat(fd, &info) != 0) refusal = std::strerror(errno);
+  else if (S_ISDIR(info.st_mode)) refusal = std::strerror(EISDIR);
+  else if (!S_ISREG(info.st_mode)) refusal = "not a regular file";
+  if (refusal) {
+    std::fprintf(stderr, "hingecut: %s: cannot read: %s\n", path.c_str(), refusal);
+    if (fd >= 0) close(fd);
+    return false;
+  }
+  routine.opened = identityOf(info);
+  if (lstat(path.c_str(), &info) == 0) routine.entry = identityOf(info);
+  char buffer[65536];
+  ssize_t got = 0;
+  while ((got = read(fd, buffer, sizeof buffer)) != 0) {
+    if (got < 0 && errno == EINTR && previewEndingSignal() == 0) continue;
+    if (got < 0) break;
+    routine.text.append(buffer, static_cast<size_t>(got));
+    if (static_cast<long>(routine.text.size()) > maxBytes) {
+      close(fd);
+      std::fprintf(stderr, "hingecut: %s: larger than a door routine can be (over %ld KiB)\n", path.c_str(),
+                   maxBytes >> 10);
+      return false;
+    }
+  }
+  int failed = got < 0 ? errno : 0;
+  close(fd);
+  if (failed && previewEndingSignal() == 0)
+    std::fprintf(stderr, "hingecut: %s: cannot read: %s\n", path.c_str(), std::strerror(failed));
+  return failed == 0;
+}
+
+std::string outputBase(const std::string& given, const std::string& routineFile) {
+  std::string name = namePart(routineFile);
+  size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  if (name.empty() || name == "." || name == "..") name = "preview";
+  if (given.empty()) return name;
+  std::string last = namePart(given);
+  struct stat info;
+  bool directory = last.empty() || last == "." || last == ".." ||
+                   (stat(given.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+  if (!directory) return given;
+  return given.back() == '/' ? given + name : given + "/" + name;
+}
+
+int writeOutputFiles(const std::vector<OutputFile>& files, const RoutineFile& routine) {
+  std::string directoryPath = directoryPart(files.at(0).path);
+  int directory = open(directoryPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return failWithErrno(files[0].path, errno);
+  std::vector<std::string> names;
+  int status = 0;
+  for (const OutputFile& file : files) {
+    names.push_back(namePart(file.path));
+    if (status == 0) status = checkOutputName(directory, names.back(), file, routine);
+  }
+  temporaries.assign(files.size(), Temporary{});
+  for (size_t i = 0; i < files.size() && status == 0; ++i)
+    status = writeTemporary(directory, names[i], files[i], temporaries[i]);
+  if (status == 0) status = placeAll(directory, names, files);
+  removeOwnTemporaryFiles();
+  close(directory);
+  return status;
+}
+
+void removeOwnTemporaryFiles() {
+  for (Temporary& temp : temporaries) {
+    if (temp.present) unlinkat(temp.directory, temp.name.c_str(), 0);
+    temp.present = false;
+  }
+}
