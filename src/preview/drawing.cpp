@@ -57,6 +57,22 @@ Point pointAnswer(Drawing& d, Answers& a, const Token& t, const char* what) {
   return p;
 }
 
+// Coordinates, lengths and angles must stay finite and within this many millimetres.
+constexpr double maxCoordinate = 1e15;
+
+bool withinBounds(double x) { return std::isfinite(x) && std::fabs(x) <= maxCoordinate; }
+bool withinBounds(Point p) { return withinBounds(p.x) && withinBounds(p.y) && withinBounds(p.z); }
+
+// An object a command made or changed: fails at the command when a number of it is not finite
+// or beyond the bound, before anything writes it.
+void checkGeometry(const Answers& a, const Entity& e) {
+  bool sound = std::all_of(e.points.begin(), e.points.end(), [](Point p) { return withinBounds(p); });
+  sound = sound && withinBounds(e.centre) && withinBounds(e.radius) && withinBounds(e.startAngle) &&
+          withinBounds(e.endAngle);
+  if (!sound)
+    failToken(a.tokens[0], a.command + " gives a coordinate, length or angle that is not finite or beyond 1e15 mm");
+}
+
 void checkRoom(const Drawing& d, const Token& t) {
   if (d.entities.size() >= maxEntities)
     failToken(t, "the routine draws more than " + std::to_string(maxEntities) + " objects");
@@ -178,6 +194,7 @@ size_t runPline(Drawing& d, Answers& a) {
     checkRoom(d, *sources[0]);
     Entity e = newEntity(d, EntityKind::polyline);
     e.points = std::move(points);
+    checkGeometry(a, e);
     d.entities.push_back(std::move(e));
   }
   return a.at;
@@ -190,7 +207,7 @@ size_t runLine(Drawing& d, Answers& a) {
   if (!takePointsToEnter(d, a, "LINE", points, sources)) return 0;
   for (size_t i = 1; i < points.size(); ++i) {
     checkRoom(d, *sources[i]);
-    addLine(d, points[i - 1], points[i]);
+    checkGeometry(a, d.entities[addLine(d, points[i - 1], points[i])]);
   }
   return a.at;
 }
@@ -251,6 +268,7 @@ size_t runArc(Drawing& d, Answers& a) {
     arc.startAngle = endAngle;
     arc.endAngle = startAngle;
   }
+  checkGeometry(a, arc);
   d.entities.push_back(std::move(arc));
   return a.at;
 }
@@ -319,7 +337,9 @@ size_t runMove(Drawing& d, Answers& a) {
   Point by = minus(second, base);
   for (int entity : chosen) {
     d.work += static_cast<long>(d.entities[entity].points.size());
-    if (!d.entities[entity].erased) moveEntity(d.entities[entity], by);
+    if (d.entities[entity].erased) continue;
+    moveEntity(d.entities[entity], by);
+    checkGeometry(a, d.entities[entity]);
   }
   return a.at;
 }
@@ -371,6 +391,7 @@ size_t runBreak(Drawing& d, Answers& a) {
     line.points[1] = cutStart;
     Entity rest = line;
     rest.points = {cutEnd, to};
+    checkGeometry(a, rest);
     d.entities.push_back(std::move(rest));
   } else if (keepsStart) {
     line.points[1] = cutStart;
@@ -424,9 +445,11 @@ int colourFromText(Drawing& d, const Token& t, const std::string& given) {
   for (const ColourName& c : colourNames)
     if (!text.empty() && std::string(c.name).compare(0, text.size(), text) == 0) matches.push_back(&c);
   if (matches.empty()) failToken(t, "COLOR: \"" + given + "\" names no colour");
+  // The first match is the one meant. "B", the first letter of the saved "BYLAYER" that the
+  // routines give back, is read so without a word: the user can do nothing about it.
+  if (text == "b") return matches[0]->colour;
   std::string names;
   for (const ColourName* c : matches) names += (names.empty() ? "" : ", ") + upperCaseAscii(c->name);
-  // The first match is the one meant: "B" is the first letter of the saved "BYLAYER".
   warn(d, t, "COLOR \"" + given + "\" is short for " + (matches.size() > 1 ? "any of " : "") + names + "; taken as " +
                  upperCaseAscii(matches[0]->name));
   return matches[0]->colour;
@@ -434,13 +457,13 @@ int colourFromText(Drawing& d, const Token& t, const std::string& given) {
 
 }  // namespace
 
-int colourFromToken(Drawing& d, const Token& t) {
+namespace {
+
+// The colour a colour answer names. nil, which the routines give for an empty colour answer
+// and for a BYLAYER wall's colour, is BYLAYER without a word.
+int readColour(Drawing& d, const Token& t) {
   const Value& v = t.value;
-  if (isNil(v)) {
-    warn(d, t, "COLOR is given nil" + (t.symbol.empty() ? "" : " (" + t.symbol + " is not set)") +
-                   "; taken as BYLAYER");
-    return colourByLayer;
-  }
+  if (isNil(v)) return colourByLayer;
   if (isNumber(v)) {
     double n = numberOf(v);
     if (n != std::floor(n) || n < 0 || n > 256) failToken(t, "COLOR: " + printValue(v) + " is not a colour number 0 to 256");
@@ -448,6 +471,17 @@ int colourFromToken(Drawing& d, const Token& t) {
   }
   if (v.kind == Kind::string) return colourFromText(d, t, v.text());
   failToken(t, "COLOR wants a colour, not " + printValue(v));
+}
+
+}  // namespace
+
+int colourFromToken(Drawing& d, const Token& t) {
+  int colour = readColour(d, t);
+  // A colour answered as a word (red) is written into the routine as 0, which is BYBLOCK.
+  if (colour == colourByBlock)
+    warn(d, t, "COLOR " + printValue(t.value) + " is BYBLOCK: AutoCAD draws these objects in white, or in the "
+                   "colour of a block they are put in (a colour answered as a word, such as red, is written as 0)");
+  return colour;
 }
 
 std::string colourText(int colour) {

@@ -2,7 +2,6 @@
 // entities and SEQEND, and ARC, each with its layer (8) and colour number (62, 256 for BYLAYER).
 #include "preview/dxf_writer.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -80,9 +79,12 @@ void writeTables(std::string& out, const Drawing& d) {
   group(out, 0, "ENDSEC");
 }
 
+// An angle in degrees in [0, 360), rounded as it is written, so that 359.9999999999 is 0.
 double degrees(double radians) {
   double d = std::fmod(radians * 180 / std::numbers::pi, 360.0);
-  return d < 0 ? d + 360 : d;
+  if (d < 0) d += 360;
+  d = std::round(d * 1e9) / 1e9;
+  return d >= 360 ? d - 360 : d;
 }
 
 void writeEntity(std::string& out, const Entity& e) {
@@ -119,12 +121,19 @@ void writeEntity(std::string& out, const Entity& e) {
 
 }  // namespace
 
-std::string dxfNumber(double x) {
-  if (x == 0) x = 0;  // no "-0"
-  char text[32];
-  auto end = std::to_chars(text, text + sizeof text, x).ptr;
-  return std::string(text, end);
+std::string decimalNumber(double x, int places) {
+  char text[64];
+  int length = std::snprintf(text, sizeof text, "%.*f", places, x);
+  if (length <= 0 || length >= static_cast<int>(sizeof text)) return "0";  // beyond any drawing's bounds
+  std::string out(text, static_cast<size_t>(length));
+  if (out.find('.') != std::string::npos) {
+    out.erase(out.find_last_not_of('0') + 1);
+    if (out.back() == '.') out.pop_back();
+  }
+  return out == "-0" ? "0" : out;
 }
+
+std::string dxfNumber(double x) { return decimalNumber(x, 9); }
 
 std::string dxfText(const Drawing& d) {
   std::string out;

@@ -6,5 +6,8 @@
 
 // The whole DXF file, CR LF line ends, layer names in code page 437.
 std::string dxfText(const Drawing& drawing);
-// A number as the DXF writes it: the shortest text that reads back as the same double.
+// A number as the DXF writes it: rounded to 1e-9, no trailing zeros, no "-0".
+//   dxfNumber(1059.9999999999998) == "1060"; dxfNumber(3.2e-13) == "0"; dxfNumber(-40.5) == "-40.5"
 std::string dxfNumber(double x);
+// The same rounded to `places` decimals.
+std::string decimalNumber(double x, int places);

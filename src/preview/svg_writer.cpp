@@ -53,7 +53,7 @@ std::string xmlText(const std::string& cp437) {
   return out;
 }
 
-std::string num(double x) { return dxfNumber(std::round(x * 1e6) / 1e6); }
+std::string num(double x) { return decimalNumber(x, 6); }
 std::string svgPoint(Point p) { return num(p.x) + "," + num(-p.y); }
 
 int shownColour(const Drawing& d, const Entity& e) {
@@ -108,7 +108,11 @@ std::string svgText(const Drawing& d, const std::string& caption) {
   if (!drawingBounds(d, low, high)) low = high = Point{};
   double width = high.x - low.x, height = high.y - low.y;
   double extent = std::max({width, height, 1.0});
-  double margin = extent * 0.06, captionRoom = extent * 0.07, fontSize = extent * 0.035;
+  double margin = extent * 0.06;
+  // The caption fits in the drawing's width: a sans-serif glyph is at most about 0.6 em wide
+  // on average, and the caption is one glyph for each byte.
+  double fontSize = std::min(extent * 0.035, (width + margin) / (0.6 * std::max<size_t>(caption.size(), 1)));
+  double captionRoom = fontSize * 2;
   double boxX = low.x - margin, boxY = -high.y - margin;
   double boxWidth = width + 2 * margin, boxHeight = height + 2 * margin + captionRoom;
   int pixelsWide = 960;
