@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -308,7 +309,9 @@ TEST_P(PreviewDoor, DxfEntitiesAreTheDoorOfTheAnswers) {
     for (const auto& layer : dxf.layers) listed = listed || layer.first == e.layer;
     EXPECT_TRUE(listed) << "layer " << e.layer << " missing from the LAYER table";
   }
-  // Every warning names a line of the routine that gives the COLOR command something unclear.
+  // A colour answered as a word (BYBLOCK) is the only warning a routine of the program gets, and
+  // each names a line of the routine that gives the COLOR command.
+  EXPECT_EQ(r.err.empty(), c.leafColour != 0 && c.arcColour != 0) << r.err;
   std::vector<std::string> lines;
   std::istringstream in(readFile(dir.file(routine)));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -339,6 +342,194 @@ TEST_P(PreviewDoor, EzdxfReadsAuditsCleanAndSeesTheSameEntities) {
   EXPECT_EQ(fixes, 0) << listing.out;
   EXPECT_NE(listing.out.find("VERSION AC1009"), std::string::npos);
   expectSameEntities(seen, expectedDoor(c), "ezdxf", toleranceFor(c));
+}
+
+// --- The SVG read back: per layer group, lines, polylines and arcs in SVG coordinates ---
+
+struct SvgArc {
+  Pt from, to;
+  double rx = 0, ry = 0;
+  int large = -1, sweep = -1;
+};
+
+struct SvgEntity {
+  std::string type, layer;  // type as the DXF names it
+  std::vector<Pt> points;   // LINE and POLYLINE vertices, y as the SVG has it
+  SvgArc arc;
+};
+
+struct Svg {
+  double box[4] = {0, 0, 0, 0};  // viewBox x, y, width, height
+  std::vector<SvgEntity> entities;
+};
+
+std::string attribute(const std::string& element, const std::string& name) {
+  std::smatch found;
+  if (!std::regex_search(element, found, std::regex(" " + name + "=\"([^\"]*)\""))) return "";
+  return found[1];
+}
+
+std::vector<double> numbersIn(const std::string& text) {
+  std::vector<double> numbers;
+  static const std::regex number("-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+    numbers.push_back(std::stod(it->str()));
+  return numbers;
+}
+
+Svg parseSvg(const std::string& text) {
+  Svg svg;
+  std::string layer;
+  static const std::regex element("<(svg|g|line|polyline|path)( [^>]*)>");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), element); it != std::sregex_iterator(); ++it) {
+    std::string name = (*it)[1], body = (*it)[2];
+    SvgEntity e;
+    e.layer = layer;
+    if (name == "svg") {
+      std::vector<double> box = numbersIn(attribute(body, "viewBox"));
+      for (size_t i = 0; i < 4 && i < box.size(); ++i) svg.box[i] = box[i];
+      continue;
+    }
+    if (name == "g") {
+      layer = attribute(body, "id");
+      continue;
+    }
+    if (name == "line") {
+      e.type = "LINE";
+      e.points = {{std::stod(attribute(body, "x1")), std::stod(attribute(body, "y1"))},
+                  {std::stod(attribute(body, "x2")), std::stod(attribute(body, "y2"))}};
+    } else if (name == "polyline") {
+      e.type = "POLYLINE";
+      std::vector<double> n = numbersIn(attribute(body, "points"));
+      for (size_t i = 0; i + 1 < n.size(); i += 2) e.points.push_back({n[i], n[i + 1]});
+    } else {
+      std::string d = attribute(body, "d");
+      std::vector<double> n = numbersIn(d);
+      EXPECT_EQ(n.size(), 9u) << d;
+      EXPECT_EQ(d.compare(0, 2, "M "), 0) << d;
+      if (n.size() != 9) continue;
+      e.type = "ARC";
+      e.arc = {{n[0], n[1]}, {n[7], n[8]}, n[2], n[3], static_cast<int>(n[5]), static_cast<int>(n[6])};
+      EXPECT_EQ(n[4], 0) << "x-axis rotation";
+    }
+    svg.entities.push_back(e);
+  }
+  return svg;
+}
+
+// The centre of an SVG circular arc and its middle point, by the SVG rules for arc flags:
+// of the two circles through both ends, the centre is on the side that fA != fS chooses, and the
+// arc runs from the start in the direction of increasing angle when fS is 1 (y downwards).
+void svgArcCentreAndMiddle(const SvgArc& a, Pt& centre, Pt& middle) {
+  double hx = (a.from.x - a.to.x) / 2, hy = (a.from.y - a.to.y) / 2;
+  double r = a.rx, h2 = hx * hx + hy * hy;
+  double factor = std::sqrt(std::max(0.0, (r * r - h2) / h2)) * (a.large != a.sweep ? 1 : -1);
+  centre = {factor * hy + (a.from.x + a.to.x) / 2, -factor * hx + (a.from.y + a.to.y) / 2};
+  double start = std::atan2(a.from.y - centre.y, a.from.x - centre.x);
+  double end = std::atan2(a.to.y - centre.y, a.to.x - centre.x);
+  double delta = end - start;
+  if (a.sweep == 1 && delta < 0) delta += 2 * M_PI;
+  if (a.sweep == 0 && delta > 0) delta -= 2 * M_PI;
+  double half = start + delta / 2;
+  middle = {centre.x + r * std::cos(half), centre.y + r * std::sin(half)};
+}
+
+Pt arcPoint(const DxfEntity& arc, double degrees) {
+  double radians = degrees * M_PI / 180;
+  return {arc.points[0].x + arc.radius * std::cos(radians), arc.points[0].y + arc.radius * std::sin(radians)};
+}
+
+// The counter-clockwise sweep of a DXF arc in degrees, (0, 360].
+double arcSweep(const DxfEntity& arc) {
+  double sweep = std::fmod(arc.endAngle - arc.startAngle + 720, 360.0);
+  return sweep == 0 ? 360 : sweep;
+}
+
+void expectSvgPoint(Pt svg, Pt dxf, const std::string& what) {
+  EXPECT_NEAR(svg.x, dxf.x, 1e-6) << what;
+  EXPECT_NEAR(svg.y, -dxf.y, 1e-6) << what;
+}
+
+// The SVG's entities are the DXF's, group by group in the order of the layer table.
+void expectSvgShowsTheDxf(const Svg& svg, const Dxf& dxf) {
+  std::vector<const DxfEntity*> byLayer;
+  for (const auto& layer : dxf.layers)
+    for (const DxfEntity& e : dxf.entities)
+      if (e.layer == layer.first) byLayer.push_back(&e);
+  ASSERT_EQ(svg.entities.size(), byLayer.size());
+  for (size_t i = 0; i < byLayer.size(); ++i) {
+    const DxfEntity& want = *byLayer[i];
+    const SvgEntity& got = svg.entities[i];
+    SCOPED_TRACE("SVG entity " + std::to_string(i) + " " + want.type + " on " + want.layer);
+    ASSERT_EQ(got.type, want.type);
+    EXPECT_EQ(got.layer, want.layer);
+    if (want.type != "ARC") {
+      ASSERT_EQ(got.points.size(), want.points.size());
+      for (size_t k = 0; k < want.points.size(); ++k) expectSvgPoint(got.points[k], want.points[k], "vertex " + std::to_string(k));
+      continue;
+    }
+    EXPECT_NEAR(got.arc.rx, want.radius, 1e-6);
+    EXPECT_NEAR(got.arc.ry, want.radius, 1e-6);
+    expectSvgPoint(got.arc.from, arcPoint(want, want.startAngle), "arc start");
+    expectSvgPoint(got.arc.to, arcPoint(want, want.endAngle), "arc end");
+    Pt centre, middle;
+    svgArcCentreAndMiddle(got.arc, centre, middle);
+    expectSvgPoint(centre, want.points[0], "arc centre by the flags");
+    expectSvgPoint(middle, arcPoint(want, want.startAngle + arcSweep(want) / 2), "arc middle: the sweep direction");
+  }
+}
+
+TEST_P(PreviewDoor, SvgDrawsWhatTheDxfHoldsAndBothFitTheDoorsBounds) {
+  const DoorCase& c = GetParam();
+  TempDir dir;
+  std::string routine = writeRoutine(dir.path(), c.answers);
+  std::vector<std::string> arguments{routine, "-o", "door"};
+  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+  ASSERT_EQ(preview(dir.path(), arguments).status, 0);
+  std::string dxfText = readFile(dir.file("door.dxf"));
+  Dxf dxf = parseDxf(dxfText);
+  Svg svg = parseSvg(readFile(dir.file("door.svg")));
+  expectSvgShowsTheDxf(svg, dxf);
+
+  // The bounds of the door as computed here: every point, and each arc walked in small steps.
+  Pt low{INFINITY, INFINITY}, high{-INFINITY, -INFINITY};
+  auto include = [&](Pt p) {
+    low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+  };
+  for (const DxfEntity& e : expectedDoor(c)) {
+    if (e.type != "ARC") {
+      for (Pt p : e.points) include(p);
+      continue;
+    }
+    for (int step = 0; step <= 36000; ++step) include(arcPoint(e, e.startAngle + arcSweep(e) * step / 36000));
+  }
+  std::vector<double> extents;
+  std::istringstream in(dxfText);
+  for (std::string code, value; std::getline(in, code) && std::getline(in, value);)
+    if (trimmed(code) == "9" && (trimmed(value) == "$EXTMIN" || trimmed(value) == "$EXTMAX"))
+      for (int k = 0; k < 3 && std::getline(in, code) && std::getline(in, value);) extents.push_back(std::stod(value)), ++k;
+  ASSERT_EQ(extents.size(), 6u);
+  const double near = 1e-5;  // the arc walked in steps of 0.01 degree
+  EXPECT_NEAR(extents[0], low.x, near);
+  EXPECT_NEAR(extents[1], low.y, near);
+  EXPECT_NEAR(extents[3], high.x, near);
+  EXPECT_NEAR(extents[4], high.y, near);
+  // The viewBox leaves one margin left, right and above the door, and more below for the caption.
+  double left = low.x - svg.box[0], right = svg.box[0] + svg.box[2] - high.x, top = -high.y - svg.box[1];
+  EXPECT_GT(left, 0);
+  EXPECT_NEAR(right, left, near);
+  EXPECT_NEAR(top, left, near);
+  EXPECT_GT(svg.box[1] + svg.box[3] - -low.y, left);
+
+  // Numbers without float noise: at most 9 decimals, no exponent, no trailing zero, no -0.
+  static const std::regex clean("-?(0|[1-9][0-9]*)(\\.[0-9]{0,8}[1-9])?");
+  std::istringstream groups(dxfText);
+  for (std::string code, value; std::getline(groups, code) && std::getline(groups, value);) {
+    int number = std::stoi(trimmed(code));
+    if ((number >= 10 && number <= 59) && !std::regex_match(trimmed(value), clean)) ADD_FAILURE() << "DXF number " << value;
+    if (trimmed(value) == "-0") ADD_FAILURE() << "DXF -0 at code " << number;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(AnswerSets, PreviewDoor, testing::ValuesIn(doorCases),
@@ -490,17 +681,28 @@ TEST(PreviewCommandLine, RoutineErrorsGiveOneLineWithLineAndColumnAndExit1) {
   }
 }
 
-TEST(PreviewCommandLine, WarningsNameTheLinesWhereTheRoutineReliesOnAReading) {
+TEST(PreviewCommandLine, WarningsOnlyWhereTheAnswersLeadSomewhereUnwanted) {
   TempDir dir;
+  // The program's own rows (nil and "B" to COLOR) are read without a word.
   writeFile(dir.file("HINGECUT.LSP"), golden("all_enter.lsp"));
   Result r = preview(dir.path(), {"HINGECUT.LSP"});
   ASSERT_EQ(r.status, 0);
-  EXPECT_EQ(r.err,
-            "hingecut: HINGECUT.LSP:56: warning: COLOR is given nil (bylayer is not set); taken as BYLAYER\n"
-            "hingecut: HINGECUT.LSP:62: warning: COLOR is given nil (bylayer is not set); taken as BYLAYER\n"
-            "hingecut: HINGECUT.LSP:65: warning: COLOR is given nil (col is not set); taken as BYLAYER\n"
-            "hingecut: HINGECUT.LSP:93: warning: COLOR \"B\" is short for any of BYLAYER, BYBLOCK, BLUE; taken as "
-            "BYLAYER\n");
+  EXPECT_EQ(r.err, "");
+  // A colour answered as a word is written as 0: BYBLOCK, at both COLOR lines that use it.
+  TempDir wordsDir;
+  std::string words = writeRoutine(wordsDir.path(), {"words", "WALL", "LEAF", "ARC", "red", "green", "", "", ""});
+  r = preview(wordsDir.path(), {words});
+  ASSERT_EQ(r.status, 0);
+  const std::string byblock = " warning: COLOR 0 is BYBLOCK: AutoCAD draws these objects in white, or in the colour of "
+                              "a block they are put in (a colour answered as a word, such as red, is written as 0)\n";
+  EXPECT_EQ(r.err, "hingecut: WORDS.LSP:57:" + byblock + "hingecut: WORDS.LSP:64:" + byblock);
+  // A routine name with a path in it makes a command that cannot be typed.
+  ASSERT_EQ(mkdir(dir.file("SUB").c_str(), 0700), 0);
+  ASSERT_EQ(runProgram(dir.path(), answersFile(answersFor("sub\\door"))).exitStatus, 0);
+  r = preview(dir.path(), {"SUB/DOOR.LSP", "-o", "sub"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "hingecut: SUB/DOOR.LSP: warning: the command SUB\\DOOR cannot be typed at AutoCAD's Command: "
+                   "prompt (a blank, \\, / or : in its name)\n");
 }
 
 TEST(PreviewCommandLine, MissingOrUnreadableFileExits1) {

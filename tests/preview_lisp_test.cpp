@@ -311,10 +311,11 @@ TEST(PreviewDrawing, ColourAnswers) {
     bool warns;
   };
   const ColourCase cases[] = {
-      {"1", "1", false},         {"256", "BYLAYER", false}, {"0", "BYBLOCK", false},
-      {"\"red\"", "1", false},   {"\"BYBLOCK\"", "BYBLOCK", false}, {"\"7\"", "7", false},
-      {"\"mag\"", "6", true},    {"\"B\"", "BYLAYER", true}, {"bylayer", "BYLAYER", true},
-      {"\"0\"", "BYBLOCK", false}, {"\"256\"", "BYLAYER", false},
+      // BYBLOCK warns; the program's own rows (nil, "B") and plain readings do not.
+      {"1", "1", false},         {"256", "BYLAYER", false}, {"0", "BYBLOCK", true},
+      {"\"red\"", "1", false},   {"\"BYBLOCK\"", "BYBLOCK", true}, {"\"7\"", "7", false},
+      {"\"mag\"", "6", true},    {"\"B\"", "BYLAYER", false}, {"bylayer", "BYLAYER", false},
+      {"\"0\"", "BYBLOCK", true}, {"\"256\"", "BYLAYER", false}, {"\"byb\"", "BYBLOCK", true},
       {"300", "error COLOR: 300 is not a colour number 0 to 256", false},
       {"1.5", "error COLOR: 1.5 is not a colour number 0 to 256", false},
       {"\"pink\"", "error COLOR: \"pink\" names no colour", false},
