@@ -1,0 +1,438 @@
+// hingecut --preview and its files, on the real binary: names refused before writing, links
+// replaced, both files or neither, file-size limits, signals, concurrent runs, unsound
+// geometry, and the command line's directories, numbers and routine files.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "program_run.h"
+
+namespace {
+
+struct Outcome {
+  int status = -1;  // exit status, 128 + n when killed by signal n, -1 when it hung
+  bool killed = false;
+  std::string out, err;
+};
+
+// Starts the preview in `directory`; standard output and error go to files in `logs` (or
+// standard output to `stdoutPath`).
+pid_t startPreview(const std::string& directory, const std::string& logs, const std::vector<std::string>& arguments,
+                   const RunOptions& options = {}, const std::string& stdoutPath = "") {
+  std::vector<std::string> all{"--preview"};
+  all.insert(all.end(), arguments.begin(), arguments.end());
+  std::string outPath = stdoutPath.empty() ? logs + "/out" : stdoutPath, errPath = logs + "/err";
+  pid_t child = fork();
+  if (child == 0) {
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int in = open("/dev/null", O_RDONLY);
+    if (out < 0 || err < 0 || in < 0) _exit(200);
+    dup2(in, 0), dup2(out, 1), dup2(err, 2);
+    execProgram(directory, options, all);
+  }
+  return child;
+}
+
+// Waits for the run, at most `timeoutMs`; a run still going then is killed and has status -1.
+Outcome finishPreview(pid_t child, const std::string& logs, int timeoutMs = 60000) {
+  Outcome r;
+  int status = 0;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  pid_t done = 0;
+  while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) usleep(1000);
+  if (done != child) {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    return r;
+  }
+  r.killed = WIFSIGNALED(status);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = fileExists(logs + "/out") ? readFile(logs + "/out") : "";
+  r.err = readFile(logs + "/err");
+  return r;
+}
+
+Outcome preview(const std::string& directory, const std::vector<std::string>& arguments, const RunOptions& options = {},
+            int timeoutMs = 60000) {
+  TempDir logs;
+  return finishPreview(startPreview(directory, logs.path(), arguments, options), logs.path(), timeoutMs);
+}
+
+// Every name in `directory` with what it is: the bytes of a regular file, "link to X", "directory",
+// or "special"; so that a comparison shows any file added, removed, replaced or changed.
+std::vector<std::string> contents(const std::string& directory) {
+  std::vector<std::string> all;
+  for (const std::string& name : listDirectory(directory)) {
+    std::string path = directory + "/" + name;
+    struct stat info;
+    lstat(path.c_str(), &info);
+    std::string what = S_ISREG(info.st_mode) ? readFile(path) : S_ISDIR(info.st_mode) ? "directory" : "special";
+    if (S_ISLNK(info.st_mode)) {
+      char target[4096] = {};
+      what = "link to " + std::string(target, static_cast<size_t>(std::max<ssize_t>(0, readlink(path.c_str(), target, sizeof target))));
+    }
+    all.push_back(name + ": " + what + " mode " + std::to_string(info.st_mode & 07777));
+  }
+  return all;
+}
+
+std::string doorRoutine() { return golden("all_enter.lsp"); }
+
+// A routine that draws `plines` polylines of 9000 vertices: megabytes of DXF.
+std::string bigRoutine(int plines) {
+  std::string text = "(defun c:big ()\r\n (setq o (getvar \"lastpoint\"))\r\n (setq q (polar o 0 100))\r\n";
+  for (int k = 0; k < plines; ++k) {
+    text += " (command \"pline\"";
+    for (int i = 0; i < 4500; ++i) text += " o q";
+    text += " \"\")\r\n";
+  }
+  return text + ")\r\n";
+}
+
+void makeSocket(const std::string& path) {
+  int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  path.copy(address.sun_path, path.size());
+  ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  close(fd);
+}
+
+// --- Names refused before anything is written ---
+
+TEST(PreviewFiles, ARefusedOutputNameLeavesEveryFileAsItWas) {
+  struct Case {
+    const char* title;
+    std::string routine;   // the FILE argument
+    std::string expected;  // standard error
+  };
+  const std::vector<Case> cases = {
+      {"a directory at BASE.svg", "DOOR.LSP", "hingecut: cannot write plan.svg: Is a directory\n"},
+      {"a read-only BASE.dxf, for root too", "DOOR.LSP", "hingecut: cannot write plan.dxf: Permission denied\n"},
+      {"a FIFO at BASE.dxf", "DOOR.LSP", "hingecut: cannot write plan.dxf: not a regular file\n"},
+      {"a socket at BASE.svg", "DOOR.LSP", "hingecut: cannot write plan.svg: not a regular file\n"},
+      {"a device at BASE.dxf", "DOOR.LSP", "hingecut: cannot write plan.dxf: not a regular file\n"},
+      {"the routine file as BASE.dxf", "plan.dxf", "hingecut: cannot write plan.dxf: it is the routine file\n"},
+      {"a hard link to the routine", "DOOR.LSP", "hingecut: cannot write plan.dxf: it is the routine file\n"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].title);
+    TempDir dir;
+    writeFile(dir.file("DOOR.LSP"), doorRoutine());
+    writeFile(dir.file("plan.dxf"), "old drawing\n");
+    writeFile(dir.file("plan.svg"), "old picture\n");
+    std::string dxf = dir.file("plan.dxf"), svg = dir.file("plan.svg");
+    switch (i) {
+      case 0: unlink(svg.c_str()), mkdir(svg.c_str(), 0700), writeFile(svg + "/inside", "kept\n"); break;
+      case 1: chmod(dxf.c_str(), 0444); break;
+      case 2: unlink(dxf.c_str()), mkfifo(dxf.c_str(), 0600); break;
+      case 3: unlink(svg.c_str()), makeSocket(svg); break;
+      case 4:
+        unlink(dxf.c_str());
+        if (mknod(dxf.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) continue;  // a device node needs root
+        break;
+      case 5: writeFile(dxf, doorRoutine()); break;
+      case 6:
+        unlink(dxf.c_str());
+        ASSERT_EQ(link(dir.file("DOOR.LSP").c_str(), dxf.c_str()), 0);
+        break;
+    }
+    std::vector<std::string> before = contents(dir.path());
+    Outcome r = preview(dir.path(), {cases[i].routine, "-o", "plan"}, {}, 20000);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, cases[i].expected);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(contents(dir.path()), before);
+    if (i == 0) {
+      EXPECT_EQ(readFile(svg + "/inside"), "kept\n");
+    }
+  }
+}
+
+TEST(PreviewFiles, AFailingRoutineLeavesTheOldFiles) {
+  TempDir dir;
+  writeFile(dir.file("DOOR.LSP"), "(defun c:door () (command \"zoom\" \"e\"))");
+  writeFile(dir.file("DOOR.dxf"), "old drawing\n");
+  chmod(dir.file("DOOR.dxf").c_str(), 0444);
+  ASSERT_EQ(symlink("elsewhere", dir.file("DOOR.svg").c_str()), 0);
+  std::vector<std::string> before = contents(dir.path());
+  Outcome r = preview(dir.path(), {"DOOR.LSP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(contents(dir.path()), before);
+}
+
+TEST(PreviewFiles, ALinkAtAnOutputNameIsReplacedAndItsTargetKept) {
+  TempDir dir, elsewhere;
+  writeFile(dir.file("DOOR.LSP"), doorRoutine());
+  writeFile(elsewhere.file("target"), "someone else's file\n");
+  ASSERT_EQ(symlink(elsewhere.file("target").c_str(), dir.file("plan.dxf").c_str()), 0);
+  ASSERT_EQ(symlink("missing", dir.file("plan.svg").c_str()), 0);
+  // As root the link belongs to someone else, as in a shared directory.
+  if (geteuid() == 0) {
+    ASSERT_EQ(lchown(dir.file("plan.dxf").c_str(), 65534, 65534), 0);
+  }
+  Outcome r = preview(dir.path(), {"DOOR.LSP", "-o", "plan"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(readFile(elsewhere.file("target")), "someone else's file\n");
+  EXPECT_EQ(listDirectory(elsewhere.path()), std::vector<std::string>{"target"});
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"DOOR.LSP", "plan.dxf", "plan.svg"}));
+  for (const char* name : {"plan.dxf", "plan.svg"}) {
+    struct stat info;
+    ASSERT_EQ(lstat(dir.file(name).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << name;
+    EXPECT_EQ(info.st_uid, geteuid()) << name;
+  }
+  EXPECT_EQ(readFile(dir.file("plan.dxf")).substr(0, 9), "  0\r\nSECT");
+}
+
+TEST(PreviewFiles, NewFilesTakeTheirModeFromTheUmask) {
+  TempDir dir;
+  writeFile(dir.file("DOOR.LSP"), doorRoutine());
+  mode_t old = umask(027);  // the child inherits it
+  Outcome r = preview(dir.path(), {"DOOR.LSP"});
+  umask(old);
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"DOOR.dxf", "DOOR.svg"}) {
+    struct stat info;
+    ASSERT_EQ(stat(dir.file(name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << name;
+  }
+}
+
+// --- Both files or neither ---
+
+TEST(PreviewFiles, AFileSizeLimitBetweenTheTwoSizesWritesNeitherAndSaysWhy) {
+  TempDir reference;
+  writeFile(reference.file("DOOR.LSP"), doorRoutine());
+  ASSERT_EQ(preview(reference.path(), {"DOOR.LSP", "-o", "fs"}).status, 0);
+  long dxfSize = static_cast<long>(readFile(reference.file("fs.dxf")).size());
+  long svgSize = static_cast<long>(readFile(reference.file("fs.svg")).size());
+  ASSERT_NE(dxfSize, svgSize);
+  // Whichever is written first, the smaller one is complete when the larger one fails.
+  std::string larger = dxfSize > svgSize ? "fs.dxf" : "fs.svg";
+  for (bool signalIgnored : {false, true}) {
+    SCOPED_TRACE(signalIgnored ? "SIGXFSZ ignored by the caller" : "SIGXFSZ as the shell leaves it");
+    TempDir dir;
+    writeFile(dir.file("DOOR.LSP"), doorRoutine());
+    writeFile(dir.file("fs.dxf"), "old drawing\n");
+    writeFile(dir.file("fs.svg"), "old picture\n");
+    std::vector<std::string> before = contents(dir.path());
+    RunOptions limited;
+    limited.fileSizeLimit = (dxfSize + svgSize) / 2;
+    limited.fileSizeSignalIgnored = signalIgnored;
+    Outcome r = preview(dir.path(), {"DOOR.LSP", "-o", "fs"}, limited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_FALSE(r.killed);
+    EXPECT_EQ(r.err, "hingecut: cannot write " + larger + ": File too large\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(contents(dir.path()), before);
+    // Below both sizes: the first file fails, and nothing is left either.
+    TempDir empty;
+    writeFile(empty.file("DOOR.LSP"), doorRoutine());
+    limited.fileSizeLimit = std::min(dxfSize, svgSize) / 2;
+    r = preview(empty.path(), {"DOOR.LSP", "-o", "fs"}, limited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(listDirectory(empty.path()), std::vector<std::string>{"DOOR.LSP"});
+  }
+}
+
+TEST(PreviewFiles, ConcurrentRunsToOneBaseLeaveEachFileWholeFromOneRun) {
+  TempDir dir;
+  writeFile(dir.file("BIG.LSP"), bigRoutine(8));
+  const std::vector<std::string> widths = {"810", "910"};
+  std::vector<std::string> dxfs, svgs;
+  for (const std::string& width : widths) {
+    ASSERT_EQ(preview(dir.path(), {"BIG.LSP", "--width", width, "-o", "ref" + width}).status, 0);
+    dxfs.push_back(readFile(dir.file("ref" + width + ".dxf")));
+    svgs.push_back(readFile(dir.file("ref" + width + ".svg")));
+  }
+  ASSERT_NE(dxfs[0], dxfs[1]);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::vector<TempDir> logs(4);
+    std::vector<pid_t> children;
+    for (int k = 0; k < 4; ++k)
+      children.push_back(startPreview(dir.path(), logs[k].path(), {"BIG.LSP", "--width", widths[k % 2], "-o", "plan"}));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(finishPreview(children[k], logs[k].path()).status, 0);
+    std::string dxf = readFile(dir.file("plan.dxf")), svg = readFile(dir.file("plan.svg"));
+    EXPECT_TRUE(dxf == dxfs[0] || dxf == dxfs[1]) << "a DXF of " << dxf.size() << " bytes from no single run";
+    EXPECT_TRUE(svg == svgs[0] || svg == svgs[1]) << "an SVG of " << svg.size() << " bytes from no single run";
+  }
+  EXPECT_EQ(listDirectory(dir.path()),
+            (std::vector<std::string>{"BIG.LSP", "plan.dxf", "plan.svg", "ref810.dxf", "ref810.svg", "ref910.dxf",
+                                      "ref910.svg"}));
+}
+
+// --- Signals ---
+
+// SIGTERM at times spread over the run: whenever it lands, the run either ends with 143 and
+// leaves the old files as they were, or had already put both new files in place whole.
+TEST(PreviewFiles, SigtermAtAnyMomentLeavesTheOldFilesOrBothNewOnes) {
+  TempDir reference;
+  writeFile(reference.file("BIG.LSP"), bigRoutine(3));
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(preview(reference.path(), {"BIG.LSP"}).status, 0);
+  long runMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  std::string dxf = readFile(reference.file("BIG.dxf")), svg = readFile(reference.file("BIG.svg"));
+  int ended = 0;
+  for (int attempt = 0; attempt < 24; ++attempt) {
+    SCOPED_TRACE("SIGTERM after " + std::to_string(attempt) + "/20 of a run");
+    TempDir dir, logs;
+    writeFile(dir.file("BIG.LSP"), bigRoutine(3));
+    writeFile(dir.file("BIG.dxf"), "old drawing\n");
+    writeFile(dir.file("BIG.svg"), "old picture\n");
+    std::vector<std::string> before = contents(dir.path());
+    pid_t child = startPreview(dir.path(), logs.path(), {"BIG.LSP"});
+    usleep(static_cast<useconds_t>(runMicroseconds * attempt / 20));
+    kill(child, SIGTERM);
+    Outcome r = finishPreview(child, logs.path());
+    if (r.status == 0) {
+      EXPECT_EQ(readFile(dir.file("BIG.dxf")), dxf);
+      EXPECT_EQ(readFile(dir.file("BIG.svg")), svg);
+      continue;
+    }
+    ++ended;
+    EXPECT_EQ(r.status, 143) << r.err;
+    EXPECT_EQ(contents(dir.path()), before);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_GT(ended, 0) << "no SIGTERM arrived during a run";
+}
+
+TEST(PreviewFiles, AFailedStandardOutputIsReportedWithExit1) {
+  TempDir dir, logs;
+  writeFile(dir.file("DOOR.LSP"), doorRoutine());
+  Outcome r = finishPreview(startPreview(dir.path(), logs.path(), {"DOOR.LSP"}, {}, "/dev/full"), logs.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hingecut: cannot write to standard output: No space left on device\n");
+  // Into a closed pipe: SIGPIPE does not end the run, the write fails.
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  close(pipeFds[0]);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeFds[1], 1);
+    int err = open((logs.path() + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(err, 2);
+    execProgram(dir.path(), {}, {"--preview", "DOOR.LSP"});
+  }
+  close(pipeFds[1]);
+  r = finishPreview(child, logs.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.killed);
+  EXPECT_EQ(r.err, "hingecut: cannot write to standard output: Broken pipe\n");
+}
+
+// --- Geometry ---
+
+TEST(PreviewFiles, CoordinatesNotFiniteOrBeyondTheBoundAreAnErrorAtTheCommand) {
+  const std::string start = "(defun c:door ()\r\n (setq o (getvar \"lastpoint\"))\r\n";
+  struct Case {
+    const char* title;
+    std::string body;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"a MOVE whose offset overflows",
+       " (setq a (polar o 0 1.7e308))\r\n (setq b (polar o pi 1.7e308))\r\n (command \"line\" o (polar o 0 100) \"\")\r\n"
+       " (command \"move\" (entlast) \"\" a b))",
+       "hingecut: DOOR.LSP:6:11: MOVE gives a coordinate, length or angle that is not finite or beyond 1e15 mm\n"},
+      {"a line beyond 1e15 mm", " (command \"line\" o (polar o 0 2e15) \"\"))",
+       "hingecut: DOOR.LSP:3:11: LINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm\n"},
+      {"a polyline beyond -1e15 mm", " (command \"pline\" o (polar o pi 1.5e15) \"\"))",
+       "hingecut: DOOR.LSP:3:11: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm\n"},
+      {"an arc beyond 1e15 mm",
+       " (setq a (polar o 0 2e15))\r\n (command \"arc\" a \"e\" (polar a 1.5707963 1000) \"d\" 0))",
+       "hingecut: DOOR.LSP:4:11: ARC gives a coordinate, length or angle that is not finite or beyond 1e15 mm\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    writeFile(dir.file("DOOR.LSP"), start + c.body);
+    Outcome r = preview(dir.path(), {"DOOR.LSP"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.expected);
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"DOOR.LSP"});
+  }
+}
+
+// --- The command line ---
+
+TEST(PreviewCommandLine, ADirectoryAsBaseTakesTheRoutinesName) {
+  struct Case {
+    std::string base, expectedOut;
+    std::vector<std::string> files;  // where they land
+  };
+  const std::vector<Case> cases = {
+      {"out/", "hingecut: wrote out/DOOR.dxf and out/DOOR.svg\n", {"out/DOOR.dxf", "out/DOOR.svg"}},
+      {"out", "hingecut: wrote out/DOOR.dxf and out/DOOR.svg\n", {"out/DOOR.dxf", "out/DOOR.svg"}},
+      {".", "hingecut: wrote ./DOOR.dxf and ./DOOR.svg\n", {"DOOR.dxf", "DOOR.svg"}},
+      {"out/.", "hingecut: wrote out/./DOOR.dxf and out/./DOOR.svg\n", {"out/DOOR.dxf", "out/DOOR.svg"}},
+      {"out/plan", "hingecut: wrote out/plan.dxf and out/plan.svg\n", {"out/plan.dxf", "out/plan.svg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("-o " + c.base);
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("in").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file("out").c_str(), 0700), 0);
+    writeFile(dir.file("in/DOOR.LSP"), doorRoutine());
+    Outcome r = preview(dir.path(), {"in/DOOR.LSP", "-o", c.base});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.expectedOut);
+    for (const std::string& file : c.files) EXPECT_TRUE(fileExists(dir.file(file))) << file;
+    size_t written = listDirectory(dir.path()).size() + listDirectory(dir.file("out")).size();
+    EXPECT_EQ(written, 4u) << "in, out and the two files only";
+  }
+  TempDir dir;
+  writeFile(dir.file("DOOR.LSP"), doorRoutine());
+  Outcome r = preview(dir.path(), {"DOOR.LSP", "-o", "missing/"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hingecut: cannot write missing/DOOR.svg: No such file or directory\n");
+}
+
+TEST(PreviewCommandLine, MillimetresAreDecimalNumbersOnly) {
+  TempDir dir;
+  writeFile(dir.file("DOOR.LSP"), doorRoutine());
+  for (const char* refused : {"0x10", " 5", "5 ", "+5", "-5", "5e", "1e+", ".", "5..0", "1,5", "inf", "nan", "1e400",
+                              "100000.0001", "0.0", "", "\xef\xbc\x95"}) {
+    Outcome r = preview(dir.path(), {"DOOR.LSP", "--width", refused});
+    EXPECT_EQ(r.status, 2) << "\"" << refused << "\"";
+    EXPECT_EQ(r.err.compare(0, 23, "hingecut: --width wants"), 0) << r.err;
+  }
+  for (const char* accepted : {"5.", ".5e2", "1E3", "100000", "0.5", "2e-1", "00810"}) {
+    Outcome r = preview(dir.path(), {"DOOR.LSP", "--wall", accepted});
+    EXPECT_EQ(r.status, 0) << "\"" << accepted << "\" " << r.err;
+  }
+}
+
+TEST(PreviewCommandLine, TheRoutineFileMustBeARegularFileThatDrawsSomething) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo(dir.file("FIFO.LSP").c_str(), 0600), 0);
+  Outcome r = preview(dir.path(), {"FIFO.LSP"}, {}, 20000);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hingecut: FIFO.LSP: cannot read: not a regular file\n");
+  r = preview(dir.path(), {"/dev/null"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hingecut: /dev/null: cannot read: not a regular file\n");
+  writeFile(dir.file("FOO.LSP"), "(defun c:foo () (princ \"hi\"))");
+  r = preview(dir.path(), {"FOO.LSP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hingecut: FOO.LSP: the routine draws nothing\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"FIFO.LSP", "FOO.LSP"}));
+}
+
+}  // namespace
