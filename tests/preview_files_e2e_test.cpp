@@ -3,6 +3,7 @@
 // geometry, and the command line's directories, numbers and routine files.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -260,7 +261,7 @@ TEST(PreviewFiles, ConcurrentRunsToOneBaseLeaveEachFileWholeFromOneRun) {
     svgs.push_back(readFile(dir.file("ref" + width + ".svg")));
   }
   ASSERT_NE(dxfs[0], dxfs[1]);
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 16; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::vector<TempDir> logs(4);
     std::vector<pid_t> children;
@@ -278,8 +279,9 @@ TEST(PreviewFiles, ConcurrentRunsToOneBaseLeaveEachFileWholeFromOneRun) {
 
 // --- Signals ---
 
-// SIGTERM at times spread over the run: whenever it lands, the run either ends with 143 and
-// leaves the old files as they were, or had already put both new files in place whole.
+// SIGTERM at times spread over the run, most of them near its end where the files are written:
+// whenever it lands, the run either ends with 143 and leaves the old files as they were, or had
+// already put both new files in place whole.
 TEST(PreviewFiles, SigtermAtAnyMomentLeavesTheOldFilesOrBothNewOnes) {
   TempDir reference;
   writeFile(reference.file("BIG.LSP"), bigRoutine(3));
@@ -288,15 +290,16 @@ TEST(PreviewFiles, SigtermAtAnyMomentLeavesTheOldFilesOrBothNewOnes) {
   long runMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
   std::string dxf = readFile(reference.file("BIG.dxf")), svg = readFile(reference.file("BIG.svg"));
   int ended = 0;
-  for (int attempt = 0; attempt < 24; ++attempt) {
-    SCOPED_TRACE("SIGTERM after " + std::to_string(attempt) + "/20 of a run");
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    int percent = attempt < 5 ? attempt * 15 : 70 + attempt;
+    SCOPED_TRACE("SIGTERM after " + std::to_string(percent) + "% of a run");
     TempDir dir, logs;
     writeFile(dir.file("BIG.LSP"), bigRoutine(3));
     writeFile(dir.file("BIG.dxf"), "old drawing\n");
     writeFile(dir.file("BIG.svg"), "old picture\n");
     std::vector<std::string> before = contents(dir.path());
     pid_t child = startPreview(dir.path(), logs.path(), {"BIG.LSP"});
-    usleep(static_cast<useconds_t>(runMicroseconds * attempt / 20));
+    usleep(static_cast<useconds_t>(runMicroseconds * percent / 100));
     kill(child, SIGTERM);
     Outcome r = finishPreview(child, logs.path());
     if (r.status == 0) {
@@ -334,6 +337,33 @@ TEST(PreviewFiles, AFailedStandardOutputIsReportedWithExit1) {
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(r.killed);
   EXPECT_EQ(r.err, "hingecut: cannot write to standard output: Broken pipe\n");
+}
+
+// An address-space limit the drawing does not fit in: one message, exit 1, no files, instead of
+// an abort on an uncaught allocation failure. (AddressSanitizer needs terabytes of address space.)
+TEST(PreviewFiles, RunningOutOfMemoryIsOneMessageAndNothingWritten) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
+#endif
+#endif
+  TempDir dir, logs;
+  writeFile(dir.file("BIG.LSP"), bigRoutine(8));
+  pid_t child = fork();
+  if (child == 0) {
+    int err = open((logs.path() + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(err, 2);
+    rlimit limit{20L << 20, 20L << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    execProgram(dir.path(), {}, {"--preview", "BIG.LSP"});
+  }
+  Outcome r = finishPreview(child, logs.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(r.killed);
+  EXPECT_EQ(r.err, "hingecut: BIG.LSP: out of memory\n");
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"BIG.LSP"});
 }
 
 // --- Geometry ---
