@@ -129,7 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{7, "0.5", "HINGECUT.LSP", {{51, "        (setq p6 (polar p5 a1 0.5 ))"}}, 99},
         AnswerCase{7, "-0.5", "HINGECUT.LSP", {{52, "        (setq p7 (polar p1a a1 -0.5 ))"}}, 99},
         AnswerCase{8, ".25", "HINGECUT.LSP", {{48, "        (setq p3a (polar p3 a4 0.25 ))"}}, 99},
-        AnswerCase{8, "1E20", "HINGECUT.LSP", {{47, "        (setq p2a (polar p2 a1 1E+20 ))"}}, 99},
+        // A jamb of 1E20 mm puts the door beyond the preview's bound on coordinates.
+        AnswerCase{8, "1E20", "HINGECUT.LSP", {{47, "        (setq p2a (polar p2 a1 1E+20 ))"}}, 99,
+                   "58:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm"},
         AnswerCase{7, "1E-20", "HINGECUT.LSP", {{51, "        (setq p6 (polar p5 a1 9.999999999999999E-21 ))"}}, 99},
         AnswerCase{8, "-1.5E-7", "HINGECUT.LSP", {{49, "        (setq p4a (polar p4 a4 -0.00000015 ))"}}, 99},
         AnswerCase{6, "-2", "HINGECUT.LSP", {{62, "        (command \"color\"  -2 )"}}, 99,

@@ -279,7 +279,6 @@ const std::vector<DoorCase> doorCases = {
     {"thickness 0.5", {"halfmm", "", "", "", "", "", "0.5", "0.5", ""}, 0.5, 0.5, 256, 256, {}},
     {"thickness minus 0.5", {"neghalf", "", "", "", "", "", "-0.5", "-0.5", ""}, -0.5, -0.5, 256, 256, {}},
     {"thickness minus 5", {"neg", "", "", "", "", "", "-5", "-5", ""}, -5, -5, 256, 256, {}},
-    {"thickness 1E20", {"huge", "", "", "", "", "", "1E20", "1E20", ""}, 1e20, 1e20, 256, 256, {}},
     {"thickness 1E minus 20", {"tiny", "", "", "", "", "", "1E-20", "1E-20", ""}, 1e-20, 1e-20, 256, 256, {}},
     {"jamb 1e12", {"jamb12", "", "", "", "", "", "", "1e12", ""}, 1e12, 40, 256, 256, {}},
     {"other width and wall", {"wide", "", "", "", "", "", "", "", ""}, 50, 40, 256, 256,
@@ -445,9 +444,18 @@ double arcSweep(const DxfEntity& arc) {
   return sweep == 0 ? 360 : sweep;
 }
 
-void expectSvgPoint(Pt svg, Pt dxf, const std::string& what) {
-  EXPECT_NEAR(svg.x, dxf.x, 1e-6) << what;
-  EXPECT_NEAR(svg.y, -dxf.y, 1e-6) << what;
+void expectSvgPoint(Pt svg, Pt dxf, const std::string& what, double tolerance) {
+  EXPECT_NEAR(svg.x, dxf.x, tolerance) << what;
+  EXPECT_NEAR(svg.y, -dxf.y, tolerance) << what;
+}
+
+// How far apart the same point may be written: SVG numbers have 6 decimals, DXF angles 9 (of a
+// degree, which is about 2e-11 of the radius); both are doubles, so 1e-10 of the drawing's size.
+double toleranceFor(const Dxf& dxf) {
+  double size = 0;
+  for (const DxfEntity& e : dxf.entities)
+    for (Pt p : e.points) size = std::max({size, std::fabs(p.x), std::fabs(p.y), e.radius});
+  return 1e-6 + 1e-10 * size;
 }
 
 // The SVG's entities are the DXF's, group by group in the order of the layer table.
@@ -457,6 +465,7 @@ void expectSvgShowsTheDxf(const Svg& svg, const Dxf& dxf) {
     for (const DxfEntity& e : dxf.entities)
       if (e.layer == layer.first) byLayer.push_back(&e);
   ASSERT_EQ(svg.entities.size(), byLayer.size());
+  const double tolerance = toleranceFor(dxf);
   for (size_t i = 0; i < byLayer.size(); ++i) {
     const DxfEntity& want = *byLayer[i];
     const SvgEntity& got = svg.entities[i];
@@ -465,17 +474,24 @@ void expectSvgShowsTheDxf(const Svg& svg, const Dxf& dxf) {
     EXPECT_EQ(got.layer, want.layer);
     if (want.type != "ARC") {
       ASSERT_EQ(got.points.size(), want.points.size());
-      for (size_t k = 0; k < want.points.size(); ++k) expectSvgPoint(got.points[k], want.points[k], "vertex " + std::to_string(k));
+      for (size_t k = 0; k < want.points.size(); ++k)
+        expectSvgPoint(got.points[k], want.points[k], "vertex " + std::to_string(k), tolerance);
       continue;
     }
-    EXPECT_NEAR(got.arc.rx, want.radius, 1e-6);
-    EXPECT_NEAR(got.arc.ry, want.radius, 1e-6);
-    expectSvgPoint(got.arc.from, arcPoint(want, want.startAngle), "arc start");
-    expectSvgPoint(got.arc.to, arcPoint(want, want.endAngle), "arc end");
+    EXPECT_NEAR(got.arc.rx, want.radius, tolerance);
+    EXPECT_NEAR(got.arc.ry, want.radius, tolerance);
+    expectSvgPoint(got.arc.from, arcPoint(want, want.startAngle), "arc start", tolerance);
+    expectSvgPoint(got.arc.to, arcPoint(want, want.endAngle), "arc end", tolerance);
+    // The centre found from the ends moves by their error times the radius over the half chord,
+    // and for a half circle by the square root of the error times the radius.
+    double halfChord = std::hypot(got.arc.from.x - got.arc.to.x, got.arc.from.y - got.arc.to.y) / 2;
+    double centreTolerance =
+        std::max(tolerance * std::max(1.0, want.radius / halfChord), std::sqrt(4 * tolerance * want.radius));
     Pt centre, middle;
     svgArcCentreAndMiddle(got.arc, centre, middle);
-    expectSvgPoint(centre, want.points[0], "arc centre by the flags");
-    expectSvgPoint(middle, arcPoint(want, want.startAngle + arcSweep(want) / 2), "arc middle: the sweep direction");
+    expectSvgPoint(centre, want.points[0], "arc centre by the flags", centreTolerance);
+    expectSvgPoint(middle, arcPoint(want, want.startAngle + arcSweep(want) / 2), "arc middle: the sweep direction",
+                   centreTolerance);
   }
 }
 
@@ -510,7 +526,7 @@ TEST_P(PreviewDoor, SvgDrawsWhatTheDxfHoldsAndBothFitTheDoorsBounds) {
     if (trimmed(code) == "9" && (trimmed(value) == "$EXTMIN" || trimmed(value) == "$EXTMAX"))
       for (int k = 0; k < 3 && std::getline(in, code) && std::getline(in, value);) extents.push_back(std::stod(value)), ++k;
   ASSERT_EQ(extents.size(), 6u);
-  const double near = 1e-5;  // the arc walked in steps of 0.01 degree
+  const double near = 1e-5 + toleranceFor(dxf);  // the arc walked in steps of 0.01 degree
   EXPECT_NEAR(extents[0], low.x, near);
   EXPECT_NEAR(extents[1], low.y, near);
   EXPECT_NEAR(extents[3], high.x, near);
@@ -645,6 +661,9 @@ TEST(PreviewCommandLine, RoutineErrorsGiveOneLineWithLineAndColumnAndExit1) {
        "hingecut: CMT.LSP:63:33: LAYER option \"B\" is not one the preview knows (m, s, n)\n"},
       {"a real without a digit before the point", {}, "(defun c:door ()\r\n  (setq a (polar p1 a1 .5 )))",
        "hingecut: DOOR.LSP:2:24: misplaced dot on input\n"},
+      // A door of 1E20 mm lies beyond the bound on coordinates: an error at the first polyline.
+      {"thickness 1E20", {"huge", "", "", "", "", "", "1E20", "1E20", ""}, "",
+       "hingecut: HUGE.LSP:58:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm\n"},
       {"name with a blank", {"my door", "", "", "", "", "", "", "", ""}, "",
        "hingecut: MY DOOR.LSP:7:21: defun: the parameter list is not a list\n"},
       // The quote in the layer name shifts every string after it; the last one is left open.

@@ -287,8 +287,14 @@ TEST(PreviewDrawing, ArcFitsOrNotWhateverItsSize) {
     auto arcTo = [&](const std::string& angle) {
       return runCommand("(command \"arc\" o \"e\" (polar o " + angle + " " + size + ") \"d\" 270)");
     };
+    // Beyond 1e15 mm an arc is refused by the bound on coordinates, not by the fit test.
+    const std::string beyond = "ARC gives a coordinate, length or angle that is not finite or beyond 1e15 mm";
     // A chord across the direction: the half circle over it.
     Outcome half = arcTo("0");
+    if (s > 1e15) {
+      EXPECT_NE(half.value.find(beyond), std::string::npos) << size;
+      continue;
+    }
     ASSERT_EQ(half.value, "done") << size;
     const Entity& arc = half.lisp.drawing.entities.back();
     ASSERT_EQ(arc.kind, EntityKind::arc);
@@ -296,7 +302,12 @@ TEST(PreviewDrawing, ArcFitsOrNotWhateverItsSize) {
     EXPECT_NEAR(arc.centre.x, s / 2, 1e-12 * s) << size;
     EXPECT_NEAR(arc.centre.y, 0, 1e-12 * s) << size;
     // A chord a millionth of a radian off the direction is still an arc; one along it is not.
-    EXPECT_EQ(arcTo("4.71238998038469").value, "done") << size;
+    // (Its radius is half a million times the chord.)
+    Outcome offDirection = arcTo("4.71238998038469");
+    if (s * 5e5 <= 1e15)
+      EXPECT_EQ(offDirection.value, "done") << size;
+    else
+      EXPECT_NE(offDirection.value.find(beyond), std::string::npos) << size;
     for (const char* along : {"4.71238898038469", "1.5707963267949"})
       EXPECT_NE(arcTo(along).value.find("ARC: the end point lies on the line of the start direction; no arc fits"),
                 std::string::npos)
