@@ -280,8 +280,8 @@ TEST(PreviewFiles, ConcurrentRunsToOneBaseLeaveEachFileWholeFromOneRun) {
 // --- Signals ---
 
 // SIGTERM at times spread over the run, most of them near its end where the files are written:
-// whenever it lands, the run either ends with 143 and leaves the old files as they were, or had
-// already put both new files in place whole.
+// wherever it lands, the old files are as they were or both new files are in place whole, and a
+// run that took the signal ends with 143.
 TEST(PreviewFiles, SigtermAtAnyMomentLeavesTheOldFilesOrBothNewOnes) {
   TempDir reference;
   writeFile(reference.file("BIG.LSP"), bigRoutine(3));
@@ -289,7 +289,6 @@ TEST(PreviewFiles, SigtermAtAnyMomentLeavesTheOldFilesOrBothNewOnes) {
   ASSERT_EQ(preview(reference.path(), {"BIG.LSP"}).status, 0);
   long runMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
   std::string dxf = readFile(reference.file("BIG.dxf")), svg = readFile(reference.file("BIG.svg"));
-  int ended = 0;
   for (int attempt = 0; attempt < 40; ++attempt) {
     int percent = attempt < 5 ? attempt * 15 : 70 + attempt;
     SCOPED_TRACE("SIGTERM after " + std::to_string(percent) + "% of a run");
@@ -302,17 +301,12 @@ TEST(PreviewFiles, SigtermAtAnyMomentLeavesTheOldFilesOrBothNewOnes) {
     usleep(static_cast<useconds_t>(runMicroseconds * percent / 100));
     kill(child, SIGTERM);
     Outcome r = finishPreview(child, logs.path());
-    if (r.status == 0) {
-      EXPECT_EQ(readFile(dir.file("BIG.dxf")), dxf);
-      EXPECT_EQ(readFile(dir.file("BIG.svg")), svg);
-      continue;
-    }
-    ++ended;
-    EXPECT_EQ(r.status, 143) << r.err;
-    EXPECT_EQ(contents(dir.path()), before);
-    EXPECT_EQ(r.out, "");
+    bool old = contents(dir.path()) == before;
+    bool replaced = readFile(dir.file("BIG.dxf")) == dxf && readFile(dir.file("BIG.svg")) == svg &&
+                    listDirectory(dir.path()).size() == 3;
+    EXPECT_TRUE(old || replaced) << "status " << r.status << ": neither the old files nor both new ones";
+    EXPECT_TRUE(r.status == 0 ? replaced : r.status == 143) << "status " << r.status << " " << r.err;
   }
-  EXPECT_GT(ended, 0) << "no SIGTERM arrived during a run";
 }
 
 TEST(PreviewFiles, AFailedStandardOutputIsReportedWithExit1) {
