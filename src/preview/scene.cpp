@@ -1,0 +1,204 @@
+// The preview's scene: the two wall lines, the picks and answers the routine's prompts get, and
+// the command-line options that choose them. Everything is placed in wall coordinates and turned.
+#include "preview/scene.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace {
+
+constexpr double hingeAhead = 1000;     // u of the hinge pick when the opening runs ahead
+constexpr double directionReach = 500;  // the direction pick, this far from the hinge pick
+constexpr double wallPastOpening = 1000;
+
+// cos and sin of `degrees`, exact at every quarter turn: the remainder after the whole quarter
+// turns is turned by the library, the quarter turns by swapping and negating.
+void turnOf(double degrees, double& c, double& s) {
+  double reduced = std::fmod(degrees, 360.0);
+  if (reduced < 0) reduced += 360;
+  int quarters = static_cast<int>(reduced / 90);
+  double rest = (reduced - 90.0 * quarters) * std::numbers::pi / 180;
+  double c0 = std::cos(rest), s0 = std::sin(rest);
+  switch (quarters % 4) {
+    case 0: c = c0, s = s0; break;
+    case 1: c = -s0, s = c0; break;
+    case 2: c = -c0, s = -s0; break;
+    default: c = s0, s = -c0; break;
+  }
+}
+
+double hingeU(const Scene& scene) { return scene.back ? scene.width + 1100 : hingeAhead; }
+double hingeV(const Scene& scene) { return scene.hingeWall == 1 ? 0 : scene.wall; }
+double oppositeV(const Scene& scene) { return scene.hingeWall == 1 ? scene.wall : 0; }
+
+}  // namespace
+
+Point scenePoint(const Scene& scene, double u, double v) {
+  double c, s;
+  turnOf(scene.angle, c, s);
+  return {u * c - v * s, u * s + v * c, 0};
+}
+
+void wallLine(const Scene& scene, int line, Point& from, Point& to) {
+  double v = line == 1 ? 0 : scene.wall;
+  from = scenePoint(scene, 0, v);
+  to = scenePoint(scene, scene.width + 100 + hingeAhead + wallPastOpening, v);
+}
+
+int hingeLineIndex(const Scene& scene) { return scene.hingeWall == 1 ? 0 : 1; }
+int oppositeLineIndex(const Scene& scene) { return 1 - hingeLineIndex(scene); }
+
+Point hingePick(const Scene& scene) { return scenePoint(scene, hingeU(scene), hingeV(scene)); }
+Point oppositePick(const Scene& scene) { return scenePoint(scene, hingeU(scene), oppositeV(scene)); }
+
+Point directionPick(const Scene& scene) {
+  double along = scene.back ? -directionReach : directionReach;
+  return scenePoint(scene, hingeU(scene) + along, hingeV(scene));
+}
+
+std::string basePointAnswer(const Scene& scene) { return scene.farBase ? "Y" : ""; }
+
+Point pausePoint(const Scene& scene, Point base) {
+  Point by = scenePoint(scene, scene.shift, 0);
+  return {base.x + by.x, base.y + by.y, base.z};
+}
+
+// --- Options ---
+
+namespace {
+
+enum class Field { width, wall, angle, shift, hingeWall, direction, basePoint, sheet };
+
+struct OptionRow {
+  const char* name;
+  Field field;
+  double low, high;      // numbers: the range; `low` itself is allowed when lowIncluded
+  bool lowIncluded;
+  const char* words[2];  // words: the two values, for false (or 1) and true (or 2)
+  const char* wants;     // what the message says the option wants
+};
+
+const OptionRow optionRows[] = {
+    {"--width", Field::width, 0, 100000, false, {}, "millimetres, more than 0 and up to 100000"},
+    {"--wall", Field::wall, 0, 100000, false, {}, "millimetres, more than 0 and up to 100000"},
+    {"--angle", Field::angle, -360, 360, true, {}, "degrees from -360 to 360"},
+    {"--shift", Field::shift, -maxShift, maxShift, true, {}, "millimetres from -900 to 900"},
+    {"--hinge-wall", Field::hingeWall, 0, 0, false, {"1", "2"}, "1 or 2"},
+    {"--direction", Field::direction, 0, 0, false, {"ahead", "back"}, "ahead or back"},
+    {"--basepoint", Field::basePoint, 0, 0, false, {"hinge", "far"}, "hinge or far"},
+    {"--sheet", Field::sheet, 0, 0, false, {}, ""},
+};
+
+const OptionRow* findOption(const std::string& name) {
+  for (const OptionRow& row : optionRows)
+    if (name == row.name) return &row;
+  return nullptr;
+}
+
+bool isNumberField(Field field) {
+  return field == Field::width || field == Field::wall || field == Field::angle || field == Field::shift;
+}
+
+double* numberField(Scene& scene, Field field) {
+  switch (field) {
+    case Field::width: return &scene.width;
+    case Field::wall: return &scene.wall;
+    case Field::angle: return &scene.angle;
+    default: return &scene.shift;
+  }
+}
+
+void setWord(SceneChoice& choice, Field field, bool second) {
+  switch (field) {
+    case Field::hingeWall:
+      choice.scene.hingeWall = second ? 2 : 1;
+      choice.hingeWallGiven = true;
+      break;
+    case Field::direction:
+      choice.scene.back = second;
+      choice.directionGiven = true;
+      break;
+    default: choice.scene.farBase = second; break;
+  }
+}
+
+}  // namespace
+
+bool readDecimal(const std::string& text, double& value) {
+  size_t at = 0, digits = 0;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  size_t numberStart = text[0] == '+' ? 1 : 0;
+  auto isDigit = [&](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+  while (isDigit(at)) ++at, ++digits;
+  if (at < text.size() && text[at] == '.') ++at;
+  while (isDigit(at)) ++at, ++digits;
+  if (digits == 0) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (!isDigit(at)) return false;
+    while (isDigit(at)) ++at;
+  }
+  if (at != text.size()) return false;
+  const char* first = text.data() + numberStart;
+  auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+int sceneOptionValues(const std::string& name) {
+  const OptionRow* row = findOption(name);
+  if (!row) return -1;
+  return row->field == Field::sheet ? 0 : 1;
+}
+
+std::string readSceneOption(SceneChoice& choice, const std::string& name, const std::string& value) {
+  const OptionRow* row = findOption(name);
+  if (!row) return "unknown option " + name;
+  if (row->field == Field::sheet) {
+    choice.sheet = true;
+    return "";
+  }
+  std::string refusal = name + " wants " + row->wants + ", not \"" + value + "\"";
+  if (isNumberField(row->field)) {
+    double number;
+    if (!readDecimal(value, number) || number > row->high || number < row->low ||
+        (number == row->low && !row->lowIncluded))
+      return refusal;
+    *numberField(choice.scene, row->field) = number == 0 ? 0 : number;  // no -0 in a caption
+    return "";
+  }
+  for (int i = 0; i < 2; ++i)
+    if (value == row->words[i]) {
+      setWord(choice, row->field, i == 1);
+      return "";
+    }
+  return refusal;
+}
+
+std::string checkSceneChoice(const SceneChoice& choice) {
+  if (choice.sheet && choice.hingeWallGiven) return "--sheet draws both hinge walls; leave out --hinge-wall";
+  if (choice.sheet && choice.directionGiven) return "--sheet draws both directions; leave out --direction";
+  return "";
+}
+
+// --- Captions ---
+
+std::string captionNumber(double x) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", x == 0 ? 0.0 : x);
+  return text;
+}
+
+std::string sceneOptionsText(const Scene& scene, bool placement) {
+  const Scene defaults;
+  std::string text;
+  auto add = [&](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+  if (placement || scene.hingeWall != defaults.hingeWall) add("hinge wall " + std::to_string(scene.hingeWall));
+  if (placement || scene.back != defaults.back) add(scene.back ? "opening back" : "opening ahead");
+  if (scene.farBase != defaults.farBase) add("base point far");
+  if (scene.angle != defaults.angle) add("angle " + captionNumber(scene.angle));
+  if (scene.shift != defaults.shift) add("shift " + captionNumber(scene.shift) + " mm");
+  return text;
+}

@@ -1,0 +1,62 @@
+// The sample wall a door routine runs against in the preview, and the answers its prompts get:
+// worked out in wall coordinates (u along the walls, v across them) and turned into the drawing.
+#pragma once
+#include <string>
+
+#include "preview/drawing.h"
+
+struct Scene {
+  double width = 810;     // door width: the answer to "Select width of door"
+  double wall = 100;      // distance between the two wall lines
+  double angle = 0;       // degrees the scene is turned counter-clockwise about (0, 0)
+  int hingeWall = 1;      // the wall line picked at the hinge: 1 (v = 0) or 2 (v = wall)
+  bool back = false;      // the opening runs back towards u = 0 rather than ahead
+  bool farBase = false;   // "Y" at "Change Basepoint" (the far end of the opening), else Enter
+  double shift = 0;       // MOVE's pause shows the base point moved this far along the wall
+};
+
+inline constexpr double maxShift = 900;  // keeps the opening on the wall, which runs on 1000 mm past it
+
+// A point given in wall coordinates, in the drawing.
+Point scenePoint(const Scene& scene, double u, double v);
+// Wall line 1 (v = 0) or 2 (v = wall), from u = 0 to u = width + 2100.
+void wallLine(const Scene& scene, int line, Point& from, Point& to);
+// The index of the hinge-side wall line among the two the scene draws first (0 or 1), and of
+// the opposite one.
+int hingeLineIndex(const Scene& scene);
+int oppositeLineIndex(const Scene& scene);
+// The pick at "Select hinge point", on the hinge-side line.
+Point hingePick(const Scene& scene);
+// The pick at "Pick opposite wall", on the other line at the same u.
+Point oppositePick(const Scene& scene);
+// The point shown at "Pick direction for opening": 500 from the hinge along the opening.
+Point directionPick(const Scene& scene);
+// The text typed at "Change Basepoint": "" or "Y".
+std::string basePointAnswer(const Scene& scene);
+// The point shown at MOVE's pause: `base` moved `shift` along the wall.
+Point pausePoint(const Scene& scene, Point base);
+
+// The scene's options on the command line and what they were given.
+struct SceneChoice {
+  Scene scene;
+  bool sheet = false;  // the four placements of hinge wall and direction side by side
+  bool hingeWallGiven = false, directionGiven = false;
+};
+
+// How many values option `name` takes (0 or 1), or -1 when it is not a scene option.
+int sceneOptionValues(const std::string& name);
+// Reads one scene option and its value; "" when it reads, else the message for the user.
+std::string readSceneOption(SceneChoice& choice, const std::string& name, const std::string& value);
+// After every option has been read: "" when they go together, else the message.
+std::string checkSceneChoice(const SceneChoice& choice);
+// Reads a decimal number: an optional sign, digits with at most one point, an optional
+// exponent; nothing else (no blanks, no hexadecimal, no inf or nan).
+bool readDecimal(const std::string& text, double& value);
+
+// The options of `scene` that differ from the defaults, for a caption ("" when none):
+// "hinge wall 2, opening back, base point far, angle 30, shift 250 mm". With `placement`, the
+// hinge wall and the direction are named whatever they are.
+std::string sceneOptionsText(const Scene& scene, bool placement);
+// A length or angle as a caption shows it: up to six significant digits, no exponent for the
+// values the options allow.
+std::string captionNumber(double x);
