@@ -302,8 +302,8 @@ void moveEntity(Entity& e, Point by) {
 }
 
 // MOVE: objects (selection sets, entity names, picks), Enter ends the selection, base point,
-// second point. `pause` for the second point is the user showing the point; the scene shows
-// the base point itself, so the objects stay.
+// second point. `pause` for the second point is the user showing the point: the scene shows
+// the base point moved by its shift.
 size_t runMove(Drawing& d, Answers& a) {
   std::vector<int> chosen;
   while (true) {
@@ -327,11 +327,13 @@ size_t runMove(Drawing& d, Answers& a) {
   Point base = pointAnswer(d, a, *baseToken, "the base point");
   const Token* secondToken = take(a);
   if (!secondToken) return 0;
-  Point second = base;
-  if (secondToken->value.kind == Kind::string && secondToken->value.text() == "\\")
-    d.lastPoint = base;
-  else
+  Point second;
+  if (secondToken->value.kind == Kind::string && secondToken->value.text() == "\\") {
+    second = {base.x + d.pauseShift.x, base.y + d.pauseShift.y, base.z + d.pauseShift.z};
+    d.lastPoint = second;
+  } else {
     second = pointAnswer(d, a, *secondToken, "the second point");
+  }
   std::sort(chosen.begin(), chosen.end());
   chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
   Point by = minus(second, base);

@@ -54,6 +54,7 @@ struct Drawing {
   int currentColour = colourByLayer;
   int cmdecho = 1, highlight = 1, blipmode = 1, osmode = 0;
   Point lastPoint;
+  Point pauseShift;             // MOVE's pause: the point shown is the base point moved by this
   std::vector<Token> pending;   // arguments of a command that still waits for more
   std::vector<Warning> warnings;
   long work = 0;                // units of work done by commands, counted against the budget

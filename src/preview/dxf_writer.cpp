@@ -1,5 +1,6 @@
 // R12 ASCII DXF: pairs of lines, a group code and its value. LINE, POLYLINE with its VERTEX
-// entities and SEQEND, and ARC, each with its layer (8) and colour number (62, 256 for BYLAYER).
+// entities and SEQEND, and ARC, each with its layer (8) and colour number (62, 256 for BYLAYER);
+// for a sheet, each placement a BLOCK with a TEXT caption, placed by an INSERT.
 #include "preview/dxf_writer.h"
 
 #include <cmath>
@@ -27,9 +28,7 @@ void groupPoint(std::string& out, int base, Point p) {
   groupNumber(out, base + 20, p.z);
 }
 
-void writeHeader(std::string& out, const Drawing& d) {
-  Point low, high;
-  if (!drawingBounds(d, low, high)) low = high = Point{};
+void writeHeader(std::string& out, Point low, Point high) {
   group(out, 0, "SECTION");
   group(out, 2, "HEADER");
   group(out, 9, "$ACADVER");
@@ -51,7 +50,7 @@ void writeHeader(std::string& out, const Drawing& d) {
   group(out, 0, "ENDSEC");
 }
 
-void writeTables(std::string& out, const Drawing& d) {
+void writeTables(std::string& out, const std::vector<Layer>& layers) {
   group(out, 0, "SECTION");
   group(out, 2, "TABLES");
   group(out, 0, "TABLE");
@@ -67,8 +66,8 @@ void writeTables(std::string& out, const Drawing& d) {
   group(out, 0, "ENDTAB");
   group(out, 0, "TABLE");
   group(out, 2, "LAYER");
-  group(out, 70, static_cast<int>(d.layers.size()));
-  for (const Layer& layer : d.layers) {
+  group(out, 70, static_cast<int>(layers.size()));
+  for (const Layer& layer : layers) {
     group(out, 0, "LAYER");
     group(out, 2, layer.name);
     group(out, 70, 0);
@@ -119,6 +118,49 @@ void writeEntity(std::string& out, const Entity& e) {
   }
 }
 
+// A TEXT's value: control bytes as '?', and '%' as "%%%", which AutoCAD shows as one '%'
+// (a "%%" would start a control code).
+std::string textValue(const std::string& cp437) {
+  std::string out;
+  for (unsigned char byte : cp437) {
+    if (byte == '%') out += "%%%";
+    else out += byte < 0x20 || byte == 0x7F ? '?' : static_cast<char>(byte);
+  }
+  return out;
+}
+
+void writeText(std::string& out, Point at, double height, const std::string& text) {
+  group(out, 0, "TEXT");
+  group(out, 8, captionLayer);
+  group(out, 62, colourByLayer);
+  groupPoint(out, 10, at);
+  groupNumber(out, 40, height);
+  group(out, 1, textValue(text));
+}
+
+std::string blockName(size_t index) { return "PLACEMENT_" + std::to_string(index + 1); }
+
+// Each placement as a block of its own: its entities as drawn, and its caption.
+void writeBlocks(std::string& out, const Sheet& sheet) {
+  group(out, 0, "SECTION");
+  group(out, 2, "BLOCKS");
+  for (size_t i = 0; i < sheet.placements.size(); ++i) {
+    const Placement& p = sheet.placements[i];
+    group(out, 0, "BLOCK");
+    group(out, 8, "0");
+    group(out, 2, blockName(i));
+    group(out, 70, 0);
+    groupPoint(out, 10, Point{});
+    group(out, 3, blockName(i));
+    for (const Entity& e : p.drawing.entities)
+      if (!e.erased) writeEntity(out, e);
+    writeText(out, p.captionAt, sheet.captionHeight, p.caption);
+    group(out, 0, "ENDBLK");
+    group(out, 8, "0");
+  }
+  group(out, 0, "ENDSEC");
+}
+
 }  // namespace
 
 std::string decimalNumber(double x, int places) {
@@ -136,9 +178,11 @@ std::string decimalNumber(double x, int places) {
 std::string dxfNumber(double x) { return decimalNumber(x, 9); }
 
 std::string dxfText(const Drawing& d) {
+  Point low, high;
+  if (!drawingBounds(d, low, high)) low = high = Point{};
   std::string out;
-  writeHeader(out, d);
-  writeTables(out, d);
+  writeHeader(out, low, high);
+  writeTables(out, d.layers);
   group(out, 0, "SECTION");
   group(out, 2, "BLOCKS");
   group(out, 0, "ENDSEC");
@@ -146,6 +190,25 @@ std::string dxfText(const Drawing& d) {
   group(out, 2, "ENTITIES");
   for (const Entity& e : d.entities)
     if (!e.erased) writeEntity(out, e);
+  group(out, 0, "ENDSEC");
+  group(out, 0, "EOF");
+  return out;
+}
+
+std::string dxfSheetText(const Sheet& sheet) {
+  std::string out;
+  writeHeader(out, sheet.low, sheet.high);
+  writeTables(out, sheetLayers(sheet));
+  writeBlocks(out, sheet);
+  group(out, 0, "SECTION");
+  group(out, 2, "ENTITIES");
+  for (size_t i = 0; i < sheet.placements.size(); ++i) {
+    group(out, 0, "INSERT");
+    group(out, 8, "0");
+    group(out, 2, blockName(i));
+    groupPoint(out, 10, sheet.placements[i].offset);
+  }
+  if (!sheet.title.empty()) writeText(out, sheet.titleAt, sheet.captionHeight, sheet.title);
   group(out, 0, "ENDSEC");
   group(out, 0, "EOF");
   return out;

@@ -463,17 +463,17 @@ bool promptSays(const std::string& prompt, const char* words) {
   failAt(call.place, nameOf(call) + ": the scene has no answer for the prompt \"" + prompt + "\"");
 }
 
-// The scene's picks: the hinge-side wall line at (1000, 0), the opposite one at (1000, wall).
+// The scene's picks: the hinge-side wall line at the hinge, the opposite one across from it.
 Value entselOf(Lisp& lisp, const Call& call) {
   std::string prompt = promptOf(call, 0);
   int entity;
   Point pick;
   if (promptSays(prompt, "hinge point")) {
-    entity = 0;
-    pick = {1000, 0, 0};
+    entity = hingeLineIndex(lisp.scene);
+    pick = hingePick(lisp.scene);
   } else if (promptSays(prompt, "opposite wall")) {
-    entity = 1;
-    pick = {1000, lisp.scene.wall, 0};
+    entity = oppositeLineIndex(lisp.scene);
+    pick = oppositePick(lisp.scene);
   } else {
     noSceneAnswer(call, prompt);
   }
@@ -494,17 +494,18 @@ Value getdistOf(Lisp& lisp, const Call& call) {
   return realValue(lisp.scene.width);
 }
 
-Value getpointOf(const Call& call) {
+Value getpointOf(Lisp& lisp, const Call& call) {
   checkBasePoint(call);
   std::string prompt = promptOf(call, 0);
   if (!promptSays(prompt, "direction")) noSceneAnswer(call, prompt);
-  return pointValue(1500, 0, 0);
+  Point pick = directionPick(lisp.scene);
+  return pointValue(pick.x, pick.y, pick.z);
 }
 
-Value getstringOf(const Call& call) {
+Value getstringOf(Lisp& lisp, const Call& call) {
   std::string prompt = call.arguments.size() == 2 ? promptOf(call, 1) : promptOf(call, 0);
   if (!promptSays(prompt, "basepoint")) noSceneAnswer(call, prompt);
-  return stringValue("");
+  return stringValue(basePointAnswer(lisp.scene));
 }
 
 Value osnapOf(Lisp& lisp, const Call& call) {
@@ -560,8 +561,8 @@ Value callBuiltin(Lisp& lisp, Builtin which, const Call& call) {
     case Builtin::entsel: return entselOf(lisp, call);
     case Builtin::entget: return entgetOf(lisp, call);
     case Builtin::getdist: return getdistOf(lisp, call);
-    case Builtin::getpoint: return getpointOf(call);
-    case Builtin::getstring: return getstringOf(call);
+    case Builtin::getpoint: return getpointOf(lisp, call);
+    case Builtin::getstring: return getstringOf(lisp, call);
     case Builtin::osnap: return osnapOf(lisp, call);
     case Builtin::menucmd: stringArgument(call, 0); return stringValue("");
     case Builtin::princ:
@@ -678,9 +679,12 @@ Lisp newLisp(const Scene& scene) {
   assign(lisp, symbolValue("t"), trueValue());
   assign(lisp, symbolValue("pi"), realValue(std::numbers::pi));
   assign(lisp, symbolValue("pause"), stringValue("\\"));
-  double length = scene.width + 2100;
-  addLine(lisp.drawing, {0, 0, 0}, {length, 0, 0});
-  addLine(lisp.drawing, {0, scene.wall, 0}, {length, scene.wall, 0});
+  for (int line : {1, 2}) {
+    Point from, to;
+    wallLine(scene, line, from, to);
+    addLine(lisp.drawing, from, to);
+  }
+  lisp.drawing.pauseShift = pausePoint(scene, Point{});
   return lisp;
 }
 

@@ -8,12 +8,7 @@
 
 #include "preview/drawing.h"
 #include "preview/lisp_value.h"
-
-// The sample wall and the answers the routine's prompts get.
-struct Scene {
-  double width = 810;  // door width, the answer to getdist
-  double wall = 100;   // distance between the two wall lines
-};
+#include "preview/scene.h"
 
 struct UserFunction {
   Value name;                     // the symbol it was defined as

@@ -1,9 +1,9 @@
-// The preview command: the options (a table, one row each), the run of the routine, its
-// warnings, and the two drawings handed to the file writer once the whole run has succeeded.
+// The preview command: the options (the scene's table, and -o), the runs of the routine (one, or
+// four for a sheet), their warnings, and the two drawings handed to the file writer once every
+// run has succeeded.
 #include "preview/preview.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,26 +18,15 @@
 
 namespace {
 
-const char* usageLine = "usage: hingecut --preview FILE [--width MM] [--wall MM] [-o BASE]";
+const char* usageLine =
+    "usage: hingecut --preview FILE [--width MM] [--wall MM] [--angle DEG] [--hinge-wall 1|2]\n"
+    "                [--direction ahead|back] [--basepoint hinge|far] [--shift MM] [--sheet] [-o BASE]";
 constexpr long maxRoutineBytes = 256 << 10;  // a routine is under 40 KiB even with the longest answers
 
 struct Options {
   std::string file;
   std::string base;  // as -o gives it; empty: none
-  Scene scene;
-};
-
-// The options that take a value: what the value is and, for a number, the scene field it sets.
-enum class OptionKind { millimetres, outputBase };
-struct OptionRow {
-  const char* name;
-  OptionKind kind;
-  double Scene::*field;
-};
-const OptionRow optionRows[] = {
-    {"--width", OptionKind::millimetres, &Scene::width},
-    {"--wall", OptionKind::millimetres, &Scene::wall},
-    {"-o", OptionKind::outputBase, nullptr},
+  SceneChoice choice;
 };
 
 int badOption(const std::string& message) {
@@ -45,55 +34,15 @@ int badOption(const std::string& message) {
   return 2;
 }
 
-// Digits with at most one point among them, then an optional exponent: no sign, blank or base prefix.
-bool isDecimalText(const std::string& text) {
-  size_t at = 0, digits = 0;
-  auto skipDigits = [&] {
-    size_t from = at;
-    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
-    return at - from;
-  };
-  digits += skipDigits();
-  if (at < text.size() && text[at] == '.') {
-    ++at;
-    digits += skipDigits();
-  }
-  if (digits == 0) return false;
-  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
-    ++at;
-    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
-    if (skipDigits() == 0) return false;
-  }
-  return at == text.size();
-}
-
-bool readMillimetres(const std::string& text, double& value) {
-  if (!isDecimalText(text)) return false;
-  double read = 0;
-  auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), read);
-  if (failure != std::errc() || end != text.data() + text.size() || !(read > 0 && read <= 100000)) return false;
-  value = read;
-  return true;
-}
-
 // 0 when the option and its value read, else the exit status after the message.
-int readOptionValue(const OptionRow& row, const std::string& value, Options& options) {
-  switch (row.kind) {
-    case OptionKind::outputBase:
-      if (value.empty()) return badOption(std::string(row.name) + " needs a file name base");
-      options.base = value;
-      return 0;
-    case OptionKind::millimetres:
-      if (readMillimetres(value, options.scene.*row.field)) return 0;
-      return badOption(std::string(row.name) + " wants millimetres, more than 0 and up to 100000, not \"" + value + "\"");
+int readOptionValue(const std::string& name, const std::string& value, Options& options) {
+  if (name == "-o") {
+    if (value.empty()) return badOption(name + " needs a file name base");
+    options.base = value;
+    return 0;
   }
-  return 0;
-}
-
-const OptionRow* findOption(const std::string& argument) {
-  for (const OptionRow& row : optionRows)
-    if (argument == row.name) return &row;
-  return nullptr;
+  std::string refusal = readSceneOption(options.choice, name, value);
+  return refusal.empty() ? 0 : badOption(refusal);
 }
 
 // 0 when the options read, else the exit status after the message.
@@ -101,9 +50,12 @@ int readOptions(const std::vector<std::string>& arguments, Options& options) {
   bool haveFile = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (const OptionRow* row = findOption(argument)) {
+    int values = argument == "-o" ? 1 : sceneOptionValues(argument);
+    if (values == 1) {
       if (i + 1 >= arguments.size()) return badOption(argument + " needs a value");
-      if (int status = readOptionValue(*row, arguments[++i], options)) return status;
+      if (int status = readOptionValue(argument, arguments[++i], options)) return status;
+    } else if (values == 0) {
+      readSceneOption(options.choice, argument, "");
     } else if (!argument.empty() && argument[0] == '-' && argument != "-") {
       return badOption("unknown option " + argument);
     } else if (haveFile) {
@@ -114,6 +66,7 @@ int readOptions(const std::vector<std::string>& arguments, Options& options) {
     }
   }
   if (!haveFile) return badOption("no routine file given");
+  if (std::string refusal = checkSceneChoice(options.choice); !refusal.empty()) return badOption(refusal);
   return 0;
 }
 
@@ -136,15 +89,13 @@ std::string terminalText(const std::string& cp437) {
   return out;
 }
 
-std::string millimetres(double x) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", x);
-  return text;
-}
-
-std::string captionOf(const Lisp& lisp) {
+// The routine's name and the scene's sizes, then (for a single drawing) the options given.
+std::string captionOf(const Lisp& lisp, bool withOptions) {
   std::string name = upperCaseAscii(lisp.commandName.substr(2));
-  return name + "  -  door width " + millimetres(lisp.scene.width) + " mm, wall " + millimetres(lisp.scene.wall) + " mm";
+  std::string caption = name + "  -  door width " + captionNumber(lisp.scene.width) + " mm, wall " +
+                        captionNumber(lisp.scene.wall) + " mm";
+  std::string options = withOptions ? sceneOptionsText(lisp.scene, false) : "";
+  return options.empty() ? caption : caption + ", " + options;
 }
 
 void printWarnings(const std::string& file, const std::vector<Warning>& warnings) {
@@ -183,6 +134,21 @@ bool drawsSomething(const Lisp& lisp) {
   return lisp.drawing.entities.size() > newLisp(lisp.scene).drawing.entities.size();
 }
 
+// The two files of the runs: one drawing, or the sheet of the four placements.
+std::vector<OutputFile> drawingFiles(std::vector<Lisp> runs, bool sheet, const std::string& base) {
+  // The smaller SVG first: a limit on file size is then met by the DXF, after the SVG is complete.
+  if (!sheet) return {{base + ".svg", svgText(runs[0].drawing, captionOf(runs[0], true))}, {base + ".dxf", dxfText(runs[0].drawing)}};
+  Sheet composed = sheetOfRuns(std::move(runs));
+  return {{base + ".svg", svgSheetText(composed)}, {base + ".dxf", dxfSheetText(composed)}};
+}
+
+// Every run's warnings; the same warning of the same line is shown once.
+std::vector<Warning> warningsOf(const std::vector<Lisp>& runs) {
+  std::vector<Warning> all;
+  for (const Lisp& run : runs) all.insert(all.end(), run.drawing.warnings.begin(), run.drawing.warnings.end());
+  return all;
+}
+
 // The line naming the files on standard output; a failed write there is an error too.
 int reportWritten(const std::string& svgPath, const std::string& dxfPath) {
   std::printf("hingecut: wrote %s and %s\n", dxfPath.c_str(), svgPath.c_str());
@@ -195,25 +161,27 @@ int reportWritten(const std::string& svgPath, const std::string& dxfPath) {
 int previewFile(const Options& options) {
   RoutineFile routine;
   if (!readRoutineFile(options.file, maxRoutineBytes, routine)) return previewEndingSignal() ? 128 + previewEndingSignal() : 1;
-  Lisp lisp;
+  const Scene& given = options.choice.scene;
+  std::vector<Lisp> runs;
   try {
-    lisp = previewRoutine(routine.text, options.scene);
+    for (const Scene& scene : options.choice.sheet ? sheetScenes(given) : std::vector<Scene>{given})
+      runs.push_back(previewRoutine(routine.text, scene));
   } catch (const PreviewError& error) {
     reportRoutineError(options.file, error);
     return 1;
   }
   if (int signalNumber = previewEndingSignal()) return 128 + signalNumber;
-  if (!drawsSomething(lisp)) {
-    std::fprintf(stderr, "hingecut: %s: the routine draws nothing\n", options.file.c_str());
-    return 1;
-  }
-  std::string base = outputBase(options.base, options.file);
-  // The smaller SVG first: a limit on file size is then met by the DXF, after the SVG is complete.
-  std::vector<OutputFile> files = {{base + ".svg", svgText(lisp.drawing, captionOf(lisp))},
-                                   {base + ".dxf", dxfText(lisp.drawing)}};
+  for (const Lisp& run : runs)
+    if (!drawsSomething(run)) {
+      std::fprintf(stderr, "hingecut: %s: the routine draws nothing\n", options.file.c_str());
+      return 1;
+    }
+  std::vector<Warning> warnings = warningsOf(runs);
+  std::string commandName = runs[0].commandName;
+  std::vector<OutputFile> files = drawingFiles(std::move(runs), options.choice.sheet, outputBase(options.base, options.file));
   if (int status = writeOutputFiles(files, routine)) return status;
-  printWarnings(options.file, lisp.drawing.warnings);
-  warnOfUntypableCommand(options.file, lisp.commandName);
+  printWarnings(options.file, warnings);
+  warnOfUntypableCommand(options.file, commandName);
   if (int signalNumber = previewEndingSignal()) return 128 + signalNumber;
   return reportWritten(files[0].path, files[1].path);
 }
@@ -226,6 +194,29 @@ Lisp previewRoutine(const std::string& text, const Scene& scene) {
   loadForms(lisp, forms);
   runDefinedCommand(lisp);
   return lisp;
+}
+
+std::vector<Scene> sheetScenes(const Scene& given) {
+  std::vector<Scene> scenes;
+  for (int hingeWall : {1, 2})
+    for (bool back : {false, true}) {
+      Scene scene = given;
+      scene.hingeWall = hingeWall;
+      scene.back = back;
+      scenes.push_back(scene);
+    }
+  return scenes;
+}
+
+Sheet sheetOfRuns(std::vector<Lisp> runs) {
+  std::vector<Drawing> drawings;
+  std::vector<std::string> captions;
+  std::string title = runs.empty() ? "" : captionOf(runs[0], false);
+  for (Lisp& run : runs) {
+    captions.push_back(sceneOptionsText(run.scene, true));
+    drawings.push_back(std::move(run.drawing));
+  }
+  return composeSheet(std::move(drawings), captions, title);
 }
 
 int runPreview(const std::vector<std::string>& arguments) {

@@ -76,19 +76,20 @@ struct OptionRow {
   Field field;
   double low, high;      // numbers: the range; `low` itself is allowed when lowIncluded
   bool lowIncluded;
+  bool sign;             // numbers: a leading + or - is allowed
   const char* words[2];  // words: the two values, for false (or 1) and true (or 2)
   const char* wants;     // what the message says the option wants
 };
 
 const OptionRow optionRows[] = {
-    {"--width", Field::width, 0, 100000, false, {}, "millimetres, more than 0 and up to 100000"},
-    {"--wall", Field::wall, 0, 100000, false, {}, "millimetres, more than 0 and up to 100000"},
-    {"--angle", Field::angle, -360, 360, true, {}, "degrees from -360 to 360"},
-    {"--shift", Field::shift, -maxShift, maxShift, true, {}, "millimetres from -900 to 900"},
-    {"--hinge-wall", Field::hingeWall, 0, 0, false, {"1", "2"}, "1 or 2"},
-    {"--direction", Field::direction, 0, 0, false, {"ahead", "back"}, "ahead or back"},
-    {"--basepoint", Field::basePoint, 0, 0, false, {"hinge", "far"}, "hinge or far"},
-    {"--sheet", Field::sheet, 0, 0, false, {}, ""},
+    {"--width", Field::width, 0, 100000, false, false, {}, "millimetres, more than 0 and up to 100000"},
+    {"--wall", Field::wall, 0, 100000, false, false, {}, "millimetres, more than 0 and up to 100000"},
+    {"--angle", Field::angle, -360, 360, true, true, {}, "degrees from -360 to 360"},
+    {"--shift", Field::shift, -maxShift, maxShift, true, true, {}, "millimetres from -900 to 900"},
+    {"--hinge-wall", Field::hingeWall, 0, 0, false, false, {"1", "2"}, "1 or 2"},
+    {"--direction", Field::direction, 0, 0, false, false, {"ahead", "back"}, "ahead or back"},
+    {"--basepoint", Field::basePoint, 0, 0, false, false, {"hinge", "far"}, "hinge or far"},
+    {"--sheet", Field::sheet, 0, 0, false, false, {}, ""},
 };
 
 const OptionRow* findOption(const std::string& name) {
@@ -126,9 +127,9 @@ void setWord(SceneChoice& choice, Field field, bool second) {
 
 }  // namespace
 
-bool readDecimal(const std::string& text, double& value) {
+bool readDecimal(const std::string& text, bool sign, double& value) {
   size_t at = 0, digits = 0;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  if (sign && at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
   size_t numberStart = text[0] == '+' ? 1 : 0;
   auto isDigit = [&](size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
   while (isDigit(at)) ++at, ++digits;
@@ -163,7 +164,7 @@ std::string readSceneOption(SceneChoice& choice, const std::string& name, const 
   std::string refusal = name + " wants " + row->wants + ", not \"" + value + "\"";
   if (isNumberField(row->field)) {
     double number;
-    if (!readDecimal(value, number) || number > row->high || number < row->low ||
+    if (!readDecimal(value, row->sign, number) || number > row->high || number < row->low ||
         (number == row->low && !row->lowIncluded))
       return refusal;
     *numberField(choice.scene, row->field) = number == 0 ? 0 : number;  // no -0 in a caption

@@ -49,9 +49,9 @@ int sceneOptionValues(const std::string& name);
 std::string readSceneOption(SceneChoice& choice, const std::string& name, const std::string& value);
 // After every option has been read: "" when they go together, else the message.
 std::string checkSceneChoice(const SceneChoice& choice);
-// Reads a decimal number: an optional sign, digits with at most one point, an optional
-// exponent; nothing else (no blanks, no hexadecimal, no inf or nan).
-bool readDecimal(const std::string& text, double& value);
+// Reads a decimal number: a sign (only with `sign`), digits with at most one point, an
+// optional exponent; nothing else (no blanks, no hexadecimal, no inf or nan).
+bool readDecimal(const std::string& text, bool sign, double& value);
 
 // The options of `scene` that differ from the defaults, for a caption ("" when none):
 // "hinge wall 2, opening back, base point far, angle 30, shift 250 mm". With `placement`, the

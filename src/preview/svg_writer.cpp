@@ -1,4 +1,5 @@
-// SVG output. Coordinates are the drawing's with y negated, so the picture has y upwards.
+// SVG output. Coordinates are the drawing's with y negated, so the picture has y upwards; a
+// sheet puts each placement in a group of its own, moved by one translation.
 #include "preview/svg_writer.h"
 
 #include <algorithm>
@@ -64,15 +65,15 @@ int shownColour(const Drawing& d, const Entity& e) {
   return e.colour == colourByBlock ? 7 : e.colour;
 }
 
-void writeEntity(std::string& out, const Drawing& d, const Entity& e) {
+void writeEntity(std::string& out, const std::string& indent, const Drawing& d, const Entity& e) {
   std::string stroke = " stroke=\"" + colourIndexRgb(shownColour(d, e)) + "\"";
   switch (e.kind) {
     case EntityKind::line:
-      out += "    <line x1=\"" + num(e.points[0].x) + "\" y1=\"" + num(-e.points[0].y) + "\" x2=\"" +
+      out += indent + "<line x1=\"" + num(e.points[0].x) + "\" y1=\"" + num(-e.points[0].y) + "\" x2=\"" +
              num(e.points[1].x) + "\" y2=\"" + num(-e.points[1].y) + "\"" + stroke + "/>\n";
       break;
     case EntityKind::polyline: {
-      out += "    <polyline points=\"";
+      out += indent + "<polyline points=\"";
       for (size_t i = 0; i < e.points.size(); ++i) {
         if (i > 0) out += ' ';
         out += svgPoint(e.points[i]);
@@ -86,11 +87,42 @@ void writeEntity(std::string& out, const Drawing& d, const Entity& e) {
       Point from{e.centre.x + e.radius * std::cos(e.startAngle), e.centre.y + e.radius * std::sin(e.startAngle), 0};
       Point to{e.centre.x + e.radius * std::cos(e.endAngle), e.centre.y + e.radius * std::sin(e.endAngle), 0};
       // Counter-clockwise with y upwards is sweep 0 once y points down.
-      out += "    <path d=\"M " + svgPoint(from) + " A " + num(e.radius) + " " + num(e.radius) + " 0 " +
+      out += indent + "<path d=\"M " + svgPoint(from) + " A " + num(e.radius) + " " + num(e.radius) + " 0 " +
              (span > std::numbers::pi ? "1" : "0") + " 0 " + svgPoint(to) + "\"" + stroke + "/>\n";
       break;
     }
   }
+}
+
+// The XML declaration, the svg element `pixelsWide` wide for the box given (y downwards), and
+// the background.
+void writeOpening(std::string& out, double x, double y, double width, double height, int pixelsWide) {
+  int pixelsHigh = static_cast<int>(std::lround(pixelsWide * height / width));
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + std::to_string(pixelsWide) +
+         "\" height=\"" + std::to_string(pixelsHigh) + "\" viewBox=\"" + num(x) + " " + num(y) + " " + num(width) + " " +
+         num(height) + "\">\n";
+  out += "  <rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(width) + "\" height=\"" + num(height) +
+         "\" fill=\"#2B3440\"/>\n";
+}
+
+// One group for each layer that has entities, in the layer table's order, ids `idPrefix` and the name.
+void writeLayerGroups(std::string& out, const Drawing& d, const std::string& indent, const std::string& idPrefix,
+                      double strokeWidth) {
+  for (const Layer& layer : d.layers) {
+    std::string body;
+    for (const Entity& e : d.entities)
+      if (!e.erased && e.layer == layer.name) writeEntity(body, indent + "  ", d, e);
+    if (body.empty()) continue;
+    out += indent + "<g id=\"" + xmlText(idPrefix + layer.name) + "\" fill=\"none\" stroke-width=\"" + num(strokeWidth) +
+           "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n" + body + indent + "</g>\n";
+  }
+}
+
+// A caption whose base line starts at `at` (drawing coordinates, y upwards).
+void writeCaption(std::string& out, const std::string& indent, Point at, double size, const std::string& text) {
+  out += indent + "<text x=\"" + num(at.x) + "\" y=\"" + num(-at.y) + "\" font-family=\"sans-serif\" font-size=\"" +
+         num(size) + "\" fill=\"#E8E8E8\">" + xmlText(text) + "</text>\n";
 }
 
 }  // namespace
@@ -115,26 +147,33 @@ std::string svgText(const Drawing& d, const std::string& caption) {
   double captionRoom = fontSize * 2;
   double boxX = low.x - margin, boxY = -high.y - margin;
   double boxWidth = width + 2 * margin, boxHeight = height + 2 * margin + captionRoom;
-  int pixelsWide = 960;
-  int pixelsHigh = static_cast<int>(std::lround(pixelsWide * boxHeight / boxWidth));
   std::string out;
-  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + std::to_string(pixelsWide) +
-         "\" height=\"" + std::to_string(pixelsHigh) + "\" viewBox=\"" + num(boxX) + " " + num(boxY) + " " +
-         num(boxWidth) + " " + num(boxHeight) + "\">\n";
-  out += "  <rect x=\"" + num(boxX) + "\" y=\"" + num(boxY) + "\" width=\"" + num(boxWidth) + "\" height=\"" +
-         num(boxHeight) + "\" fill=\"#2B3440\"/>\n";
-  for (const Layer& layer : d.layers) {
-    std::string body;
-    for (const Entity& e : d.entities)
-      if (!e.erased && e.layer == layer.name) writeEntity(body, d, e);
-    if (body.empty()) continue;
-    out += "  <g id=\"" + xmlText(layer.name) + "\" fill=\"none\" stroke-width=\"" + num(extent / 350) +
-           "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n" + body + "  </g>\n";
+  writeOpening(out, boxX, boxY, boxWidth, boxHeight, 960);
+  writeLayerGroups(out, d, "  ", "", extent / 350);
+  writeCaption(out, "  ", Point{low.x, low.y - margin - captionRoom * 0.6, 0}, fontSize, caption);
+  out += "</svg>\n";
+  return out;
+}
+
+std::string svgSheetText(const Sheet& sheet) {
+  double extent = 1;
+  for (const Placement& p : sheet.placements) {
+    Point low, high;
+    if (drawingBounds(p.drawing, low, high)) extent = std::max({extent, high.x - low.x, high.y - low.y});
   }
-  out += "  <text x=\"" + num(low.x) + "\" y=\"" + num(-low.y + margin + captionRoom * 0.6) +
-         "\" font-family=\"sans-serif\" font-size=\"" + num(fontSize) + "\" fill=\"#E8E8E8\">" + xmlText(caption) +
-         "</text>\n";
+  double width = sheet.high.x - sheet.low.x, height = sheet.high.y - sheet.low.y;
+  double margin = std::max(width, height) * 0.02;
+  std::string out;
+  writeOpening(out, sheet.low.x - margin, -sheet.high.y - margin, width + 2 * margin, height + 2 * margin, 1920);
+  for (size_t i = 0; i < sheet.placements.size(); ++i) {
+    const Placement& p = sheet.placements[i];
+    std::string id = "placement-" + std::to_string(i + 1);
+    out += "  <g id=\"" + id + "\" transform=\"translate(" + num(p.offset.x) + "," + num(-p.offset.y) + ")\">\n";
+    writeLayerGroups(out, p.drawing, "    ", id + "-", extent / 350);
+    writeCaption(out, "    ", p.captionAt, sheet.captionHeight, p.caption);
+    out += "  </g>\n";
+  }
+  if (!sheet.title.empty()) writeCaption(out, "  ", sheet.titleAt, sheet.captionHeight, sheet.title);
   out += "</svg>\n";
   return out;
 }

@@ -1,5 +1,6 @@
 # Counts the pixels of an 8-bit RGB or RGBA PNG: those unlike the top-left (background) pixel,
-# and the clearly red and clearly green ones. Prints "SIZE w h", "OTHER n", "RED n", "GREEN n".
+# and the clearly red and clearly green ones. Prints "SIZE w h", "OTHER n", "RED n", "GREEN n";
+# then, for each further argument FROM:TO (a range of pixel columns), "COLUMN i other red green".
 import struct
 import sys
 import zlib
@@ -40,17 +41,19 @@ for _ in range(height):
     rows.append(line)
     previous = line
 background = tuple(rows[0][0:3])
-other = red = green = 0
+ranges = [(0, width)] + [tuple(int(x) for x in a.split(":")) for a in sys.argv[2:]]
+counts = [[0, 0, 0] for _ in ranges]
 for line in rows:
     for x in range(0, stride, channels):
         r, g, b = line[x], line[x + 1], line[x + 2]
-        if (r, g, b) != background:
-            other += 1
-        if r > 180 and g < 90 and b < 90:
-            red += 1
-        if g > 180 and r < 90 and b < 90:
-            green += 1
+        kinds = ((r, g, b) != background, r > 180 and g < 90 and b < 90, g > 180 and r < 90 and b < 90)
+        for i, (low, high) in enumerate(ranges):
+            if low <= x // channels < high:
+                for k in range(3):
+                    counts[i][k] += kinds[k]
 print("SIZE", width, height)
-print("OTHER", other)
-print("RED", red)
-print("GREEN", green)
+print("OTHER", counts[0][0])
+print("RED", counts[0][1])
+print("GREEN", counts[0][2])
+for i, (other, red, green) in enumerate(counts[1:]):
+    print("COLUMN", i + 1, other, red, green)

@@ -1,0 +1,531 @@
+// hingecut --preview with the scene's options on the real binary: every placement of the door
+// (hinge wall, direction, base point, angle, shift, sizes) against the door computed here from
+// its definition in wall coordinates; the sheet of four placements, each a group moved as a
+// whole; ezdxf, LibreCAD and rsvg-convert reading the files; the options' errors.
+#include <cmath>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "preview_reading.h"
+#include "program_run.h"
+
+namespace {
+
+// The answers every case here uses: each part of the door on a layer and colour of its own,
+// a jamb of 60 and a leaf of 40 so that the two thicknesses cannot be mistaken for each other.
+const std::vector<std::string> answers = {"door", "walls", "doors", "arcs", "1", "3", "40", "60", ""};
+constexpr double jamb = 60, leaf = 40;
+
+struct Placing {
+  int hingeWall = 1;
+  bool back = false, farBase = false;
+  double angle = 0, shift = 0, width = 810, wall = 100;
+};
+
+std::string number(double x) {
+  std::ostringstream out;
+  out << x;
+  return out.str();
+}
+
+// The command-line options for `p`, each given only when it differs from the default.
+std::vector<std::string> optionsOf(const Placing& p, bool placementOptions = true) {
+  std::vector<std::string> o;
+  if (placementOptions && p.hingeWall != 1) o.insert(o.end(), {"--hinge-wall", "2"});
+  if (placementOptions && p.back) o.insert(o.end(), {"--direction", "back"});
+  if (p.farBase) o.insert(o.end(), {"--basepoint", "far"});
+  if (p.angle != 0) o.insert(o.end(), {"--angle", number(p.angle)});
+  if (p.shift != 0) o.insert(o.end(), {"--shift", number(p.shift)});
+  if (p.width != 810) o.insert(o.end(), {"--width", number(p.width)});
+  if (p.wall != 100) o.insert(o.end(), {"--wall", number(p.wall)});
+  return o;
+}
+
+std::string describe(const Placing& p) {
+  std::string text = "hinge wall " + std::to_string(p.hingeWall) + (p.back ? " back" : " ahead") +
+                     (p.farBase ? " far" : " hinge");
+  for (const std::string& o : optionsOf(p, false)) text += " " + o;
+  return text;
+}
+
+// --- The door from its definition, in wall coordinates (u along, v across), then turned ---
+
+struct Wall {
+  double u = 0, v = 0;
+};
+
+struct Turn {
+  double c, s;
+  Pt operator()(Wall p) const { return {p.u * c - p.v * s, p.u * s + p.v * c, 0}; }
+};
+
+double degreesOf(Pt from, Pt to) {
+  double d = std::atan2(to.y - from.y, to.x - from.x) * 180 / M_PI;
+  return d < 0 ? d + 360 : d;
+}
+
+// The swing arc from `start` to `end` whose tangent at `start` is `tangent` (all in wall
+// coordinates, the tangent across the wall): its centre is on the wall line through `start`.
+DxfEntity swingArc(const Turn& turn, Wall start, Wall end, Wall tangent) {
+  double cu = (start.u * start.u - end.u * end.u - (end.v - start.v) * (end.v - start.v)) / (2 * (start.u - end.u));
+  Wall centre{cu, start.v};
+  Pt c = turn(centre), s = turn(start), e = turn(end), t = turn(tangent);
+  DxfEntity arc{"ARC", "ARCS", 3, {c}, std::fabs(start.u - cu), 0, 0, ""};
+  bool counterClockwise = (s.x - c.x) * t.y - (s.y - c.y) * t.x > 0;
+  arc.startAngle = degreesOf(c, counterClockwise ? s : e);
+  arc.endAngle = degreesOf(c, counterClockwise ? e : s);
+  return arc;
+}
+
+// Every entity in the order the routine leaves them: the two wall lines as the breaks left
+// their first parts, the five door objects moved by the shift, then the breaks' far parts of
+// the hinge-side line and of the opposite line.
+std::vector<DxfEntity> expectedScene(const Placing& p) {
+  double a = p.width, w = p.wall, b = a + 100, end = a + 2100, s = p.shift;
+  double along = p.back ? -1 : 1;                    // the opening's direction along u
+  double hingeU = p.back ? a + 1100 : 1000;
+  double hingeV = p.hingeWall == 1 ? 0 : w, oppositeV = w - hingeV;
+  double across = oppositeV > hingeV ? 1 : -1;       // from the hinge line to the opposite one
+  Turn turn{std::cos(p.angle * M_PI / 180), std::sin(p.angle * M_PI / 180)};
+  auto at = [&](double u, double v) { return Wall{u + s, v}; };  // a door point, moved
+  Wall p1 = at(hingeU, hingeV), p2 = at(hingeU, oppositeV);
+  Wall p3 = at(hingeU + along * b, hingeV), p4 = at(hingeU + along * b, oppositeV);
+  Wall p1a{p1.u + along * jamb, p1.v}, p2a{p2.u + along * jamb, p2.v};
+  Wall p3a{p3.u - along * jamb, p3.v}, p4a{p4.u - along * jamb, p4.v};
+  Wall p5{p1a.u, p1a.v - across * a}, p6{p5.u + along * leaf, p5.v}, p7{p1a.u + along * leaf, p1a.v};
+  auto points = [&](std::vector<Wall> walls) {
+    std::vector<Pt> out;
+    for (Wall q : walls) out.push_back(turn(q));
+    return out;
+  };
+  double cutLow = std::min(p1.u, p3.u), cutHigh = std::max(p1.u, p3.u);
+  std::string hingeLayer = "0", oppositeLayer = "0";
+  std::vector<DxfEntity> first{
+      {"LINE", "0", 256, points({{0, 0}, {cutLow, 0}}), 0, 0, 0, ""},
+      {"LINE", "0", 256, points({{0, w}, {cutLow, w}}), 0, 0, 0, ""},
+      {"POLYLINE", "DOORS", 1, points({p2, p2a, p1a, p5, p6, p7, p1a, p1}), 0, 0, 0, ""},
+      {"POLYLINE", "DOORS", 1, points({p4, p4a, p3a, p3}), 0, 0, 0, ""},
+      swingArc(turn, p3a, p5, {0, -across}),
+      {"LINE", "WALLS", 256, points({p1, p2}), 0, 0, 0, ""},
+      {"LINE", "WALLS", 256, points({p3, p4}), 0, 0, 0, ""},
+      {"LINE", "0", 256, points({{cutHigh, hingeV}, {end, hingeV}}), 0, 0, 0, ""},
+      {"LINE", "0", 256, points({{cutHigh, oppositeV}, {end, oppositeV}}), 0, 0, 0, ""},
+  };
+  return first;
+}
+
+double angleGap(double x, double y) {
+  double d = std::fmod(std::fabs(x - y), 360.0);
+  return std::min(d, 360 - d);
+}
+
+// `got` equals `want` moved by `by`: type, layer, colour, points, radius and angles to 1e-9.
+void expectSameEntities(const std::vector<DxfEntity>& got, const std::vector<DxfEntity>& want, Pt by = {}) {
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE("entity " + std::to_string(i) + " " + want[i].type);
+    EXPECT_EQ(got[i].type, want[i].type);
+    EXPECT_EQ(got[i].layer, want[i].layer);
+    EXPECT_EQ(got[i].colour, want[i].colour);
+    ASSERT_EQ(got[i].points.size(), want[i].points.size());
+    for (size_t k = 0; k < want[i].points.size(); ++k) {
+      EXPECT_NEAR(got[i].points[k].x, want[i].points[k].x + by.x, 1e-9) << "point " << k;
+      EXPECT_NEAR(got[i].points[k].y, want[i].points[k].y + by.y, 1e-9) << "point " << k;
+      EXPECT_NEAR(got[i].points[k].z, 0, 1e-9) << "point " << k;
+    }
+    EXPECT_NEAR(got[i].radius, want[i].radius, 1e-9);
+    EXPECT_NEAR(angleGap(got[i].startAngle, want[i].startAngle), 0, 1e-9);
+    EXPECT_NEAR(angleGap(got[i].endAngle, want[i].endAngle), 0, 1e-9);
+  }
+}
+
+// Every hinge wall x direction x base point, each at the angles and shifts given.
+std::vector<Placing> everyPlacing(const std::vector<double>& angles, const std::vector<double>& shifts,
+                                  double width = 810, double wall = 100) {
+  std::vector<Placing> all;
+  for (int hingeWall : {1, 2})
+    for (bool back : {false, true})
+      for (bool farBase : {false, true})
+        for (double angle : angles)
+          for (double shift : shifts) all.push_back({hingeWall, back, farBase, angle, shift, width, wall});
+  return all;
+}
+
+const std::string python = "/usr/bin/python3";
+std::string script(const char* name) { return std::string(HINGECUT_SOURCE_DIR) + "/tests/data/preview/" + name; }
+
+bool toolMissing(const std::string& check) { return std::system(("(" + check + ") >/dev/null 2>&1").c_str()) != 0; }
+#define REQUIRE_TOOL(check)                                              \
+  do {                                                                   \
+    if (toolMissing(check)) {                                            \
+      if (std::getenv("CI")) FAIL() << "needed tool missing: " << check; \
+      GTEST_SKIP() << "tool not installed: " << check;                   \
+    }                                                                    \
+  } while (0)
+
+// One routine written by the real dialogue, shared by the cases of a test.
+class PreviewScene : public testing::Test {
+ protected:
+  void SetUp() override { routine = writeRoutineFile(dir.path(), answers); }
+  // Runs the preview for `p` into BASE `base`; the DXF's entities.
+  Dxf previewOf(const Placing& p, const std::string& base, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments{routine, "-o", base};
+    for (const std::string& o : optionsOf(p)) arguments.push_back(o);
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    Result r = runPreview(dir.path(), arguments);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "hingecut: wrote " + base + ".dxf and " + base + ".svg\n");
+    return parseDxf(readFile(dir.file(base + ".dxf")));
+  }
+  TempDir dir;
+  std::string routine;
+};
+
+TEST_F(PreviewScene, EveryPlacementAtEveryAngleAndShiftIsTheDoorOfItsDefinition) {
+  for (const Placing& p : everyPlacing({0, 30, 90, -135}, {0, -400, 250, 600})) {
+    SCOPED_TRACE(describe(p));
+    expectSameEntities(previewOf(p, "door").entities, expectedScene(p));
+  }
+}
+
+TEST_F(PreviewScene, AnotherWidthAndWallAtAnAngleWithAShift) {
+  for (const Placing& p : everyPlacing({30, -135}, {-400, 600}, 910, 150)) {
+    SCOPED_TRACE(describe(p));
+    expectSameEntities(previewOf(p, "door").entities, expectedScene(p));
+  }
+}
+
+TEST_F(PreviewScene, TheShiftsAtTheLimitKeepTheOpeningOnTheWall) {
+  for (const Placing& p : everyPlacing({-135}, {-900, 900})) {
+    SCOPED_TRACE(describe(p));
+    expectSameEntities(previewOf(p, "door").entities, expectedScene(p));
+  }
+}
+
+// The two branches after "Change Basepoint" give the same drawing for the same shift.
+TEST_F(PreviewScene, BothBasePointsGiveTheSameDrawing) {
+  for (const Placing& hinge : everyPlacing({30}, {250})) {
+    if (hinge.farBase) continue;
+    Placing far = hinge;
+    far.farBase = true;
+    SCOPED_TRACE(describe(far));
+    expectSameEntities(previewOf(far, "far").entities, previewOf(hinge, "hinge").entities);
+  }
+}
+
+TEST_F(PreviewScene, EzdxfAuditsEveryPlacementCleanAndReadsTheSameEntities) {
+  REQUIRE_TOOL(python + " -c 'import ezdxf'");
+  std::vector<Placing> all = everyPlacing({30, -135}, {-400, 600});
+  std::vector<std::string> files;
+  for (size_t i = 0; i < all.size(); ++i) {
+    files.push_back("p" + std::to_string(i) + ".dxf");
+    previewOf(all[i], "p" + std::to_string(i));
+  }
+  std::vector<std::string> arguments{script("ezdxf_entities.py")};
+  arguments.insert(arguments.end(), files.begin(), files.end());
+  Result listing = runCapturing(dir.path(), python, arguments);
+  ASSERT_EQ(listing.status, 0) << listing.err;
+  std::vector<EzdxfListing> seen = readEzdxfListings(listing.out);
+  ASSERT_EQ(seen.size(), all.size()) << listing.out;
+  for (size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(describe(all[i]));
+    EXPECT_EQ(seen[i].file, files[i]);
+    EXPECT_EQ(seen[i].auditErrors, 0);
+    EXPECT_EQ(seen[i].auditFixes, 0);
+    expectSameEntities(seen[i].entities, expectedScene(all[i]));
+  }
+}
+
+TEST_F(PreviewScene, TheCaptionNamesTheOptionsThatDifferFromTheDefaults) {
+  struct Case {
+    Placing p;
+    std::string caption;
+  };
+  const std::vector<Case> cases = {
+      {{}, "DOOR  -  door width 810 mm, wall 100 mm"},
+      {{2, false, false, 0, 0, 810, 100}, "DOOR  -  door width 810 mm, wall 100 mm, hinge wall 2"},
+      {{1, true, true, -135, 250, 910, 150},
+       "DOOR  -  door width 910 mm, wall 150 mm, opening back, base point far, angle -135, shift 250 mm"},
+      {{1, false, false, 22.5, -400, 810, 100}, "DOOR  -  door width 810 mm, wall 100 mm, angle 22.5, shift -400 mm"},
+  };
+  for (const Case& c : cases) {
+    previewOf(c.p, "door");
+    std::string svg = readFile(dir.file("door.svg"));
+    EXPECT_NE(svg.find(">" + c.caption + "</text>"), std::string::npos) << c.caption << "\n" << svg;
+  }
+}
+
+// --- The sheet ---
+
+// The four placements of the sheet, in its order, with the other options of `given`.
+std::vector<Placing> sheetPlacings(const Placing& given) {
+  std::vector<Placing> four;
+  for (int hingeWall : {1, 2})
+    for (bool back : {false, true}) {
+      Placing p = given;
+      p.hingeWall = hingeWall;
+      p.back = back;
+      four.push_back(p);
+    }
+  return four;
+}
+
+std::string captionOf(const Placing& p) {
+  std::string text = "hinge wall " + std::to_string(p.hingeWall) + (p.back ? ", opening back" : ", opening ahead");
+  if (p.farBase) text += ", base point far";
+  if (p.angle != 0) text += ", angle " + number(p.angle);
+  if (p.shift != 0) text += ", shift " + number(p.shift) + " mm";
+  return text;
+}
+
+// The drawing elements (lines, polylines, paths) of an SVG text, in order, trimmed.
+std::vector<std::string> svgElements(const std::string& svg) {
+  static const std::regex element("<(line|polyline|path) [^>]*/>");
+  std::vector<std::string> found;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element); it != std::sregex_iterator(); ++it)
+    found.push_back(it->str());
+  return found;
+}
+
+struct SvgGroup {
+  double x = 0, y = 0;
+  std::string body;
+};
+
+// The placement groups of a sheet's SVG: each translation and what the group holds.
+std::vector<SvgGroup> placementGroups(const std::string& svg) {
+  static const std::regex head("\n  <g id=\"placement-([0-9]+)\" transform=\"translate\\(([^,]+),([^)]+)\\)\">\n");
+  std::vector<SvgGroup> groups;
+  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), head); it != std::sregex_iterator(); ++it) {
+    EXPECT_EQ(std::stoul((*it)[1]), groups.size() + 1);
+    size_t start = it->position() + it->length();
+    size_t end = svg.find("\n  </g>\n", start);
+    groups.push_back({std::stod((*it)[2]), std::stod((*it)[3]), svg.substr(start, end - start)});
+  }
+  return groups;
+}
+
+// What a block holds, as the single preview draws it plus its caption.
+void expectPlacementBlock(const std::vector<DxfEntity>& block, const Placing& p, Pt by = {}) {
+  ASSERT_FALSE(block.empty());
+  std::vector<DxfEntity> drawn(block.begin(), block.end() - 1);
+  expectSameEntities(drawn, expectedScene(p), by);
+  const DxfEntity& caption = block.back();
+  EXPECT_EQ(caption.type, "TEXT");
+  EXPECT_EQ(caption.layer, "PREVIEW_CAPTION");
+  EXPECT_EQ(caption.text, captionOf(p));
+  EXPECT_GT(caption.radius, 0) << "text height";
+}
+
+// The box around the entities' points (the arcs' ends and quarter points included).
+void spanOf(const std::vector<DxfEntity>& entities, double& low, double& high) {
+  low = INFINITY, high = -INFINITY;
+  for (const DxfEntity& e : entities) {
+    for (const Pt& q : e.points) low = std::min(low, q.x), high = std::max(high, q.x);
+    if (e.type == "ARC")
+      for (double d = 0; d < 360; d += 1) {
+        bool on = std::fmod(d - e.startAngle + 720, 360) <= std::fmod(e.endAngle - e.startAngle + 720, 360);
+        double x = e.points[0].x + e.radius * std::cos(d * M_PI / 180);
+        if (on) low = std::min(low, x), high = std::max(high, x);
+      }
+  }
+}
+
+class PreviewSheet : public PreviewScene {};
+
+TEST_F(PreviewSheet, EachPlacementIsOneBlockInsertedOnceLeftToRightWithTheWallsLevel) {
+  for (const Placing& given : {Placing{}, Placing{1, false, true, 30, 250, 810, 100},
+                               Placing{1, false, false, -135, -400, 910, 150}}) {
+    SCOPED_TRACE(describe(given));
+    Dxf dxf = previewOf(given, "sheet", {"--sheet"});
+    std::vector<Placing> four = sheetPlacings(given);
+    ASSERT_EQ(dxf.blockNames.size(), 4u);
+    std::vector<DxfEntity> inserts;
+    for (const DxfEntity& e : dxf.entities)
+      if (e.type == "INSERT") inserts.push_back(e);
+    ASSERT_EQ(inserts.size(), 4u) << "one insert for each placement, nothing else drawn twice";
+    EXPECT_EQ(dxf.entities.size(), 5u) << "the four inserts and the title";
+    double right = -INFINITY;
+    for (size_t k = 0; k < 4; ++k) {
+      SCOPED_TRACE("placement " + std::to_string(k + 1));
+      EXPECT_EQ(inserts[k].text, dxf.blockNames[k]);
+      expectPlacementBlock(dxf.blocks[dxf.blockNames[k]], four[k]);
+      ASSERT_EQ(inserts[k].points.size(), 1u);
+      EXPECT_EQ(inserts[k].points[0].y, 0) << "the walls stay level";
+      std::vector<DxfEntity> drawn = expectedScene(four[k]);
+      double low, high;
+      spanOf(drawn, low, high);
+      EXPECT_GT(low + inserts[k].points[0].x, right) << "overlaps the placement on its left";
+      right = high + inserts[k].points[0].x;
+    }
+    for (const char* layer : {"0", "DOORS", "ARCS", "WALLS", "PREVIEW_CAPTION"}) {
+      bool listed = false;
+      for (const auto& l : dxf.layers) listed = listed || l.first == layer;
+      EXPECT_TRUE(listed) << layer;
+    }
+  }
+}
+
+TEST_F(PreviewSheet, EzdxfAuditsTheSheetCleanAndPlacesEachBlockWhereItsInsertSays) {
+  REQUIRE_TOOL(python + " -c 'import ezdxf'");
+  Placing given{1, false, true, 30, 600, 810, 100};
+  Dxf dxf = previewOf(given, "sheet", {"--sheet"});
+  Result listing = runCapturing(dir.path(), python, {script("ezdxf_entities.py"), "sheet.dxf"});
+  ASSERT_EQ(listing.status, 0) << listing.err;
+  std::vector<EzdxfListing> seen = readEzdxfListings(listing.out);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].auditErrors, 0) << listing.out;
+  // ezdxf 0.18 loses the owner of a POLYLINE's SEQEND inside a block on reading (its own R12
+  // files with a polyline in a block get the same fix): that fix, once per polyline, and no other.
+  EXPECT_EQ(seen[0].fixes, std::vector<std::string>(8, "202 SEQEND")) << listing.out;
+  std::vector<Placing> four = sheetPlacings(given);
+  size_t k = 0;
+  for (size_t i = 0; i < seen[0].entities.size(); ++i) {
+    if (seen[0].entities[i].type != "INSERT") continue;
+    ASSERT_LT(k, 4u);
+    SCOPED_TRACE("placement " + std::to_string(k + 1));
+    expectPlacementBlock(seen[0].placed[i], four[k], seen[0].entities[i].points[0]);
+    ++k;
+  }
+  EXPECT_EQ(k, 4u);
+}
+
+TEST_F(PreviewSheet, SvgGroupsHoldTheSinglePreviewsDrawingMovedAsTheDxfMovesIt) {
+  Placing given{1, false, false, 90, -400, 810, 100};
+  Dxf dxf = previewOf(given, "sheet", {"--sheet"});
+  std::string svg = readFile(dir.file("sheet.svg"));
+  std::vector<SvgGroup> groups = placementGroups(svg);
+  ASSERT_EQ(groups.size(), 4u) << svg;
+  std::vector<Placing> four = sheetPlacings(given);
+  size_t k = 0;
+  for (const DxfEntity& insert : dxf.entities) {
+    if (insert.type != "INSERT") continue;
+    SCOPED_TRACE("placement " + std::to_string(k + 1));
+    EXPECT_NEAR(groups[k].x, insert.points[0].x, 1e-6);
+    EXPECT_NEAR(groups[k].y, -insert.points[0].y, 1e-6);
+    previewOf(four[k], "single");
+    EXPECT_EQ(svgElements(groups[k].body), svgElements(readFile(dir.file("single.svg"))));
+    EXPECT_NE(groups[k].body.find(">" + captionOf(four[k]) + "</text>"), std::string::npos) << groups[k].body;
+    ++k;
+  }
+  EXPECT_EQ(svgElements(svg).size(), 4 * svgElements(groups[0].body).size()) << "drawing outside the groups";
+  EXPECT_NE(svg.find(">DOOR  -  door width 810 mm, wall 100 mm</text>"), std::string::npos);
+}
+
+// A P5 PGM as pdftoppm -gray writes it: for each of `strips` equal columns of the page, the
+// number of pixels darker than mid-grey.
+std::vector<long> darkPixelsByStrip(const std::string& pgm, int strips) {
+  std::istringstream in(pgm);
+  std::string magic;
+  int width = 0, height = 0, maximum = 0;
+  in >> magic >> width >> height >> maximum;
+  in.get();
+  std::vector<long> dark(strips, 0);
+  if (magic != "P5" || maximum != 255) return {};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) dark[x * strips / width] += static_cast<unsigned char>(in.get()) < 128;
+  return dark;
+}
+
+TEST_F(PreviewSheet, LibreCadPrintsTheSheet) {
+  REQUIRE_TOOL("command -v librecad && command -v pdftoppm");
+  previewOf({1, false, false, 90, 0, 810, 100}, "sheet", {"--sheet"});
+  Result print = runCapturing(dir.path(), "librecad", {"dxf2pdf", "-a", "-o", "sheet.pdf", "sheet.dxf"},
+                              {"QT_QPA_PLATFORM=offscreen"});
+  ASSERT_EQ(print.status, 0) << print.err;
+  ASSERT_TRUE(fileExists(dir.file("sheet.pdf"))) << print.out << print.err;
+  ASSERT_EQ(runCapturing(dir.path(), "pdftoppm", {"-gray", "-r", "60", "-singlefile", "sheet.pdf", "page"}).status, 0);
+  std::vector<long> dark = darkPixelsByStrip(readFile(dir.file("page.pgm")), 1);
+  ASSERT_EQ(dark.size(), 1u);
+  EXPECT_GT(dark[0], 2000) << "the printed sheet is blank or nearly so";
+}
+
+TEST_F(PreviewSheet, RsvgRendersEachPlacementWithTheColoursOfTheAnswers) {
+  REQUIRE_TOOL("command -v rsvg-convert && " + python + " -c 'import zlib'");
+  previewOf({1, false, false, 90, 0, 810, 100}, "sheet", {"--sheet"});
+  Result render = runCapturing(dir.path(), "rsvg-convert", {"-w", "800", "-o", "sheet.png", "sheet.svg"});
+  ASSERT_EQ(render.status, 0) << render.err;
+  std::string svg = readFile(dir.file("sheet.svg"));
+  std::smatch box;
+  ASSERT_TRUE(std::regex_search(svg, box, std::regex("viewBox=\"([^ ]+) [^ ]+ ([^ ]+) ")));
+  double pixels = 800, left = std::stod(box[1]), wide = std::stod(box[2]);  // rendered 800 pixels wide
+  std::vector<SvgGroup> groups = placementGroups(svg);
+  ASSERT_EQ(groups.size(), 4u);
+  std::vector<std::string> arguments{script("png_pixels.py"), "sheet.png"};
+  // Each placement's column starts where its caption does: from there to the next one's.
+  std::vector<double> starts;
+  for (const SvgGroup& g : groups) {
+    std::smatch text;
+    EXPECT_TRUE(std::regex_search(g.body, text, std::regex("<text x=\"([^\"]+)\"")));
+    starts.push_back(g.x + std::stod(text[1]) - left);
+  }
+  for (size_t k = 0; k < 4; ++k) {
+    double from = starts[k], to = k + 1 < 4 ? starts[k + 1] : wide;
+    arguments.push_back(std::to_string(static_cast<long>(from / wide * pixels)) + ":" +
+                        std::to_string(static_cast<long>(to / wide * pixels)));
+  }
+  Result counts = runCapturing(dir.path(), python, arguments);
+  ASSERT_EQ(counts.status, 0) << counts.err;
+  std::istringstream in(counts.out);
+  int columns = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string kind;
+    long index = 0, other = 0, red = 0, green = 0;
+    if (!(words >> kind) || kind != "COLUMN") continue;
+    words >> index >> other >> red >> green;
+    SCOPED_TRACE(line);
+    EXPECT_GT(red, 100) << "leaf and jambs in colour 1";
+    EXPECT_GT(green, 100) << "arc in colour 3";
+    ++columns;
+  }
+  EXPECT_EQ(columns, 4) << counts.out;
+}
+
+// --- The options' errors ---
+
+TEST_F(PreviewScene, BadSceneOptionsExit2NamingTheOptionAndWriteNothing) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {{"--angle", "400"}, "--angle wants degrees from -360 to 360, not \"400\""},
+      {{"--angle", "0x10"}, "--angle wants degrees from -360 to 360, not \"0x10\""},
+      {{"--angle", " 5"}, "--angle wants degrees from -360 to 360, not \" 5\""},
+      {{"--angle", "nan"}, "--angle wants degrees from -360 to 360, not \"nan\""},
+      {{"--angle", "-inf"}, "--angle wants degrees from -360 to 360, not \"-inf\""},
+      {{"--angle"}, "--angle needs a value"},
+      {{"--shift", "900.5"}, "--shift wants millimetres from -900 to 900, not \"900.5\""},
+      {{"--shift", "-1e3"}, "--shift wants millimetres from -900 to 900, not \"-1e3\""},
+      {{"--shift", "+-5"}, "--shift wants millimetres from -900 to 900, not \"+-5\""},
+      {{"--hinge-wall", "3"}, "--hinge-wall wants 1 or 2, not \"3\""},
+      {{"--hinge-wall", "one"}, "--hinge-wall wants 1 or 2, not \"one\""},
+      {{"--direction", "Ahead"}, "--direction wants ahead or back, not \"Ahead\""},
+      {{"--direction", ""}, "--direction wants ahead or back, not \"\""},
+      {{"--basepoint", "Y"}, "--basepoint wants hinge or far, not \"Y\""},
+      {{"--sheet", "--hinge-wall", "2"}, "--sheet draws both hinge walls; leave out --hinge-wall"},
+      {{"--direction", "back", "--sheet"}, "--sheet draws both directions; leave out --direction"},
+      {{"--sheets"}, "unknown option --sheets"},
+  };
+  std::vector<std::string> before = listDirectory(dir.path());
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{routine};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    Result r = runPreview(dir.path(), arguments);
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "hingecut: " + c.message + "\n");
+    EXPECT_NE(r.err.find("\nusage: hingecut --preview FILE [--width MM] [--wall MM] [--angle DEG]"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(listDirectory(dir.path()), before);
+}
+
+}  // namespace
