@@ -622,7 +622,9 @@ TEST(PreviewCommandLine, BadOptionsExit2WithAUsageLineAndWriteNothing) {
     for (const auto& a : arguments) shown += a + " ";
     Result r = preview(dir.path(), arguments);
     EXPECT_EQ(r.status, 2) << shown;
-    EXPECT_NE(r.err.find("\nusage: hingecut --preview FILE [--width MM] [--wall MM] [-o BASE]\n"), std::string::npos)
+    EXPECT_NE(r.err.find("\nusage: hingecut --preview FILE [--width MM] [--wall MM] [--angle DEG] [--hinge-wall 1|2]\n"
+                         "                [--direction ahead|back] [--basepoint hinge|far] [--shift MM] [--sheet] [-o BASE]\n"),
+              std::string::npos)
         << shown << r.err;
     EXPECT_EQ(r.out, "");
   }

@@ -1,5 +1,5 @@
-// hingecut --preview FILE [--width MM] [--wall MM] [-o BASE]: runs a door routine against a
-// sample wall and writes the drawing as BASE.dxf and BASE.svg.
+// hingecut --preview FILE [scene options] [--sheet] [-o BASE]: runs a door routine against a
+// sample wall and writes the drawing (or a sheet of four placements) as BASE.dxf and BASE.svg.
 #pragma once
 #include <string>
 #include <vector>
