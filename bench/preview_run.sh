@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-to-exit time of `hingecut --preview` for the routines of a few answer sets: the real
-# binary writes each routine, then runs the preview N times (median, min, max).
+# binary writes each routine, then runs the preview N times (median, min, max); for the first
+# routine also a turned, shifted scene and the sheet of four placements.
 #   bench/preview_run.sh [path/to/hingecut] [runs]     (default build/hingecut, 200 runs)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -43,5 +44,10 @@ for answers in answer_sets:
         routine = [n for n in os.listdir(work) if n.endswith(".LSP")][0]
         os.chdir(work)
         print("%-13s start to exit: %s" % (routine, spawn_times(["--preview", routine], 0)))
+        if answers == answer_sets[0]:
+            scene = ["--angle", "30", "--shift", "250", "--basepoint", "far"]
+            print("%-13s start to exit: %s" % ("  turned", spawn_times(["--preview", routine] + scene, 0)))
+            print("%-13s start to exit: %s" % ("  sheet", spawn_times(["--preview", routine, "--sheet"], 0)))
+            print("%-13s start to exit: %s" % ("  sheet turned", spawn_times(["--preview", routine, "--sheet"] + scene, 0)))
         os.chdir(home)
 PY
