@@ -1,5 +1,6 @@
 // The preview in the process for the routines of the answer sets the tests use: reading,
-// evaluating against the scene, and writing the DXF and SVG texts (no files).
+// evaluating against the scene, and writing the DXF and SVG texts (no files); a turned scene
+// and the sheet of four placements.
 // Run: build/preview_bench (configure with -DHINGECUT_BENCH=ON). bench/preview_run.sh times the
 // real binary from start to exit.
 #include <benchmark/benchmark.h>
@@ -66,6 +67,36 @@ void readAndEvaluateOnly(benchmark::State& state) {
   }
 }
 BENCHMARK(readAndEvaluateOnly)->Unit(benchmark::kMicrosecond);
+
+// A turned, shifted scene with the far base point: the routine's second branch and a real move.
+void turnedScene(benchmark::State& state) {
+  std::string routine = routineFor(answerSets[1]);
+  Scene scene;
+  scene.angle = 30, scene.shift = 250, scene.farBase = true;
+  for (auto _ : state) {
+    Lisp lisp = previewRoutine(routine, scene);
+    std::string dxf = dxfText(lisp.drawing);
+    std::string svg = svgText(lisp.drawing, "caption");
+    benchmark::DoNotOptimize(dxf);
+    benchmark::DoNotOptimize(svg);
+  }
+}
+BENCHMARK(turnedScene)->Unit(benchmark::kMicrosecond);
+
+// The sheet: four runs, the layout, and both texts.
+void sheetOfFour(benchmark::State& state) {
+  std::string routine = routineFor(answerSets[1]);
+  for (auto _ : state) {
+    std::vector<Lisp> runs;
+    for (const Scene& scene : sheetScenes(Scene{})) runs.push_back(previewRoutine(routine, scene));
+    Sheet sheet = sheetOfRuns(std::move(runs));
+    std::string dxf = dxfSheetText(sheet);
+    std::string svg = svgSheetText(sheet);
+    benchmark::DoNotOptimize(dxf);
+    benchmark::DoNotOptimize(svg);
+  }
+}
+BENCHMARK(sheetOfFour)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
