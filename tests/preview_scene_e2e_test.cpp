@@ -440,9 +440,11 @@ TEST_F(PreviewSheet, LibreCadPrintsTheSheet) {
   ASSERT_EQ(print.status, 0) << print.err;
   ASSERT_TRUE(fileExists(dir.file("sheet.pdf"))) << print.out << print.err;
   ASSERT_EQ(runCapturing(dir.path(), "pdftoppm", {"-gray", "-r", "60", "-singlefile", "sheet.pdf", "page"}).status, 0);
-  std::vector<long> dark = darkPixelsByStrip(readFile(dir.file("page.pgm")), 1);
-  ASSERT_EQ(dark.size(), 1u);
-  EXPECT_GT(dark[0], 2000) << "the printed sheet is blank or nearly so";
+  // Fitted to the page, the four placements (as wide as each other at 90 degrees) fill its four
+  // quarters from left to right.
+  std::vector<long> dark = darkPixelsByStrip(readFile(dir.file("page.pgm")), 4);
+  ASSERT_EQ(dark.size(), 4u);
+  for (int k = 0; k < 4; ++k) EXPECT_GT(dark[k], 300) << "quarter " << k + 1 << " of the printed sheet is blank";
 }
 
 TEST_F(PreviewSheet, RsvgRendersEachPlacementWithTheColoursOfTheAnswers) {
