@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "preview/preview.h"
 #include "preview/scene.h"
 #include "preview/sheet.h"
 
@@ -117,6 +118,31 @@ TEST(SceneOptions, RangesAtTheirEdgesAndTheLastValueGiven) {
   EXPECT_EQ(sceneOptionValues("--sheet"), 0);
   EXPECT_EQ(sceneOptionValues("--angle"), 1);
   EXPECT_EQ(sceneOptionValues("-o"), -1);
+}
+
+// The routine's own prompts get the scene's answers: the text at "Change Basepoint" (which
+// decides the branch, whose drawing is the same either way), the picks and MOVE's pause.
+TEST(SceneAnswers, TheRoutineGetsEachAnswerOfTheScene) {
+  const std::string probe =
+      "(defun c:probe ()\n"
+      " (princ (getstring \"\\nChange Basepoint:<N> \")) (princ \"|\")\n"
+      " (princ (car (cdr (entsel \"\\nSelect hinge point of door: \")))) (princ \"|\")\n"
+      " (princ (car (cdr (entsel \"\\nPick opposite wall: \")))) (princ \"|\")\n"
+      " (princ (setq d (getpoint \"\\nPick direction for opening: \"))) (princ \"|\")\n"
+      " (command \"move\" (entlast) \"\" d pause)\n"
+      " (princ (getvar \"lastpoint\")))\n";
+  Scene scene;
+  scene.farBase = true, scene.hingeWall = 2, scene.back = true, scene.shift = -400, scene.angle = 90;
+  Lisp lisp;
+  try {
+    lisp = previewRoutine(probe, scene);
+  } catch (const PreviewError& error) {
+    FAIL() << error.line << ":" << error.column << ": " << error.message;
+  }
+  // At 90 degrees u runs up the y axis and v towards -x: the hinge at u = 1910 on line 2.
+  EXPECT_EQ(lisp.printed, "Y|(-100.0 1910.0 0.0)|(0.0 1910.0 0.0)|(-100.0 1410.0 0.0)|(-100.0 1010.0 0.0)");
+  scene.farBase = false;
+  EXPECT_EQ(previewRoutine(probe, scene).printed.substr(0, 1), "|") << "Enter: an empty text";
 }
 
 // A drawing of one line from `from` to `to`, on a layer of its own.

@@ -38,7 +38,7 @@ double oppositeV(const Scene& scene) { return scene.hingeWall == 1 ? scene.wall 
 Point scenePoint(const Scene& scene, double u, double v) {
   double c, s;
   turnOf(scene.angle, c, s);
-  return {u * c - v * s, u * s + v * c, 0};
+  return {u * c - v * s + 0.0, u * s + v * c + 0.0, 0};  // + 0.0: no -0 where a quarter turn gives 0
 }
 
 void wallLine(const Scene& scene, int line, Point& from, Point& to) {
