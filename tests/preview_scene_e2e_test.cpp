@@ -4,7 +4,6 @@
 // whole; ezdxf, LibreCAD and rsvg-convert reading the files; the options' errors.
 #include <cmath>
 #include <cstdlib>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -283,12 +282,26 @@ std::string captionOf(const Placing& p) {
   return text;
 }
 
-// The drawing elements (lines, polylines, paths) of an SVG text, in order, trimmed.
+// The text between `open` and the next `close` after `from`, or "" when there is none; `end`
+// is set past the close.
+std::string between(const std::string& text, size_t from, const std::string& open, const std::string& close,
+                    size_t& end) {
+  size_t start = text.find(open, from);
+  size_t stop = start == std::string::npos ? start : text.find(close, start + open.size());
+  if (stop == std::string::npos) {
+    end = std::string::npos;
+    return "";
+  }
+  end = stop + close.size();
+  return text.substr(start + open.size(), stop - start - open.size());
+}
+
+// The drawing elements (lines, polylines, paths) of an SVG text, in order.
 std::vector<std::string> svgElements(const std::string& svg) {
-  static const std::regex element("<(line|polyline|path) [^>]*/>");
   std::vector<std::string> found;
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element); it != std::sregex_iterator(); ++it)
-    found.push_back(it->str());
+  for (size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1))
+    for (const char* kind : {"<line ", "<polyline ", "<path "})
+      if (svg.compare(at, std::string(kind).size(), kind) == 0) found.push_back(svg.substr(at, svg.find("/>", at) + 2 - at));
   return found;
 }
 
@@ -297,16 +310,22 @@ struct SvgGroup {
   std::string body;
 };
 
-// The placement groups of a sheet's SVG: each translation and what the group holds.
+// The placement groups of a sheet's SVG, in order: each translation and what the group holds.
 std::vector<SvgGroup> placementGroups(const std::string& svg) {
-  static const std::regex head("\n  <g id=\"placement-([0-9]+)\" transform=\"translate\\(([^,]+),([^)]+)\\)\">\n");
   std::vector<SvgGroup> groups;
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), head); it != std::sregex_iterator(); ++it) {
-    EXPECT_EQ(std::stoul((*it)[1]), groups.size() + 1);
-    size_t start = it->position() + it->length();
-    size_t end = svg.find("\n  </g>\n", start);
-    groups.push_back({std::stod((*it)[2]), std::stod((*it)[3]), svg.substr(start, end - start)});
+  size_t at = 0;
+  while (true) {
+    std::string head = "\n  <g id=\"placement-" + std::to_string(groups.size() + 1) + "\" transform=\"translate(";
+    std::string x = between(svg, at, head, ",", at);
+    if (at == std::string::npos) break;
+    std::string y = between(svg, at - 1, ",", ")\">\n", at);
+    std::string body = between(svg, at - 1, "\n", "\n  </g>\n", at);
+    groups.push_back({std::stod(x), std::stod(y), body});
+    if (at == std::string::npos) break;
+    at -= 1;  // the line end that closes the group starts the next one
   }
+  EXPECT_EQ(svg.find("placement-" + std::to_string(groups.size() + 1) + "\""), std::string::npos)
+      << "a placement group out of order or unlike the others";
   return groups;
 }
 
@@ -453,18 +472,19 @@ TEST_F(PreviewSheet, RsvgRendersEachPlacementWithTheColoursOfTheAnswers) {
   Result render = runCapturing(dir.path(), "rsvg-convert", {"-w", "800", "-o", "sheet.png", "sheet.svg"});
   ASSERT_EQ(render.status, 0) << render.err;
   std::string svg = readFile(dir.file("sheet.svg"));
-  std::smatch box;
-  ASSERT_TRUE(std::regex_search(svg, box, std::regex("viewBox=\"([^ ]+) [^ ]+ ([^ ]+) ")));
-  double pixels = 800, left = std::stod(box[1]), wide = std::stod(box[2]);  // rendered 800 pixels wide
+  size_t end;
+  std::istringstream box(between(svg, 0, "viewBox=\"", "\"", end));
+  double pixels = 800, left = 0, top = 0, wide = 0;  // rendered 800 pixels wide
+  ASSERT_TRUE(box >> left >> top >> wide);
   std::vector<SvgGroup> groups = placementGroups(svg);
   ASSERT_EQ(groups.size(), 4u);
   std::vector<std::string> arguments{script("png_pixels.py"), "sheet.png"};
   // Each placement's column starts where its caption does: from there to the next one's.
   std::vector<double> starts;
   for (const SvgGroup& g : groups) {
-    std::smatch text;
-    EXPECT_TRUE(std::regex_search(g.body, text, std::regex("<text x=\"([^\"]+)\"")));
-    starts.push_back(g.x + std::stod(text[1]) - left);
+    std::string x = between(g.body, 0, "<text x=\"", "\"", end);
+    ASSERT_NE(end, std::string::npos) << g.body;
+    starts.push_back(g.x + std::stod(x) - left);
   }
   for (size_t k = 0; k < 4; ++k) {
     double from = starts[k], to = k + 1 < 4 ? starts[k + 1] : wide;
