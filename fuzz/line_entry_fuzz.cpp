@@ -13,7 +13,7 @@
 #include "platform/keyboard.h"
 #include "services/console.h"
 #include "services/line_entry.h"
-#include "../tests/screen_model.h"
+#include "services/console_testing.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "services/console.h"
 #include "display_pipe.h"
 #include "raised_error.h"
-#include "screen_model.h"
+#include "services/console_testing.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "services/console.h"
 #include "services/line_entry.h"
 #include "raised_error.h"
-#include "screen_model.h"
+#include "services/console_testing.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_files.h"
+#include "platform/dos_files_testing.h"
 #include "dialogue/run_ends.h"
 #include "program_run.h"
-#include "services/console.h"
-#include "services/output_files.h"
+#include "services/console_testing.h"
+#include "services/output_files_testing.h"
 
 namespace {
 

@@ -46,8 +46,7 @@ std::string ask(const Question& question) {
 
 void writeEmptyLine() { writeText("", true); }
 
-}  // namespace
-
+// Steps 1 to 18: the title block and the nine questions, defaults applied.
 AnswerSet askAnswers() {
   AnswerSet answers;
   clearScreen();
@@ -60,6 +59,8 @@ AnswerSet askAnswers() {
   }
   return answers;
 }
+
+}  // namespace
 
 void runInstaller() {
   AnswerSet answers = askAnswers();

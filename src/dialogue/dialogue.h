@@ -2,7 +2,5 @@
 #pragma once
 #include "writers/answer_set.h"
 
-// Steps 1 to 18: the title block and the nine questions, defaults applied.
-AnswerSet askAnswers();
 // The whole dialogue from step 1 to the last clear; the normal end follows. A failure raises its error.
 void runInstaller();

@@ -480,11 +480,17 @@ void enterRawMode(TerminalDisplay& display) {
   if (tcsetattr(display.fd, TCSANOW, &raw) == 0) display.rawMode = true;
 }
 
+namespace {
+
+// Puts back exactly the settings saved by enterRawMode, once the output has gone (at once when
+// a write was given up: the output may never go).
 void leaveRawMode(TerminalDisplay& display) {
   if (!display.rawMode) return;
   tcsetattr(display.fd, display.stalled ? TCSANOW : TCSADRAIN, &display.savedSettings);
   display.rawMode = false;
 }
+
+}  // namespace
 
 void setEndingWriteWait(TerminalDisplay& display, int milliseconds) {
   display.endingWaitMs = milliseconds;

@@ -86,9 +86,6 @@ ScreenSize screenSizeFor(int columns, int rows);
 // Saves the terminal settings and switches to raw mode: no echo, no line editing, no signals
 // from keys, no flow control, no CR/NL translation, 8-bit bytes one at a time.
 void enterRawMode(TerminalDisplay& display);
-// Puts back exactly the settings saved by enterRawMode, once the output has gone (at once when
-// a write was given up: the output may never go).
-void leaveRawMode(TerminalDisplay& display);
 // From here on, a write that waits for room after an ending signal was recorded waits at most
 // `milliseconds` in all (until now it gave up at once, so that the run could end).
 void setEndingWriteWait(TerminalDisplay& display, int milliseconds);

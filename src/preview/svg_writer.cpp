@@ -41,6 +41,15 @@ void colourIndexComponents(int colour, int& r, int& g, int& b) {
   b = static_cast<int>(rgb[i % 6][2]);
 }
 
+// "#RRGGBB" for colour index 1 to 255 (7 as white: the background is dark).
+std::string colourIndexRgb(int colour) {
+  int r, g, b;
+  colourIndexComponents(colour, r, g, b);
+  char text[8];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", r & 0xFF, g & 0xFF, b & 0xFF);
+  return text;
+}
+
 std::string xmlText(const std::string& cp437) {
   std::string out;
   for (unsigned char byte : cp437) {
@@ -126,14 +135,6 @@ void writeCaption(std::string& out, const std::string& indent, Point at, double 
 }
 
 }  // namespace
-
-std::string colourIndexRgb(int colour) {
-  int r, g, b;
-  colourIndexComponents(colour, r, g, b);
-  char text[8];
-  std::snprintf(text, sizeof text, "#%02X%02X%02X", r & 0xFF, g & 0xFF, b & 0xFF);
-  return text;
-}
 
 std::string svgText(const Drawing& d, const std::string& caption) {
   Point low, high;

@@ -11,5 +11,3 @@ std::string svgText(const Drawing& drawing, const std::string& caption);
 // The sheet, 1920 pixels wide: each placement a group moved by one translation, holding the
 // layer groups of its drawing and its caption; the title under the row.
 std::string svgSheetText(const Sheet& sheet);
-// "#RRGGBB" for colour index 1 to 255 (7 as white: the background is dark).
-std::string colourIndexRgb(int colour);

@@ -65,8 +65,6 @@ KeyWord waitForKey();
 bool keyReady();
 // Throws away every key already typed (DOS function 0Ch).
 void discardTypedKeys();
-// The next time the screen is presented, every cell is sent again.
-void requestScreenRepaint();
 
 // --- Line entry state, redirected standard input and signals ---
 
@@ -103,7 +101,7 @@ void writeDisplayTeletype(uint8_t byte);
 // The beep: byte 7 through direct console output.
 void beep();
 
-// --- For tests and fuzz targets: the console set up by hand, and a look at it ---
+// --- The records of the test seam (services/console_testing.h sets the console up and looks at it) ---
 
 // The console as resetConsole sets it up: a blank width x rows screen, the cursor at (cursorRow,
 // cursorColumn), labels off, signals and handles fresh.
@@ -119,7 +117,6 @@ struct ConsoleSetup {
   int displayFd = -1;          // a terminal (or pipe) the screen is shown on, not owned; -1: none
   int keyboardFd = -1;         // where the keys come from; -1: none
 };
-void resetConsole(const ConsoleSetup& setup);
 
 struct ConsoleView {
   int width;
@@ -132,9 +129,3 @@ struct ConsoleView {
   bool inLineEntry;
   int queuedBells;    // bells waiting for the next present
 };
-ConsoleView consoleView();
-// The screen's cells as the text screen memory holds them (row 1 .. H, column 1 .. W).
-ScreenCell screenCell(int row, int column);
-void putScreenCell(int row, int column, ScreenCell cell);
-// Moves the cursor (BIOS set cursor position); column W + 1 is the pending wrap.
-void setCursorPosition(int row, int column);

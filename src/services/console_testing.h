@@ -1,8 +1,19 @@
-// The console model set up for tests and fuzzing without a terminal, and its rows read back.
+// Test seam of the console: the console set up by hand without a terminal, looked at and changed
+// cell by cell, and the screen model's rows read back. For tests and fuzz targets only.
 #pragma once
 #include <string>
 
 #include "services/console.h"
+
+void resetConsole(const ConsoleSetup& setup);
+ConsoleView consoleView();
+// The screen's cells as the text screen memory holds them (row 1 .. H, column 1 .. W).
+ScreenCell screenCell(int row, int column);
+void putScreenCell(int row, int column, ScreenCell cell);
+// Moves the cursor (BIOS set cursor position); column W + 1 is the pending wrap.
+void setCursorPosition(int row, int column);
+// The next time the screen is presented, every cell is sent again.
+void requestScreenRepaint();
 
 // A blank screen of width x rows, cursor at row 1, column 1, no display, the screen not used yet.
 inline void useScreenModel(int width, int rows, bool inputRedirected = false, bool outputRedirected = false) {
