@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "writers/answer_set.h"
 #include "preview/dxf_writer.h"
 #include "preview/preview.h"
@@ -30,8 +30,7 @@ std::string routineFor(const std::vector<std::string>& answers) {
   char directory[] = "/tmp/preview-bench-XXXXXX";
   if (!mkdtemp(directory) || chdir(directory) != 0) std::abort();
   writeRoutineFile(set);
-  std::string written = set.routineFileName;  // the file services store names in upper case
-  for (char& c : written) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string written = upperCaseAscii(set.routineFileName);  // the file services store names in upper case
   std::ifstream in(written, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::remove(written.c_str());

@@ -82,3 +82,37 @@ void appendGlyphUtf8(std::string& out, uint8_t byte) {
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
 }
+
+Utf8Character decodeUtf8(const uint8_t* bytes, size_t count) {
+  if (count == 0) return Utf8Character{};
+  uint8_t lead = bytes[0];
+  if (lead < 0x80) return Utf8Character{Utf8Status::character, 1, lead};
+  size_t length;
+  char32_t codePoint;
+  uint8_t low = 0x80, high = 0xBF;  // allowed range of the first continuation byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    codePoint = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    codePoint = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;  // shorter forms of U+0000..U+07FF
+    if (lead == 0xED) high = 0x9F;  // the surrogates U+D800..U+DFFF
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    codePoint = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;  // shorter forms of U+0000..U+FFFF
+    if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
+  } else {
+    return Utf8Character{Utf8Status::malformed, 1, 0};
+  }
+  for (size_t i = 1; i < length; ++i) {
+    if (i == count) return Utf8Character{};
+    uint8_t byte = bytes[i];
+    if (byte < low || byte > high) return Utf8Character{Utf8Status::malformed, i, 0};
+    low = 0x80;
+    high = 0xBF;
+    codePoint = (codePoint << 6) | (byte & 0x3F);
+  }
+  return Utf8Character{Utf8Status::character, length, codePoint};
+}

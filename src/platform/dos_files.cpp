@@ -45,9 +45,6 @@ const ErrnoRow errnoTable[] = {
     {EDQUOT, dosOk, noCriticalError},  // a short write
 };
 
-bool isSeparator(char byte) { return byte == '\\' || byte == '/'; }
-
-
 bool sameIgnoringCase(const std::string& name, const std::string& part) {
   if (name.size() != part.size()) return false;
   for (size_t i = 0; i < part.size(); ++i)
@@ -55,35 +52,17 @@ bool sameIgnoringCase(const std::string& name, const std::string& part) {
   return true;
 }
 
-// The next code point of strict UTF-8 at `at` (no overlong forms, no surrogates, at most
-// U+10FFFF), or -1 when the bytes there are not UTF-8.
-long nextCodePoint(const std::string& text, size_t& at) {
-  auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(at);
-  int length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-               : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-  if (length == 0 || at + length > text.size()) return -1;
-  long codePoint = length == 1 ? lead : lead & (0x7F >> length);
-  for (int i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return -1;
-    codePoint = (codePoint << 6) | (byte(at + i) & 0x3F);
-  }
-  static const long smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (codePoint < smallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
-    return -1;
-  at += length;
-  return codePoint;
-}
-
 // The code page 437 form of a host name: its characters when it is UTF-8 and every one has a
 // code page 437 glyph, else its raw bytes.
 std::string nameInCodePage437(const std::string& hostName) {
   std::string converted;
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(hostName.data());
   for (size_t at = 0; at < hostName.size();) {
-    long codePoint = nextCodePoint(hostName, at);
-    int byte = codePoint < 0 ? -1 : cp437FromUnicode(static_cast<char32_t>(codePoint));
+    Utf8Character character = decodeUtf8(bytes + at, hostName.size() - at);
+    int byte = character.status == Utf8Status::character ? cp437FromUnicode(character.codePoint) : -1;
     if (byte <= 0) return hostName;
     converted += static_cast<char>(byte);
+    at += character.length;
   }
   return converted;
 }
@@ -290,10 +269,24 @@ DosResult openRegularFile(HostName& at, bool create, int& fd) {
   }
 }
 
+// The device a DOS full path names by its last part, or DosDevice::diskFile.
+DosDevice deviceOfPath(const std::string& dosFullPath) {
+  static const char* const noHardwareNames[] = {"PRN",  "AUX",  "COM1", "COM2", "COM3",
+                                                "COM4", "LPT1", "LPT2", "LPT3"};
+  size_t start = dosFullPath.find_last_of("\\/");
+  std::string base = dosFullPath.substr(start == std::string::npos ? 0 : start + 1);
+  base = upperCaseAscii(base.substr(0, base.find('.')));
+  if (base == "NUL") return DosDevice::nul;
+  if (base == "CON") return DosDevice::con;
+  for (const char* name : noHardwareNames)
+    if (base == name) return DosDevice::noHardware;
+  return DosDevice::diskFile;
+}
+
 // Open (3Dh) and create (3Ch) share this: the path, the device names, the checks and the lock.
 DosResult openHostFile(const std::string& dosFullPath, DosFileHandle& handle, bool create) {
   if (!isOnDriveC(dosFullPath)) return failure(dosPathNotFound, dosPathNotFound);
-  DosDevice device = dosDeviceOfPath(dosFullPath);
+  DosDevice device = deviceOfPath(dosFullPath);
   if (device != DosDevice::diskFile) return openDevice(device, handle);
   std::string directory;
   HostName at;
@@ -383,20 +376,6 @@ int dosHostPath(const std::string& dosFullPath, std::string& hostPath, bool& las
   int code = hostLocation(dosFullPath, directory, name, lastPartExists);
   if (code == dosOk) hostPath = joinHost(directory, name);
   return code;
-}
-
-DosDevice dosDeviceOfPath(const std::string& dosFullPath) {
-  static const char* const noHardwareNames[] = {"PRN",  "AUX",  "COM1", "COM2", "COM3",
-                                                "COM4", "LPT1", "LPT2", "LPT3"};
-  size_t start = dosFullPath.find_last_of("\\/");
-  std::string base = dosFullPath.substr(start == std::string::npos ? 0 : start + 1);
-  base = base.substr(0, base.find('.'));
-  for (char& byte : base) byte = upperCaseAscii(byte);
-  if (base == "NUL") return DosDevice::nul;
-  if (base == "CON") return DosDevice::con;
-  for (const char* name : noHardwareNames)
-    if (base == name) return DosDevice::noHardware;
-  return DosDevice::diskFile;
 }
 
 DosResult dosOpenForWrite(const std::string& dosFullPath, DosFileHandle& handle) {

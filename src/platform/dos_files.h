@@ -37,6 +37,9 @@
 // standard output (the output-file service shows CON on the terminal display itself); PRN, AUX, COMn and LPTn have
 // no hardware and report "not ready" (a critical error on a character device) on every write.
 
+// The separators of a DOS path: the backslash, and the slash, which DOS takes as one too.
+inline bool isSeparator(char byte) { return byte == '\\' || byte == '/'; }
+
 // DOS error codes (function 59h numbering) used here.
 enum DosErrorCode : int {
   dosOk = 0,
@@ -105,10 +108,6 @@ int dosCurrentDrive();
 // Function 47h for drive 1 = A, 2 = B, ...: false when the drive is invalid or the host working
 // directory cannot be read. `directory` has no drive and no leading backslash.
 bool dosCurrentDirectory(int drive, std::string& directory);
-// The host path of a DOS full path and whether its last part exists there; 0 or a DOS code.
-int dosHostPath(const std::string& dosFullPath, std::string& hostPath, bool& lastPartExists);
-// The device a DOS full path names by its last part, or DosDevice::diskFile.
-DosDevice dosDeviceOfPath(const std::string& dosFullPath);
 
 // Function 3Dh with access code 1 (write only), compatibility sharing: takes an exclusive,
 // non-blocking write lock on the file (a conflict is code 5 with extended error 20h). A file

@@ -91,7 +91,7 @@ KeyWord scanKey(uint8_t scanCode) { return KeyWord{0, scanCode}; }
 uint8_t altScanCode(uint8_t byte) {
   static const char rows[] = "qwertyuiop\0\0\0\0asdfghjkl\0\0\0\0\0zxcvbnm";
   static const char shiftedDigits[] = ")!@#$%^&*(";
-  if (byte >= 'A' && byte <= 'Z') byte = static_cast<uint8_t>(byte - 'A' + 'a');
+  byte = lowerCaseAscii(byte);
   if (byte == '_') byte = '-';
   if (byte == '+') byte = '=';
   for (size_t digit = 0; digit < 10; ++digit)
@@ -201,39 +201,14 @@ KeyDecode decodeControlSequence(const uint8_t* bytes, size_t count, bool noMoreS
   return keyOfSequence(at + 1, bytes + 2, parametersEnd - 2, final, parametersEnd != at, alt);
 }
 
-// One UTF-8 character as its code page 437 byte; shortest forms only, no surrogates.
-KeyDecode decodeUtf8(const uint8_t* bytes, size_t count, bool noMoreSoon) {
-  uint8_t lead = bytes[0];
-  size_t length;
-  char32_t codePoint;
-  uint8_t low = 0x80, high = 0xBF;  // allowed range of the first continuation byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    codePoint = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    codePoint = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    codePoint = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return droppedBytes(1);
-  }
-  for (size_t i = 1; i < length; ++i) {
-    if (i == count) return incomplete(count, noMoreSoon);
-    uint8_t byte = bytes[i];
-    if (byte < low || byte > high) return droppedBytes(i);
-    low = 0x80;
-    high = 0xBF;
-    codePoint = (codePoint << 6) | (byte & 0x3F);
-  }
-  int cp437 = cp437FromUnicode(codePoint);
-  if (cp437 < 0) return keyOf(length, scanKey(unmappedCharacterScan));
-  return keyOf(length, KeyWord{static_cast<uint8_t>(cp437), 0});
+// One UTF-8 character as its code page 437 byte.
+KeyDecode keyOfUtf8(const uint8_t* bytes, size_t count, bool noMoreSoon) {
+  Utf8Character character = decodeUtf8(bytes, count);
+  if (character.status == Utf8Status::incomplete) return incomplete(count, noMoreSoon);
+  if (character.status == Utf8Status::malformed) return droppedBytes(character.length);
+  int cp437 = cp437FromUnicode(character.codePoint);
+  if (cp437 < 0) return keyOf(character.length, scanKey(unmappedCharacterScan));
+  return keyOf(character.length, KeyWord{static_cast<uint8_t>(cp437), 0});
 }
 
 // ESC ESC: Alt+Esc, which gives the line entry nothing, or Alt with a key sent as a sequence.
@@ -257,7 +232,7 @@ KeyDecode decodeEscape(const uint8_t* bytes, size_t count, bool noMoreSoon, cons
   if (uint8_t alt = altScanCode(next)) return keyOf(2, scanKey(alt));
   if (next == ' ') return keyOf(2, KeyWord{' ', 0x39});
   if (next < 0x80 || decoding.latin1Input) return droppedBytes(2);
-  KeyDecode character = decodeUtf8(bytes + 1, count - 1, noMoreSoon);
+  KeyDecode character = keyOfUtf8(bytes + 1, count - 1, noMoreSoon);
   if (character.result == DecodeResult::needMore) return character;
   return droppedBytes(1 + character.used);
 }
@@ -395,7 +370,7 @@ KeyDecode decodeKey(const uint8_t* bytes, size_t count, bool noMoreSoon, const K
   }
   if (first < 0x80) return keyOf(1, keyOfByte(first));
   if (decoding.latin1Input) return keyOf(1, keyOfLatin1(first));
-  return decodeUtf8(bytes, count, noMoreSoon);
+  return keyOfUtf8(bytes, count, noMoreSoon);
 }
 
 bool takeKey(KeyboardRecord& keyboard, KeyWord& key) {

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/cp437.h"
+
 namespace {
 
 // The keys the line entry knows, by their terminfo names.
@@ -25,6 +27,20 @@ const TerminfoKey terminfoKeys[] = {
     {"kf10", 0x44},  {"kf11", 0x85},  {"kf12", 0x86},
 };
 
+// A terminfo string without its padding ($<5> and the like), which a pseudo-terminal needs not.
+std::string withoutPadding(const char* capability) {
+  std::string text;
+  for (const char* c = capability; *c != '\0'; ++c) {
+    const char* close = c[0] == '$' && c[1] == '<' ? std::strchr(c, '>') : nullptr;
+    if (close != nullptr) {
+      c = close;
+    } else {
+      text += *c;
+    }
+  }
+  return text;
+}
+
 // tigetstr gives null for a capability the entry lacks and (char*)-1 for a name it does not know.
 const char* entryString(const char* name) {
   char* value = tigetstr(name);
@@ -38,8 +54,7 @@ std::string entryStringOr(const char* name, const std::string& fallback) {
 }
 
 bool nameSaysUtf8(const char* name) {
-  std::string lower;
-  for (const char* c = name; *c != '\0'; ++c) lower += static_cast<char>(*c >= 'A' && *c <= 'Z' ? *c - 'A' + 'a' : *c);
+  std::string lower = lowerCaseAscii(std::string(name));
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
@@ -90,19 +105,6 @@ void readEntry(TerminalCaps& caps) {
 
 std::string withParameters(const std::string& format, int first, int second) {
   return withoutPadding(tiparm(format.c_str(), first, second));
-}
-
-std::string withoutPadding(const char* capability) {
-  std::string text;
-  for (const char* c = capability; *c != '\0'; ++c) {
-    const char* close = c[0] == '$' && c[1] == '<' ? std::strchr(c, '>') : nullptr;
-    if (close != nullptr) {
-      c = close;
-    } else {
-      text += *c;
-    }
-  }
-  return text;
 }
 
 bool localeIsUtf8() {

@@ -37,5 +37,3 @@ TerminalCaps readTerminalCaps(int fd);
 bool localeIsUtf8();
 // A terminfo string with up to two parameters (tiparm), without its padding.
 std::string withParameters(const std::string& format, int first, int second = 0);
-// A terminfo string without its padding ($<5> and the like), which a pseudo-terminal needs not.
-std::string withoutPadding(const char* capability);
