@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "services/output_files.h"
+#include "services/full_path.h"
 
 namespace {
 

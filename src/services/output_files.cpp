@@ -3,11 +3,14 @@
 #include "services/output_files.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
+#include <optional>
 
 #include "platform/cp437.h"
 #include "platform/dos_system.h"
 #include "services/console.h"
+#include "services/full_path.h"
 
 namespace {
 
@@ -15,7 +18,6 @@ constexpr int channelCount = 255;
 constexpr uint8_t modeOutput = 2;
 constexpr uint8_t noWidthLimit = 255;
 constexpr uint16_t diskBufferSize = 512;
-constexpr size_t maxFullPath = 129;
 
 enum OwnDeviceKind : int8_t {
   throughFileSystem = 0,
@@ -54,26 +56,15 @@ struct ChannelRecord {
   uint16_t bufferSize = 0;   // 512 for a disk file, 1 for a character device
   uint16_t fillCount = 0;
   uint8_t column = 0;        // printable bytes since the last carriage return
-  uint8_t* buffer = nullptr;
+  std::unique_ptr<uint8_t[]> buffer;
   std::string fullPath;      // the DOS full path; empty for the service's own devices
   std::string givenName;     // the name as the caller gave it, for the report
 };
 
-// The channel table: channel n is entry n - 1; nullptr when the channel is free.
-ChannelRecord* channelTable[channelCount] = {};
-
-// The output name of the operation under way, as the caller gave it: its errors name it.
-std::string nameInUse;
-
-[[noreturn]] void raiseFileError(int errorNumber, Place at) { ::raiseFileError(errorNumber, at, nameInUse); }
-
-// Notes the channel's name for the errors of an operation on it.
-void useChannelName(int channel) {
-  bool open = channel >= 1 && channel <= channelCount && channelTable[channel - 1] != nullptr;
-  nameInUse = open ? channelTable[channel - 1]->givenName : std::string();
-}
-
-
+// The channel table: channel n is entry n - 1; empty when the channel is free. Every error is
+// raised with the output name it concerns: the name being opened, or the name the channel was
+// opened with (taken before a failing channel is freed).
+std::unique_ptr<ChannelRecord> channelTable[channelCount];
 
 std::string trimBlanks(const std::string& text) {
   size_t first = text.find_first_not_of(' ');
@@ -81,98 +72,28 @@ std::string trimBlanks(const std::string& text) {
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-// ---- Building the full path ----
-
-bool isSeparator(char byte) { return byte == '\\' || byte == '/'; }
-
-bool isRefusedByte(uint8_t byte) { return byte < 0x20 || (byte != 0 && std::strchr("\"+,:;<=>[]|", byte) != nullptr); }
-
-// The scan state of the part being built.
-struct PartScan {
-  size_t start = 0;   // where the part begins in the path
-  int count = 0;      // characters of the base name, or of the extension with its dot
-  int dots = 0;       // 1: the part is ".", 2: ".."
-  bool hasDot = false;
-  bool hasWildcard = false;
-};
-
-bool appendToPath(std::string& path, char byte) {
-  path += byte;
-  return path.size() <= maxFullPath;
-}
-
-// Ends a part. A "." part goes with its separator, a ".." part with the part before it and both
-// separators. Returns 0, or 64 when ".." would climb above the root; `removed` tells whether the
-// separator that ended the part is to be dropped.
-int endPart(std::string& path, const PartScan& part, bool& removed) {
-  removed = part.dots > 0;
-  if (part.dots == 1) path.resize(part.start);
-  if (part.dots == 2) {
-    size_t separatorBefore = part.start - 1;
-    if (separatorBefore <= 2) return error::badFileName;  // index 2 is the root's separator
-    path.resize(path.find_last_of("\\/", separatorBefore - 1) + 1);
-  }
-  return 0;
-}
-
-// A dot in a part: ".", "..", the start of the extension, or a refused second dot.
-int scanDot(PartScan& part) {
-  if (part.dots == 2 || (part.dots == 0 && part.hasDot)) return error::badFileName;
-  if (part.dots == 1)
-    part.dots = 2;
-  else if (part.count == 0)
-    part.dots = 1;
-  else {
-    part.hasDot = true;
-    part.count = 1;
-  }
-  return 0;
-}
-
-// An ordinary character: 8 of the base name, a dot put in front of the ninth, 3 of the extension.
-int scanCharacter(std::string& path, PartScan& part, char byte) {
-  if (part.dots > 0 || isRefusedByte(static_cast<uint8_t>(byte))) return error::badFileName;
-  if (byte == '*' || byte == '?') part.hasWildcard = true;
-  if (part.hasDot) {
-    if (part.count >= 4) return 0;
-    part.count += 1;
-  } else if (part.count < 8) {
-    part.count += 1;
-  } else {
-    if (!appendToPath(path, '.')) return error::badFileName;
-    part.hasDot = true;
-    part.count = 2;
-  }
-  return appendToPath(path, upperCaseAscii(byte)) ? 0 : error::badFileName;
-}
-
 // ---- The channel table ----
 
+bool isOpen(int channel) { return channel >= 1 && channel <= channelCount && channelTable[channel - 1] != nullptr; }
+
 ChannelRecord* openChannelOrFail(int channel, Place at) {
-  if (channel < 1 || channel > channelCount || channelTable[channel - 1] == nullptr)
-    raiseFileError(error::badFileNameOrNumber, at);
-  return channelTable[channel - 1];
+  if (!isOpen(channel)) raiseFileError(error::badFileNameOrNumber, at, "");
+  return channelTable[channel - 1].get();
 }
 
 // Closes the handle (a failure there is not looked at) and gives the record back.
 void freeChannel(int channel) {
-  ChannelRecord* record = channelTable[channel - 1];
-  channelTable[channel - 1] = nullptr;
-  if (record == nullptr) return;
-  if (record->deviceKind == throughFileSystem) dosClose(record->osHandle);
-  delete[] record->buffer;
-  delete record;
+  std::unique_ptr<ChannelRecord> record = std::move(channelTable[channel - 1]);
+  if (record != nullptr && record->deviceKind == throughFileSystem) dosClose(record->osHandle);
 }
 
-ChannelRecord* newRecord(int bufferBytes) {
-  ChannelRecord* record = new (std::nothrow) ChannelRecord;
+// A record with its buffer, or none when memory is short: the caller raises "Out of memory".
+std::unique_ptr<ChannelRecord> newRecord(int bufferBytes) {
+  std::unique_ptr<ChannelRecord> record(new (std::nothrow) ChannelRecord);
   if (record == nullptr) return nullptr;
   if (bufferBytes > 0) {
-    record->buffer = new (std::nothrow) uint8_t[bufferBytes];
-    if (record->buffer == nullptr) {
-      delete record;
-      return nullptr;
-    }
+    record->buffer.reset(new (std::nothrow) uint8_t[bufferBytes]);
+    if (record->buffer == nullptr) return nullptr;
   }
   record->mode = modeOutput;
   return record;
@@ -187,10 +108,11 @@ bool isSharingViolation(const DosResult& result) {
 
 // A critical-error report ends the call: disk reset for write protection, the channel that was
 // being closed freed, then the error.
-[[noreturn]] void raiseCriticalError(const DosResult& result, int closingChannel, Place at) {
+[[noreturn]] void raiseCriticalError(const DosResult& result, int closingChannel, Place at, const std::string& name) {
   if (result.criticalCondition == criticalWriteProtected && !result.criticalOnCharDevice) dosDiskReset();
   if (closingChannel != 0) freeChannel(closingChannel);
-  raiseFileError(criticalErrorNumber(result.criticalCondition, result.extendedError, result.criticalOnCharDevice), at);
+  raiseFileError(criticalErrorNumber(result.criticalCondition, result.extendedError, result.criticalOnCharDevice), at,
+                 name);
 }
 
 // ---- Opening ----
@@ -245,23 +167,23 @@ bool validPrinterOptions(const std::string& options) {
 void openOwnDevice(const std::string& name, int8_t kind, int channel, Place at) {
   std::string options = name.substr(5);
   switch (kind) {
-    case kybdDevice: raiseFileError(error::badFileMode, at);
-    case pipeDevice: raiseFileError(error::deviceUnavailable, at);
+    case kybdDevice: raiseFileError(error::badFileMode, at, name);
+    case pipeDevice: raiseFileError(error::deviceUnavailable, at, name);
     case com1Device:
     case com2Device:
       // No communication hardware here: valid settings still find no device.
-      raiseFileError(validComOptions(options) ? error::deviceUnavailable : error::badFileName, at);
+      raiseFileError(validComOptions(options) ? error::deviceUnavailable : error::badFileName, at, name);
     case lpt1Device:
     case lpt2Device:
-    case lpt3Device: raiseFileError(validPrinterOptions(options) ? error::deviceUnavailable : error::badFileName, at);
+    case lpt3Device: raiseFileError(validPrinterOptions(options) ? error::deviceUnavailable : error::badFileName, at, name);
     default: break;
   }
-  ChannelRecord* record = newRecord(0);
-  if (record == nullptr) raiseFileError(error::outOfMemory, at);
+  std::unique_ptr<ChannelRecord> record = newRecord(0);
+  if (record == nullptr) raiseFileError(error::outOfMemory, at, name);
   record->deviceKind = kind;
-  record->givenName = nameInUse;
+  record->givenName = name;
   record->width = kind == scrnDevice ? static_cast<uint8_t>(screenWidth()) : noWidthLimit;
-  channelTable[channel - 1] = record;
+  channelTable[channel - 1] = std::move(record);
 }
 
 // Error numbers for a failed open (3Dh) and a failed create (3Ch) of a disk file.
@@ -282,38 +204,40 @@ int createErrorNumber(const DosResult& result) {
 
 // Opens an existing file, or creates a missing one and opens it again. Old contents stay until
 // the first buffer is written.
-DosFileHandle openOrCreate(const std::string& fullPath, Place at) {
+DosFileHandle openOrCreate(const std::string& fullPath, Place at, const std::string& name) {
   DosFileHandle handle;
   DosResult opened = dosOpenForWrite(fullPath, handle);
-  if (opened.criticalCondition != noCriticalError) raiseCriticalError(opened, 0, at);
+  if (opened.criticalCondition != noCriticalError) raiseCriticalError(opened, 0, at, name);
   if (opened.ok()) return handle;
-  if (opened.errorCode != dosFileNotFound) raiseFileError(openErrorNumber(opened, false), at);
+  if (opened.errorCode != dosFileNotFound) raiseFileError(openErrorNumber(opened, false), at, name);
   DosFileHandle created;
   DosResult creation = dosCreate(fullPath, created);
-  if (creation.criticalCondition != noCriticalError) raiseCriticalError(creation, 0, at);
-  if (!creation.ok()) raiseFileError(createErrorNumber(creation), at);
+  if (creation.criticalCondition != noCriticalError) raiseCriticalError(creation, 0, at, name);
+  if (!creation.ok()) raiseFileError(createErrorNumber(creation), at, name);
   dosClose(created);
   opened = dosOpenForWrite(fullPath, handle);
-  if (opened.criticalCondition != noCriticalError) raiseCriticalError(opened, 0, at);
-  if (!opened.ok()) raiseFileError(openErrorNumber(opened, true), at);
+  if (opened.criticalCondition != noCriticalError) raiseCriticalError(opened, 0, at, name);
+  if (!opened.ok()) raiseFileError(openErrorNumber(opened, true), at, name);
   return handle;
 }
 
-void openDiskFile(const std::string& fullPath, int channel, Place at) {
-  for (ChannelRecord* other : channelTable)
+// `name` is the output name as given, for the channel's reports.
+void openDiskFile(const std::string& fullPath, const std::string& name, int channel, Place at) {
+  for (const std::unique_ptr<ChannelRecord>& other : channelTable)
     if (other != nullptr && other->deviceKind == throughFileSystem && other->fullPath == fullPath)
-      raiseFileError(error::fileAlreadyOpen, at);
-  DosFileHandle handle = openOrCreate(fullPath, at);
-  ChannelRecord* record = newRecord(diskBufferSize);
-  if (record == nullptr) {
+      raiseFileError(error::fileAlreadyOpen, at, name);
+  DosFileHandle handle = openOrCreate(fullPath, at, name);
+  std::unique_ptr<ChannelRecord> made = newRecord(diskBufferSize);
+  if (made == nullptr) {
     dosClose(handle);
-    raiseFileError(error::outOfMemory, at);
+    raiseFileError(error::outOfMemory, at, name);
   }
+  ChannelRecord* record = made.get();
   record->osHandle = handle;
   record->fullPath = fullPath;
-  record->givenName = nameInUse;
+  record->givenName = name;
   record->width = noWidthLimit;
-  channelTable[channel - 1] = record;
+  channelTable[channel - 1] = std::move(made);
   uint16_t information = static_cast<uint16_t>(dosDeviceInformation(handle).value);
   if ((information & deviceIsChar) == 0) {
     record->bufferSize = diskBufferSize;
@@ -327,7 +251,7 @@ void openDiskFile(const std::string& fullPath, int channel, Place at) {
   DosResult raw = dosSetDeviceInformation(record->osHandle, static_cast<uint16_t>((information & 0xFF) | deviceRawMode));
   if (!raw.ok()) {
     freeChannel(channel);
-    raiseFileError(error::deviceIoError, at);
+    raiseFileError(error::deviceIoError, at, name);
   }
 }
 
@@ -336,13 +260,14 @@ void openDiskFile(const std::string& fullPath, int channel, Place at) {
 // A refused write: 57 on a device, 70 or 75 on a disk file; the channel is freed first only while
 // it is being closed.
 [[noreturn]] void raiseWriteRefusal(int channel, const DosResult& result, bool closing, Place at) {
-  ChannelRecord* record = channelTable[channel - 1];
-  if (result.criticalCondition != noCriticalError) raiseCriticalError(result, closing ? channel : 0, at);
+  const ChannelRecord* record = channelTable[channel - 1].get();
+  std::string name = record->givenName;
+  if (result.criticalCondition != noCriticalError) raiseCriticalError(result, closing ? channel : 0, at, name);
   int errorNumber = record->isCharDevice        ? error::deviceIoError
                     : isSharingViolation(result) ? error::permissionDenied
                                                  : error::pathFileAccessError;
   if (closing) freeChannel(channel);
-  raiseFileError(errorNumber, at);
+  raiseFileError(errorNumber, at, name);
 }
 
 // The CON device shown on the terminal display goes through the screen model as teletype output,
@@ -360,26 +285,27 @@ void writeToDisplay(const uint8_t* bytes, uint16_t count) {
 // closes the channel, which writes them out.
 void writeOutBuffer(int channel, bool closing, Place at) {
   actOnSignals();
-  ChannelRecord* record = channelTable[channel - 1];
+  ChannelRecord* record = channelTable[channel - 1].get();
   uint16_t count = record->fillCount;
   record->fillCount = 0;
   if (record->truncatePending) {
     record->truncatePending = false;
-    DosResult cut = dosWrite(record->osHandle, record->buffer, 0);
+    DosResult cut = dosWrite(record->osHandle, record->buffer.get(), 0);
     if (!cut.ok()) raiseWriteRefusal(channel, cut, closing, at);
   }
   if (count == 0) return;
   if (showsOnDisplay(record)) {
-    writeToDisplay(record->buffer, count);
+    writeToDisplay(record->buffer.get(), count);
     return;
   }
-  DosResult written = dosWrite(record->osHandle, record->buffer, count);
+  DosResult written = dosWrite(record->osHandle, record->buffer.get(), count);
   if (!written.ok()) raiseWriteRefusal(channel, written, closing, at);
   if (written.value >= count) return;
   if (record->isCharDevice && record->isConsoleOutput && written.value == count - 1) return;
   int errorNumber = record->isCharDevice ? error::deviceIoError : error::diskFull;
+  std::string name = record->givenName;
   freeChannel(channel);
-  raiseFileError(errorNumber, at);
+  raiseFileError(errorNumber, at, name);
 }
 
 void countColumn(ChannelRecord* record, uint8_t byte) {
@@ -390,7 +316,7 @@ void countColumn(ChannelRecord* record, uint8_t byte) {
 }
 
 void putByte(int channel, uint8_t byte, Place at) {
-  ChannelRecord* record = channelTable[channel - 1];
+  ChannelRecord* record = channelTable[channel - 1].get();
   if (record->deviceKind == scrnDevice) {
     writeChar(byte);
   } else if (record->deviceKind == consDevice) {
@@ -412,14 +338,14 @@ void putLineEnd(int channel, Place at) {
 // On a channel with a line width, an item that does not fit in the rest of a started line goes
 // to a new line first.
 void fitItem(int channel, size_t length, Place at) {
-  ChannelRecord* record = channelTable[channel - 1];
+  ChannelRecord* record = channelTable[channel - 1].get();
   if (record->width == noWidthLimit || record->column == 0) return;
   if (static_cast<int>(length) > record->width - record->column) putLineEnd(channel, at);
 }
 
 ChannelRecord* outputChannelOrFail(int channel, Place at) {
   ChannelRecord* record = openChannelOrFail(channel, at);
-  if (record->mode != modeOutput) raiseFileError(error::badFileMode, at);
+  if (record->mode != modeOutput) raiseFileError(error::badFileMode, at, record->givenName);
   return record;
 }
 
@@ -429,47 +355,6 @@ void putText(int channel, const std::string& text, Place at) {
 }
 
 }  // namespace
-
-int buildFullPath(const std::string& name, char currentDrive, const std::optional<std::string>& currentDirectory,
-                  std::string& fullPath) {
-  size_t next = 0;
-  char drive = upperCaseAscii(currentDrive);
-  if (name.size() >= 2 && name[1] == ':') {
-    drive = upperCaseAscii(name[0]);
-    next = 2;
-  }
-  std::string path{drive, ':'};
-  if (next == name.size() || !isSeparator(name[next])) {
-    if (drive != upperCaseAscii(currentDrive) || !currentDirectory) return error::deviceUnavailable;
-    path += '\\';
-    path += *currentDirectory;
-    if (path.back() != '\\') path += '\\';
-    if (path.size() > maxFullPath) return error::badFileName;
-  }
-  PartScan part;
-  part.start = path.size();
-  bool removed = false;
-  for (; next < name.size() && name[next] != '\0'; ++next) {
-    char byte = name[next];
-    int failure = 0;
-    if (isSeparator(byte)) {
-      failure = endPart(path, part, removed);
-      if (failure == 0 && !removed && !appendToPath(path, byte)) failure = error::badFileName;
-      part = PartScan{};
-      part.start = path.size();
-    } else if (byte == '.') {
-      failure = scanDot(part);
-      if (failure == 0 && !appendToPath(path, '.')) failure = error::badFileName;
-    } else {
-      failure = scanCharacter(path, part, byte);
-    }
-    if (failure != 0) return failure;
-  }
-  if (int failure = endPart(path, part, removed)) return failure;
-  if (part.hasWildcard && !removed) return error::badFileName;
-  fullPath = path;
-  return 0;
-}
 
 int criticalErrorNumber(int condition, int extendedError, bool onCharDevice) {
   if (extendedError == dosSharingViolation || extendedError == dosLockViolation) return error::permissionDenied;
@@ -487,8 +372,7 @@ int criticalErrorNumber(int condition, int extendedError, bool onCharDevice) {
 }
 
 void openOutputFile(const std::string& name, int channel, Place at) {
-  nameInUse = name;
-  if (name.empty()) raiseFileError(error::badFileNameOrNumber, at);
+  if (name.empty()) raiseFileError(error::badFileNameOrNumber, at, name);
   int8_t kind = ownDeviceKind(name);
   std::string fullPath;
   if (kind == throughFileSystem) {
@@ -497,24 +381,22 @@ void openOutputFile(const std::string& name, int channel, Place at) {
     std::optional<std::string> currentDirectory;
     if (dosCurrentDirectory(drive + 1, directory)) currentDirectory = directory;
     if (int failure = buildFullPath(name, static_cast<char>('A' + drive), currentDirectory, fullPath))
-      raiseFileError(failure, at);
+      raiseFileError(failure, at, name);
   }
-  if (channel < 1 || channel > channelCount) raiseFileError(error::badFileNameOrNumber, at);
-  if (channelTable[channel - 1] != nullptr) raiseFileError(error::fileAlreadyOpen, at);
+  if (channel < 1 || channel > channelCount) raiseFileError(error::badFileNameOrNumber, at, name);
+  if (channelTable[channel - 1] != nullptr) raiseFileError(error::fileAlreadyOpen, at, name);
   if (kind == throughFileSystem)
-    openDiskFile(fullPath, channel, at);
+    openDiskFile(fullPath, name, channel, at);
   else
     openOwnDevice(name, kind, channel, at);
 }
 
 void writeChannelText(int channel, const std::string& text, Place at) {
-  useChannelName(channel);
   outputChannelOrFail(channel, at);
   putText(channel, text, at);
 }
 
 void writeChannelLine(int channel, const std::string& text, Place at) {
-  useChannelName(channel);
   ChannelRecord* record = outputChannelOrFail(channel, at);
   putText(channel, text, at);
   putLineEnd(channel, at);
@@ -522,9 +404,8 @@ void writeChannelLine(int channel, const std::string& text, Place at) {
 }
 
 void closeChannel(int channel, Place at) {
-  if (channel < 1 || channel > channelCount || channelTable[channel - 1] == nullptr) return;
-  useChannelName(channel);
-  ChannelRecord* record = channelTable[channel - 1];
+  if (!isOpen(channel)) return;
+  ChannelRecord* record = channelTable[channel - 1].get();
   if (record->deviceKind == throughFileSystem) {
     if (!record->isCharDevice) writeOutBuffer(channel, true, at);
     DosResult closed = dosClose(record->osHandle);
