@@ -54,6 +54,9 @@ void writeStartupReport(const char* text) {
 
 bool isSignalEnd(uint16_t code) { return code > error::signalEnd && code < error::signalEnd + 128; }
 
+// The exit status of an end by signal n from outside: 128 + n, as a shell shows it.
+int statusAfterSignal(int signalNumber) { return exitAfterSignal + signalNumber; }
+
 // Writes the report of a raised code and gives the exit status of its end.
 int reportRaised(const RaisedError& raised) {
   switch (raised.code) {
@@ -70,7 +73,7 @@ int reportRaised(const RaisedError& raised) {
       writeStartupReport("Out of memory");
       return exitAfterReport;
     default:
-      if (isSignalEnd(raised.code)) return exitAfterSignal + (raised.code - error::signalEnd);
+      if (isSignalEnd(raised.code)) return statusAfterSignal(raised.code - error::signalEnd);
       writeErrorReport(raised);
       return exitAfterReport;
   }
@@ -105,7 +108,7 @@ void keyPrompt() {
 int endSequence(int status) {
   consoleEnd();
   int signalNumber = signalThatEndedTheRun();
-  return signalNumber != 0 ? exitAfterSignal + signalNumber : status;
+  return signalNumber != 0 ? statusAfterSignal(signalNumber) : status;
 }
 
 }  // namespace

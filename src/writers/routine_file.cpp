@@ -2,6 +2,7 @@
 // so that a failing number leaves exactly the rows and pieces in front of it in the file.
 #include "writers/routine_file.h"
 
+#include <string>
 #include <vector>
 
 #include "services/numeric_text.h"
@@ -24,13 +25,14 @@ enum class When {
 };
 
 enum class PieceKind { text, quote, answer, number };
-enum class Field { routineName, wallLayer, leafLayer, arcLayer, leafColour, arcColour, leafThickness, jambThickness };
+// An answer of the set, named by its member as the dialogue's questions name theirs.
+using Field = std::string AnswerSet::*;
 
 // One piece of a row: a literal text, one double quote, an answer's text, or an answer's number item.
 struct Piece {
   PieceKind kind;
   const char* text = "";
-  Field field = Field::routineName;
+  Field field = nullptr;
   Piece(const char* literal) : kind(PieceKind::text), text(literal) {}  // NOLINT: rows read as the table does
   Piece(PieceKind k, Field f) : kind(k), field(f) {}
 };
@@ -41,17 +43,17 @@ struct Row {
   std::vector<Piece> pieces;  // none: an empty line
 };
 
-const Piece Q(PieceKind::quote, Field::routineName);
-const Piece routineName(PieceKind::answer, Field::routineName);
-const Piece leafLayer(PieceKind::answer, Field::leafLayer);
-const Piece arcLayer(PieceKind::answer, Field::arcLayer);
-const Piece wallLayer(PieceKind::answer, Field::wallLayer);
+const Piece Q(PieceKind::quote, nullptr);
+const Piece routineName(PieceKind::answer, &AnswerSet::routineName);
+const Piece leafLayer(PieceKind::answer, &AnswerSet::leafLayer);
+const Piece arcLayer(PieceKind::answer, &AnswerSet::arcLayer);
+const Piece wallLayer(PieceKind::answer, &AnswerSet::wallLayer);
 const Piece notice(makersNotice);
 Piece N(Field field) { return Piece(PieceKind::number, field); }
-constexpr Field jambThickness = Field::jambThickness;
-constexpr Field leafThickness = Field::leafThickness;
-constexpr Field leafColour = Field::leafColour;
-constexpr Field arcColour = Field::arcColour;
+constexpr Field jambThickness = &AnswerSet::jambThickness;
+constexpr Field leafThickness = &AnswerSet::leafThickness;
+constexpr Field leafColour = &AnswerSet::leafColour;
+constexpr Field arcColour = &AnswerSet::arcColour;
 
 // The template, row for row. Q is one double quote; N(field) the number item of an answer.
 // clang-format off
@@ -166,20 +168,6 @@ const std::vector<Row> routineTemplate = {
 };
 // clang-format on
 
-const std::string& answerText(const AnswerSet& answers, Field field) {
-  switch (field) {
-    case Field::routineName: return answers.routineName;
-    case Field::wallLayer: return answers.wallLayer;
-    case Field::leafLayer: return answers.leafLayer;
-    case Field::arcLayer: return answers.arcLayer;
-    case Field::leafColour: return answers.leafColour;
-    case Field::arcColour: return answers.arcColour;
-    case Field::leafThickness: return answers.leafThickness;
-    case Field::jambThickness: return answers.jambThickness;
-  }
-  return answers.routineName;
-}
-
 bool rowWanted(When when, const AnswerSet& answers) {
   switch (when) {
     case When::always: return true;
@@ -209,7 +197,7 @@ std::string pieceText(const Piece& piece, const AnswerSet& answers) {
   switch (piece.kind) {
     case PieceKind::text: return piece.text;
     case PieceKind::quote: return "\"";
-    case PieceKind::answer: return answerText(answers, piece.field);
+    case PieceKind::answer: return answers.*piece.field;
     case PieceKind::number: break;
   }
   return "";
@@ -218,7 +206,7 @@ std::string pieceText(const Piece& piece, const AnswerSet& answers) {
 // One piece, a number read now.
 void writePiece(const Piece& piece, const AnswerSet& answers, Place at) {
   if (piece.kind == PieceKind::number)
-    writeNumberItem(answerText(answers, piece.field), at);
+    writeNumberItem(answers.*piece.field, at);
   else
     writeChannelText(1, pieceText(piece, answers), at);
 }
