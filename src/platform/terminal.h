@@ -79,8 +79,8 @@ void openTerminalDisplay(TerminalDisplay& display, bool inputIsTerminal, bool ou
 // A display that cannot place the cursor (TERM=dumb, no cup) is no display: says so in one line on
 // standard error and closes it. True when it did.
 bool refuseUnaddressableDisplay(TerminalDisplay& display);
-// The console's screen for a terminal of `columns` x `rows`: W = 80 from 80 columns on, else 40;
-// H = 50, 43 or 25 rows when there are that many, else the terminal's rows (at least 2).
+// The console's screen for a terminal of `columns` x `rows`: 80 columns wide from 80 columns on,
+// else 40; 50, 43 or 25 rows high when there are that many, else the terminal's rows (at least 2).
 ScreenSize screenSizeFor(int columns, int rows);
 
 // Saves the terminal settings and switches to raw mode: no echo, no line editing, no signals

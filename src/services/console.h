@@ -30,7 +30,7 @@ bool dialogueOnScreen();
 bool terminalEchoedTheLine();
 bool hasTerminalDisplay();
 int screenWidth();
-// The cursor is at the pending wrap (column W + 1).
+// The cursor is at the pending wrap (the column after the last, screenWidth() + 1).
 bool cursorAtPendingWrap();
 
 void clearScreen();
@@ -48,7 +48,7 @@ void screenWriteRun(const std::string& bytes);
 void screenWriteChar(uint8_t byte);
 // A line end on the screen (column 1 of the next row, scrolling the window at its bottom).
 void screenLineEnd();
-// Column - 1, or from column 1 to column W of the row above.
+// Column - 1, or from column 1 to the last column of the row above.
 void screenStepBack();
 // Shows the cursor at the console cursor (underline, or a block in insert mode) / hides it.
 void showCursor(bool insertMode);

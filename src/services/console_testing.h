@@ -7,10 +7,10 @@
 
 void resetConsole(const ConsoleSetup& setup);
 ConsoleView consoleView();
-// The screen's cells as the text screen memory holds them (row 1 .. H, column 1 .. W).
+// The screen's cells as the text screen memory holds them (row 1 .. rows, column 1 .. width).
 ScreenCell screenCell(int row, int column);
 void putScreenCell(int row, int column, ScreenCell cell);
-// Moves the cursor (BIOS set cursor position); column W + 1 is the pending wrap.
+// Moves the cursor (BIOS set cursor position); column width + 1 is the pending wrap.
 void setCursorPosition(int row, int column);
 // The next time the screen is presented, every cell is sent again.
 void requestScreenRepaint();

@@ -90,7 +90,7 @@ uint8_t characterUnderCursor(const LineEditor& editor) {
 }
 
 // At the pending wrap, the character under the cursor is written and the cursor steps back onto it,
-// so the cursor shows at column 1 of the next row, never beyond column W.
+// so the cursor shows at column 1 of the next row, never beyond the last column.
 void rightEdgeStep(const LineEditor& editor) {
   if (!cursorAtPendingWrap()) return;
   screenWriteChar(characterUnderCursor(editor));

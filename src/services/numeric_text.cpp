@@ -16,10 +16,10 @@ constexpr int numberRead = 0;  // status of a number read without error; else an
 // Characters examined after the leading blanks (after "&H"/"&O"/"&" for a prefixed number); the
 // end of the window ends the number like the end of the text, so no suffix beyond it is checked.
 constexpr long scanWindow = 255;
-constexpr int significantDigits = 18;     // digits kept in M
+constexpr int significantDigits = 18;     // significant digits kept, as one whole number
 constexpr int64_t smallestDecimalExponent = -346;
 constexpr int64_t largestDecimalExponent = 314;
-// Exponent digits saturate here: far beyond the clamp, even after adding B − L (at most ±255).
+// Exponent digits saturate here: far beyond the clamp, even after adding digitsBeforePoint − leadingZeros (at most ±255).
 constexpr int64_t exponentDigitsCeiling = 1000000;
 // Typed whole numbers saturate here: above every suffix range.
 constexpr int64_t wholeNumberCeiling = int64_t{1} << 40;
@@ -66,11 +66,11 @@ struct DecimalScan {
   uint64_t mantissa = 0;          // the first significant digits, at most 18 of them
   int significantCount = 0;       // digits in mantissa
   int digitCount = 0;             // every mantissa digit, leading zeros included
-  int64_t digitsBeforePoint = 0;  // B
-  int64_t leadingZeros = 0;       // L
+  int64_t digitsBeforePoint = 0;  // mantissa digits before the point, leading zeros included
+  int64_t leadingZeros = 0;       // zeros before the first non-zero digit, on either side of the point
   bool hasPoint = false;
   bool hasExponentLetter = false;
-  int64_t exponentValue = 0;      // X, saturated
+  int64_t exponentValue = 0;      // the exponent's value (0 without one), saturated
   int64_t wholeValue = 0;         // the digits before the point as an integer, saturated
   int terminator = noCharacter;   // the character that ended the number
 };
@@ -150,13 +150,15 @@ int checkDecimalSuffix(const DecimalScan& scan) {
   return numberRead;
 }
 
-// M × 10^E in the extended format; an overflow when at least the largest double.
+// The significant digits times a power of ten in the extended format; an overflow when at least
+// the largest double.
 int readDecimal(const uint8_t* p, const uint8_t* end, double& value) {
   DecimalScan scan = scanDecimal(p, end);
   int suffixStatus = checkDecimalSuffix(scan);
   if (suffixStatus != numberRead) return suffixStatus;
   if (scan.mantissa == 0) return numberRead;  // no digit, or zeros only: +0
-  // M: the significant digits as an 18-digit whole number; E: the power of ten that scales it.
+  // wholeDigits: the significant digits as an 18-digit whole number; scale: the power of ten
+  // that scales it.
   uint64_t wholeDigits = scan.mantissa * powersOfTenU64[significantDigits - scan.significantCount];
   int64_t scale = scan.exponentValue + scan.digitsBeforePoint - scan.leadingZeros - significantDigits;
   if (scale < smallestDecimalExponent) scale = smallestDecimalExponent;
@@ -178,7 +180,7 @@ int hexDigitValue(uint8_t c, int base) {
 }
 
 // After "&": base letter, sign, digits, no blanks anywhere. Digits that would carry the value past
-// 32 bits end the scan there: the value is that of the digits before it (taken as S, never as a
+// 32 bits end the scan there: the value is that of the digits before it (taken as a 32-bit two's-complement number, never as a
 // 16-bit value), the number is out of range, and the rest of the text, suffix included, is ignored.
 int readPrefixed(const uint8_t* p, const uint8_t* textEnd, double& value) {
   int base = 8;
@@ -218,30 +220,32 @@ int readPrefixed(const uint8_t* p, const uint8_t* textEnd, double& value) {
   return numberRead;
 }
 
-// The number rounded to 16 significant digits: 0.d1...dn × 10^k, trailing zeros dropped.
+// The number rounded to 16 significant digits: 0.digits × 10^exponent, trailing zeros dropped.
 struct DecimalDigits {
   char digits[16];
-  int count;     // n, 1 to 16
-  int exponent;  // k
+  int count;     // 1 to 16
+  int exponent;
 };
 
-// The decimal exponent estimate works in units of 2^-16 of a decimal place (V / 65536 = log10 |x| + 1):
+// The decimal exponent estimate works in units of 2^-16 of a decimal place (estimate / 65536 = log10 |x| + 1):
 // clang-format off
 constexpr int64_t placesPerBinaryExponent = 19728;  // 65536 × log10 2 = 19728.3, rounded down
 constexpr int64_t correctionPer256Exponents = 77;   // the 0.3 dropped above, 256 × 0.3 = 76.8 per 256
-constexpr int64_t placesPerSignificandStep = 154;   // 65536 × log10 2 / 128 = 154.1: h from 128 to 256
-// 19728 × 16383 + 77 × 63 + 154 × 128 − 65536 + 17: x = 1 gives V = 65536 − 17, just under its k of 1,
-// so the estimate is never too high; the normalising step adds the one it may lack.
+constexpr int64_t placesPerSignificandStep = 154;   // 65536 × log10 2 / 128 = 154.1: topBits from 128 to 256
+// 19728 × 16383 + 77 × 63 + 154 × 128 − 65536 + 17: x = 1 gives an estimate of 65536 − 17, just
+// under its decimal exponent of 1, so the estimate is never too high; the normalising step adds the
+// one it may lack.
 constexpr int64_t estimateOffset = 323162868;
 // clang-format on
 
-// k = ⌊V / 65536⌋ from the biased exponent e and the top 8 significand bits h (128 to 255).
+// The decimal exponent ⌊estimate / 65536⌋ from the biased exponent and the top 8 significand bits
+// (topBits, 128 to 255).
 int estimateDecimalExponent(Extended magnitude) {
   int64_t exponent = magnitude.exponent;
   int64_t topBits = static_cast<int64_t>(magnitude.significand >> 56);
   int64_t estimate = placesPerBinaryExponent * exponent + correctionPer256Exponents * (exponent / 256) +
-                     placesPerSignificandStep * topBits - estimateOffset;  // V
-  return static_cast<int>(estimate >> 16);  // arithmetic shift: rounds down for a negative V too
+                     placesPerSignificandStep * topBits - estimateOffset;
+  return static_cast<int>(estimate >> 16);  // arithmetic shift: rounds down for a negative estimate too
 }
 
 // The rounding bias in units of 2^−64: 922 × 2^−64 = 4.998E−17, a little under half a unit of the
@@ -263,6 +267,9 @@ u128 biasedFraction(Extended y) {
   }
   constexpr u128 unit64 = u128{1} << (fractionPlaces - 64);  // 2^−64 on this scale
   fraction += roundingBiasUnits * unit64;
+  // The further 2^−64 belongs to the rounding rule of the number text and is kept so that the
+  // digits follow that rule exactly. It is 1/922 of the bias, so it can change a digit only when
+  // the dropped part lies within 2^−64 of the rounding point: hardly any output shows it.
   if (nextPlace) fraction += unit64;
   return fraction;
 }
@@ -288,12 +295,12 @@ DecimalDigits sixteenDigits(Extended magnitude) {
   return result;
 }
 
-// Appends the layout of 0.d1...dn × 10^k to `out`; returns the new end.
+// Appends the layout of 0.digits × 10^exponent to `out`; returns the new end.
 char* layOutDigits(const DecimalDigits& d, char* out) {
   int n = d.count;     // digits
-  int k = d.exponent;  // 0.d1...dn × 10^k
-  int scale = k - n;  // e'
-  bool fixed = scale >= -16 && scale <= 16 && k <= 16;
+  int k = d.exponent;  // the value is 0.(the n digits) × 10^k
+  int scale = k - n;   // the power of ten of the last digit: the value is the n digits × 10^scale
+  bool fixed = scale >= -16 && k <= 16;  // k <= 16 keeps scale = k - n below 16 as well
   if (fixed && scale >= 0) {
     for (int i = 0; i < n; ++i) *out++ = d.digits[i];
     for (int i = 0; i < scale; ++i) *out++ = '0';
