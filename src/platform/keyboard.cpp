@@ -27,45 +27,6 @@ constexpr uint8_t escape = 0x1B;
 int loneEscapeMilliseconds = 25;
 constexpr size_t longestSequence = 32;  // a control sequence still open after this is dropped
 
-// The PC keys that arrive as escape sequences, and their scan codes plain, with Shift, Ctrl, Alt.
-// clang-format off
-enum NamedKey {
-  keyUp, keyDown, keyLeft, keyRight, keyHome, keyEnd, keyPageUp, keyPageDown, keyInsert, keyDelete,
-  keyF1, keyF2, keyF3, keyF4, keyF5, keyF6, keyF7, keyF8, keyF9, keyF10, keyF11, keyF12,
-  keyShiftTab, keyNone
-};
-// clang-format on
-
-struct ScanCodes {
-  uint8_t plain, shift, ctrl, alt;
-};
-
-const ScanCodes scanCodes[] = {
-    {0x48, 0x48, 0x8D, 0x98},  // Up
-    {0x50, 0x50, 0x91, 0xA0},  // Down
-    {0x4B, 0x4B, 0x73, 0x9B},  // Left
-    {0x4D, 0x4D, 0x74, 0x9D},  // Right
-    {0x47, 0x47, 0x77, 0x97},  // Home
-    {0x4F, 0x4F, 0x75, 0x9F},  // End
-    {0x49, 0x49, 0x84, 0x99},  // PgUp
-    {0x51, 0x51, 0x76, 0xA1},  // PgDn
-    {0x52, 0x52, 0x92, 0xA2},  // Ins
-    {0x53, 0x53, 0x93, 0xA3},  // Del
-    {0x3B, 0x54, 0x5E, 0x68},  // F1
-    {0x3C, 0x55, 0x5F, 0x69},  // F2
-    {0x3D, 0x56, 0x60, 0x6A},  // F3
-    {0x3E, 0x57, 0x61, 0x6B},  // F4
-    {0x3F, 0x58, 0x62, 0x6C},  // F5
-    {0x40, 0x59, 0x63, 0x6D},  // F6
-    {0x41, 0x5A, 0x64, 0x6E},  // F7
-    {0x42, 0x5B, 0x65, 0x6F},  // F8
-    {0x43, 0x5C, 0x66, 0x70},  // F9
-    {0x44, 0x5D, 0x67, 0x71},  // F10
-    {0x85, 0x87, 0x89, 0x8B},  // F11
-    {0x86, 0x88, 0x8A, 0x8C},  // F12
-    {0x0F, 0x0F, 0x0F, 0x0F},  // Shift+Tab
-};
-
 KeyDecode keyOf(size_t used, KeyWord key) { return KeyDecode{DecodeResult::key, used, key}; }
 KeyDecode droppedBytes(size_t used) { return KeyDecode{DecodeResult::dropped, used, {}}; }
 KeyDecode moreNeeded() { return KeyDecode{DecodeResult::needMore, 0, {}}; }
@@ -76,7 +37,7 @@ KeyDecode incomplete(size_t have, bool noMoreSoon) { return noMoreSoon ? dropped
 // xterm modifier parameter m (1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8) to the PC's choice of code:
 // the BIOS gives Alt codes before Ctrl codes before Shift codes.
 uint8_t scanCodeWith(NamedKey key, int modifier, bool alt) {
-  const ScanCodes& codes = scanCodes[key];
+  const PcKey& codes = pcKeys[key];
   int held = ((modifier - 1) & 7) | (alt ? 2 : 0);
   if (held & 2) return codes.alt;
   if (held & 4) return codes.ctrl;
@@ -270,7 +231,7 @@ KeyWord keyOfLatin1(uint8_t byte) {
 
 // A single byte below 0x80 other than ESC.
 KeyWord keyOfByte(uint8_t byte) {
-  if (byte == 0x00) return scanKey(0x03);          // Ctrl+2 (Ctrl+Space)
+  if (byte == 0x00) return scanKey(ctrlTwoScan);
   if (byte == 0x7F) return KeyWord{0x08, 0};       // the terminal's Backspace
   return KeyWord{byte, 0};
 }

@@ -18,6 +18,50 @@ struct KeyWord {
 
 // Scan code given to a typed character that has no code page 437 byte: refused, like Ctrl+PrtSc.
 constexpr uint8_t unmappedCharacterScan = 0x72;
+// Scan code of Ctrl+2 (the terminal's NUL byte, Ctrl+Space).
+constexpr uint8_t ctrlTwoScan = 0x03;
+
+// The PC keys that arrive as escape sequences or as the key capabilities of a terminfo entry.
+// clang-format off
+enum NamedKey : uint8_t {
+  keyUp, keyDown, keyLeft, keyRight, keyHome, keyEnd, keyInsert, keyDelete, keyPageUp, keyPageDown,
+  keyShiftTab, keyF1, keyF2, keyF3, keyF4, keyF5, keyF6, keyF7, keyF8, keyF9, keyF10, keyF11, keyF12,
+  keyNone
+};
+// clang-format on
+
+// A named key: its terminfo capability and its scan codes plain, with Shift, Ctrl and Alt.
+struct PcKey {
+  const char* capability;
+  uint8_t plain, shift, ctrl, alt;
+};
+
+// The one table of their scan codes, indexed by NamedKey.
+inline constexpr PcKey pcKeys[keyNone] = {
+    {"kcuu1", 0x48, 0x48, 0x8D, 0x98},  // Up
+    {"kcud1", 0x50, 0x50, 0x91, 0xA0},  // Down
+    {"kcub1", 0x4B, 0x4B, 0x73, 0x9B},  // Left
+    {"kcuf1", 0x4D, 0x4D, 0x74, 0x9D},  // Right
+    {"khome", 0x47, 0x47, 0x77, 0x97},  // Home
+    {"kend",  0x4F, 0x4F, 0x75, 0x9F},  // End
+    {"kich1", 0x52, 0x52, 0x92, 0xA2},  // Ins
+    {"kdch1", 0x53, 0x53, 0x93, 0xA3},  // Del
+    {"kpp",   0x49, 0x49, 0x84, 0x99},  // PgUp
+    {"knp",   0x51, 0x51, 0x76, 0xA1},  // PgDn
+    {"kcbt",  0x0F, 0x0F, 0x0F, 0x0F},  // Shift+Tab
+    {"kf1",   0x3B, 0x54, 0x5E, 0x68},
+    {"kf2",   0x3C, 0x55, 0x5F, 0x69},
+    {"kf3",   0x3D, 0x56, 0x60, 0x6A},
+    {"kf4",   0x3E, 0x57, 0x61, 0x6B},
+    {"kf5",   0x3F, 0x58, 0x62, 0x6C},
+    {"kf6",   0x40, 0x59, 0x63, 0x6D},
+    {"kf7",   0x41, 0x5A, 0x64, 0x6E},
+    {"kf8",   0x42, 0x5B, 0x65, 0x6F},
+    {"kf9",   0x43, 0x5C, 0x66, 0x70},
+    {"kf10",  0x44, 0x5D, 0x67, 0x71},
+    {"kf11",  0x85, 0x87, 0x89, 0x8B},
+    {"kf12",  0x86, 0x88, 0x8A, 0x8C},
+};
 
 // A key the terminal's terminfo entry declares: its byte sequence and the PC scan code it gives.
 struct DeclaredKey {

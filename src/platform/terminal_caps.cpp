@@ -13,20 +13,6 @@
 
 namespace {
 
-// The keys the line entry knows, by their terminfo names.
-struct TerminfoKey {
-  const char* capability;
-  uint8_t scanCode;
-};
-
-const TerminfoKey terminfoKeys[] = {
-    {"kcuu1", 0x48}, {"kcud1", 0x50}, {"kcub1", 0x4B}, {"kcuf1", 0x4D}, {"khome", 0x47},
-    {"kend", 0x4F},  {"kich1", 0x52}, {"kdch1", 0x53}, {"kpp", 0x49},   {"knp", 0x51},
-    {"kcbt", 0x0F},  {"kf1", 0x3B},   {"kf2", 0x3C},   {"kf3", 0x3D},   {"kf4", 0x3E},
-    {"kf5", 0x3F},   {"kf6", 0x40},   {"kf7", 0x41},   {"kf8", 0x42},   {"kf9", 0x43},
-    {"kf10", 0x44},  {"kf11", 0x85},  {"kf12", 0x86},
-};
-
 // A terminfo string without its padding ($<5> and the like), which a pseudo-terminal needs not.
 std::string withoutPadding(const char* capability) {
   std::string text;
@@ -93,11 +79,11 @@ void readEntry(TerminalCaps& caps) {
     caps.blockShape = withoutPadding(tiparm(format.c_str(), 1));
     caps.ownShape = ownShape != nullptr ? withoutPadding(ownShape) : withoutPadding(tiparm(format.c_str(), 0));
   }
-  for (const TerminfoKey& key : terminfoKeys) {
+  for (const PcKey& key : pcKeys) {
     const char* sequence = entryString(key.capability);
     // Single bytes keep their own meaning (Backspace, Tab, control keys); only sequences are keys.
     if (sequence != nullptr && sequence[0] == '\x1b' && sequence[1] != '\0')
-      caps.keys.declared.push_back(DeclaredKey{sequence, key.scanCode});
+      caps.keys.declared.push_back(DeclaredKey{sequence, key.plain});
   }
 }
 

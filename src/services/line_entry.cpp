@@ -17,9 +17,35 @@ int linesRead = 0;  // lines asked for in this run: the number of the answer bei
 
 enum class KeyKind { character, editingCode, functionKey, refused, dropped };
 
+// The editing codes: what a control byte or an editing key asks of the line editor. A control
+// byte is its own code (Ctrl+B is 02h); Esc gives eraseLine.
+enum class EditCode : uint8_t {
+  wordLeft = 0x02,      // Ctrl+B, Ctrl+Left
+  breakKey = 0x03,      // Ctrl+C, and the key word 0000h of Ctrl+Break
+  deleteToEnd = 0x05,   // Ctrl+E, Ctrl+End
+  wordRight = 0x06,     // Ctrl+F, Ctrl+Right
+  bell = 0x07,          // Ctrl+G
+  backspace = 0x08,     // Ctrl+H, Backspace
+  tab = 0x09,           // Ctrl+I, Tab
+  lineFeed = 0x0A,      // Ctrl+J
+  home = 0x0B,          // Ctrl+K, Home
+  clearScreen = 0x0C,   // Ctrl+L, Ctrl+Home: refused in a line entry
+  enter = 0x0D,         // Ctrl+M, Enter
+  end = 0x0E,           // Ctrl+N, End
+  insert = 0x12,        // Ctrl+R, Ins
+  keyLabels = 0x14,     // Ctrl+T
+  eraseLine = 0x15,     // Ctrl+U, Esc
+  ctrlPageDown = 0x1A,  // Ctrl+PgDn
+  cursorRight = 0x1C,   // Ctrl+\, Right
+  cursorLeft = 0x1D,    // Ctrl+], Left
+  cursorUp = 0x1E,      // Ctrl+6, Up
+  cursorDown = 0x1F,    // Ctrl+-, Down
+  deleteKey = 0x7F,     // Del
+};
+
 struct KeyMeaning {
   KeyKind kind;
-  uint8_t value;  // the character or the editing code
+  uint8_t value;  // the character, the editing code or the scan code
 };
 
 // Control bytes that are entered as characters (Ctrl+A, D, O, P, Q, S, V, W, X, Y, Z).
@@ -35,44 +61,29 @@ bool isEnteredControl(uint8_t byte) {
 
 KeyMeaning meaningOfCharacter(uint8_t character) {
   if (character >= 0x20 || isEnteredControl(character)) return {KeyKind::character, character};
-  if (character == 0x1B) return {KeyKind::editingCode, 0x15};
+  if (character == 0x1B) return {KeyKind::editingCode, static_cast<uint8_t>(EditCode::eraseLine)};
   return {KeyKind::editingCode, character};
 }
 
+// Refused with a beep: the Alt keys of letters, digits, - and =, Ctrl+2, a
+// character without a code page 437 byte, Shift+Tab, PgUp, PgDn, Ctrl+PgUp, and the function keys
+// with Shift, Ctrl or Alt.
 bool isRefusedScanCode(uint8_t scan) {
-  return (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) ||
-         (scan >= 0x2C && scan <= 0x32) || (scan >= 0x87 && scan <= 0x8C) || scan == 0x03 ||
-         scan == 0x0F || scan == 0x49 || scan == 0x51 || (scan >= 0x54 && scan <= 0x71) ||
-         scan == 0x72 || (scan >= 0x78 && scan <= 0x83) || scan == 0x84;
+  bool altLetterOrDigit = (scan >= 0x10 && scan <= 0x19) || (scan >= 0x1E && scan <= 0x26) ||
+                          (scan >= 0x2C && scan <= 0x32) || (scan >= 0x78 && scan <= 0x83);
+  if (altLetterOrDigit || scan == ctrlTwoScan || scan == unmappedCharacterScan) return true;
+  if (scan == pcKeys[keyShiftTab].plain || scan == pcKeys[keyPageUp].plain || scan == pcKeys[keyPageDown].plain ||
+      scan == pcKeys[keyPageUp].ctrl)
+    return true;
+  for (int key = keyF1; key <= keyF12; ++key)
+    if (scan == pcKeys[key].shift || scan == pcKeys[key].ctrl || scan == pcKeys[key].alt) return true;
+  return false;
 }
 
-KeyMeaning meaningOfScanCode(uint8_t scan) {
-  switch (scan) {
-    case 0x00: return {KeyKind::editingCode, 0x03};  // the key word 0000h: Ctrl+Break
-    case 0x73: return {KeyKind::editingCode, 0x02};
-    case 0x75: return {KeyKind::editingCode, 0x05};
-    case 0x74: return {KeyKind::editingCode, 0x06};
-    case 0x47: return {KeyKind::editingCode, 0x0B};
-    case 0x77: return {KeyKind::editingCode, 0x0C};
-    case 0x4F: return {KeyKind::editingCode, 0x0E};
-    case 0x52: return {KeyKind::editingCode, 0x12};
-    case 0x76: return {KeyKind::editingCode, 0x1A};
-    case 0x4D: return {KeyKind::editingCode, 0x1C};
-    case 0x4B: return {KeyKind::editingCode, 0x1D};
-    case 0x48: return {KeyKind::editingCode, 0x1E};
-    case 0x50: return {KeyKind::editingCode, 0x1F};
-    case 0x53: return {KeyKind::editingCode, 0x7F};
-    default: break;
-  }
-  if ((scan >= 0x3B && scan <= 0x44) || scan == 0x85 || scan == 0x86) return {KeyKind::functionKey, scan};
-  if (isRefusedScanCode(scan)) return {KeyKind::refused, scan};
-  return {KeyKind::dropped, scan};
-}
-
-// What a key word gives: a character byte other than 0 decides, else the scan code.
-KeyMeaning meaningOf(KeyWord key) {
-  if (key.character != 0) return meaningOfCharacter(key.character);
-  return meaningOfScanCode(key.scanCode);
+bool isFunctionKey(uint8_t scan) {
+  for (int key = keyF1; key <= keyF12; ++key)
+    if (scan == pcKeys[key].plain) return true;
+  return false;
 }
 
 bool isWordCharacter(uint8_t byte) {
@@ -222,38 +233,78 @@ void endLine(LineEditor& editor) {
   if (editor.shown) stepBack(editor.line.size() - atEnter);
 }
 
-bool turnsInsertOff(uint8_t code) {
-  switch (code) {
-    case 0x0D: case 0x1D: case 0x1C: case 0x02: case 0x06: case 0x0B: case 0x0E:
-    case 0x05: case 0x15: case 0x0A: case 0x03:
-      return true;
-    default:
-      return false;
-  }
+constexpr int noScanCode = -1;
+
+// One editing code: the extended key that gives it besides its control byte, whether it turns
+// insert mode off, and what it does.
+struct EditingKey {
+  EditCode code;
+  int scanCode;  // noScanCode: only the control byte gives it
+  bool endsInsertMode;
+  EntryStep (*carryOut)(LineEditor& editor);
+};
+
+EntryStep refuse(LineEditor&) {
+  beep();
+  return EntryStep::goOn;
+}
+
+// clang-format off
+const EditingKey editingKeys[] = {
+  {EditCode::enter,        noScanCode,              true,  [](LineEditor& e) { endLine(e); return EntryStep::lineEnded; }},
+  {EditCode::breakKey,     0x00,                    true,  [](LineEditor& e) { moveCursorTo(e, e.line.size()); return EntryStep::breakKey; }},
+  {EditCode::backspace,    noScanCode,              false, [](LineEditor& e) { backspace(e); return EntryStep::goOn; }},
+  {EditCode::deleteKey,    pcKeys[keyDelete].plain, false, [](LineEditor& e) { deleteUnderCursor(e); return EntryStep::goOn; }},
+  {EditCode::cursorLeft,   pcKeys[keyLeft].plain,   true,  [](LineEditor& e) { cursorLeft(e); return EntryStep::goOn; }},
+  {EditCode::cursorRight,  pcKeys[keyRight].plain,  true,  [](LineEditor& e) { cursorRight(e); return EntryStep::goOn; }},
+  {EditCode::wordLeft,     pcKeys[keyLeft].ctrl,    true,  [](LineEditor& e) { wordLeft(e); return EntryStep::goOn; }},
+  {EditCode::wordRight,    pcKeys[keyRight].ctrl,   true,  [](LineEditor& e) { wordRight(e); return EntryStep::goOn; }},
+  {EditCode::home,         pcKeys[keyHome].plain,   true,  [](LineEditor& e) { moveCursorTo(e, 0); return EntryStep::goOn; }},
+  {EditCode::end,          pcKeys[keyEnd].plain,    true,  [](LineEditor& e) { moveCursorTo(e, e.line.size()); return EntryStep::goOn; }},
+  {EditCode::deleteToEnd,  pcKeys[keyEnd].ctrl,     true,  [](LineEditor& e) { deleteToEnd(e); return EntryStep::goOn; }},
+  {EditCode::eraseLine,    noScanCode,              true,  [](LineEditor& e) { eraseLine(e); return EntryStep::goOn; }},
+  {EditCode::insert,       pcKeys[keyInsert].plain, false, [](LineEditor& e) { e.insertMode = !e.insertMode; return EntryStep::goOn; }},
+  {EditCode::tab,          noScanCode,              false, [](LineEditor& e) { tabBlanks(e); return EntryStep::goOn; }},
+  {EditCode::lineFeed,     noScanCode,              true,  [](LineEditor&) { return EntryStep::goOn; }},
+  {EditCode::keyLabels,    noScanCode,              false, [](LineEditor&) { switchKeyLabels(); return EntryStep::goOn; }},
+  {EditCode::bell,         noScanCode,              false, refuse},
+  {EditCode::clearScreen,  pcKeys[keyHome].ctrl,    false, refuse},
+  {EditCode::ctrlPageDown, pcKeys[keyPageDown].ctrl,false, refuse},
+  {EditCode::cursorUp,     pcKeys[keyUp].plain,     false, refuse},
+  {EditCode::cursorDown,   pcKeys[keyDown].plain,   false, refuse},
+};
+// clang-format on
+
+const EditingKey* editingKeyOfCode(uint8_t code) {
+  for (const EditingKey& key : editingKeys)
+    if (static_cast<uint8_t>(key.code) == code) return &key;
+  return nullptr;
+}
+
+const EditingKey* editingKeyOfScan(uint8_t scan) {
+  for (const EditingKey& key : editingKeys)
+    if (key.scanCode == scan) return &key;
+  return nullptr;
+}
+
+KeyMeaning meaningOfScanCode(uint8_t scan) {
+  if (const EditingKey* key = editingKeyOfScan(scan)) return {KeyKind::editingCode, static_cast<uint8_t>(key->code)};
+  if (isFunctionKey(scan)) return {KeyKind::functionKey, scan};
+  if (isRefusedScanCode(scan)) return {KeyKind::refused, scan};
+  return {KeyKind::dropped, scan};
+}
+
+// What a key word gives: a character byte other than 0 decides, else the scan code.
+KeyMeaning meaningOf(KeyWord key) {
+  if (key.character != 0) return meaningOfCharacter(key.character);
+  return meaningOfScanCode(key.scanCode);
 }
 
 EntryStep carryOutEditingCode(LineEditor& editor, uint8_t code) {
-  if (turnsInsertOff(code)) editor.insertMode = false;
-  switch (code) {
-    case 0x0D: endLine(editor); return EntryStep::lineEnded;
-    case 0x03: moveCursorTo(editor, editor.line.size()); return EntryStep::breakKey;
-    case 0x08: backspace(editor); break;
-    case 0x7F: deleteUnderCursor(editor); break;
-    case 0x1D: cursorLeft(editor); break;
-    case 0x1C: cursorRight(editor); break;
-    case 0x02: wordLeft(editor); break;
-    case 0x06: wordRight(editor); break;
-    case 0x0B: moveCursorTo(editor, 0); break;
-    case 0x0E: moveCursorTo(editor, editor.line.size()); break;
-    case 0x05: deleteToEnd(editor); break;
-    case 0x15: eraseLine(editor); break;
-    case 0x12: editor.insertMode = !editor.insertMode; break;
-    case 0x09: tabBlanks(editor); break;
-    case 0x0A: break;
-    case 0x14: switchKeyLabels(); break;
-    default: beep(); break;  // 0x07, 0x0C, 0x1A, 0x1E, 0x1F
-  }
-  return EntryStep::goOn;
+  const EditingKey* key = editingKeyOfCode(code);
+  if (key == nullptr) return refuse(editor);
+  if (key->endsInsertMode) editor.insertMode = false;
+  return key->carryOut(editor);
 }
 
 // --- Where the keys come from ---
