@@ -153,26 +153,35 @@ TEST(BatchRun, MenuOnlyForAWholeYOrCapitalY) {
   }
 }
 
-TEST(BatchRun, OverflowInAThicknessLeavesTheRowsBeforeItAndTheTextInFront) {
-  TempDir dir;
-  std::vector<std::string> answers = allEnter;
-  answers[6] = "1E400";
-  ProgramRun run = runProgram(dir.path(), answersFile(answers));
-  EXPECT_EQ(run.exitStatus, 1);
-  // Row 52 (hex 34), piece 1 is the first number item of the leaf thickness.
-  EXPECT_EQ(run.output, transcript(answers) + report("Overflow", "0002:0341"));
-  std::string expected = golden("all_enter.lsp");
-  expected = expected.substr(0, expected.find("        (setq p6")) + "        (setq p6 (polar p5 a1";
-  EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), expected);
-}
+// A number that fails ends the run at the row and piece of its item.
+struct NumberErrorCase {
+  size_t question;           // 0-based index of the answer
+  const char* answer;
+  const char* report;
+  const char* place;
+  const char* rowStart;      // the routine is the all-Enter one up to this row; nullptr: not looked at
+  const char* textInFront;   // and this text of that row, in front of the failing item
+};
 
-TEST(BatchRun, TypeMismatchInAJambThicknessEndsAtRow47) {
-  TempDir dir;
-  std::vector<std::string> answers = allEnter;
-  answers[7] = "40.5%";
-  ProgramRun run = runProgram(dir.path(), answersFile(answers));
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.output, transcript(answers) + report("Type mismatch", "0002:02F1"));
+TEST(BatchRun, ANumberErrorEndsTheRunAtItsRowAndPiece) {
+  const NumberErrorCase cases[] = {
+      // Row 52 (hex 34), piece 1 is the first number item of the leaf thickness.
+      {6, "1E400", "Overflow", "0002:0341", "        (setq p6", "        (setq p6 (polar p5 a1"},
+      {7, "40.5%", "Type mismatch", "0002:02F1", nullptr, nullptr},
+  };
+  for (const NumberErrorCase& c : cases) {
+    SCOPED_TRACE(c.answer);
+    TempDir dir;
+    std::vector<std::string> answers = allEnter;
+    answers[c.question] = c.answer;
+    ProgramRun run = runProgram(dir.path(), answersFile(answers));
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.output, transcript(answers) + report(c.report, c.place));
+    if (c.rowStart == nullptr) continue;
+    std::string expected = golden("all_enter.lsp");
+    expected = expected.substr(0, expected.find(c.rowStart)) + c.textInFront;
+    EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), expected);
+  }
 }
 
 TEST(BatchRun, ShortAnswersFileEndsWithInputPastEndOfFile) {

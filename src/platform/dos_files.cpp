@@ -1,6 +1,15 @@
 // The DOS file functions on Linux: DOS full paths looked up part by part in the host file system
 // under UTF-8 names, exclusive write locks for sharing, devices by name, regular files only, and
 // host errors turned into DOS codes.
+//
+// The divisions of this file, in order:
+//   the errno table;
+//   host names: their code page 437 form and the host spelling of a DOS name;
+//   DOS full paths to host paths, part by part;
+//   devices, output refusals and the write lock;
+//   opening a regular file: links followed or refused, special files refused;
+//   device names, the shared open and the write;
+//   the DOS functions, and the test seam of dos_files_testing.h.
 #include "platform/dos_files.h"
 
 #include <dirent.h>
@@ -19,6 +28,8 @@
 namespace {
 
 constexpr int driveNumberC = 3;  // function 47h numbering: 1 = A
+
+// ---- The errno table ----
 
 struct ErrnoRow {
   int hostErrno;
@@ -44,6 +55,8 @@ const ErrnoRow errnoTable[] = {
     {EFBIG, dosOk, noCriticalError},   // a short write
     {EDQUOT, dosOk, noCriticalError},  // a short write
 };
+
+// ---- Host names ----
 
 bool sameIgnoringCase(const std::string& name, const std::string& part) {
   if (name.size() != part.size()) return false;
@@ -73,6 +86,8 @@ std::string hostSpelling(const std::string& part) {
   for (char byte : part) appendGlyphUtf8(spelled, static_cast<uint8_t>(byte));
   return spelled;
 }
+
+// ---- DOS full paths to host paths ----
 
 DosResult failure(int errorCode, int extendedError) {
   DosResult result;
@@ -148,6 +163,8 @@ int hostLocation(const std::string& dosFullPath, std::string& directory, std::st
   return dosOk;
 }
 
+// ---- Devices, refusals and the lock ----
+
 DosResult openDevice(DosDevice device, DosFileHandle& handle) {
   handle = DosFileHandle{};
   handle.device = device;
@@ -185,6 +202,8 @@ bool lockForWriting(int fd) {
   if (fcntl(fd, F_SETLK, &lock) == 0) return true;
   return errno != EACCES && errno != EAGAIN;
 }
+
+// ---- Opening a regular file ----
 
 constexpr int maxLinksFollowed = 40;  // as the kernel allows in one path
 
@@ -269,6 +288,8 @@ DosResult openRegularFile(HostName& at, bool create, int& fd) {
   }
 }
 
+// ---- Device names, the shared open and the write ----
+
 // The device a DOS full path names by its last part, or DosDevice::diskFile.
 DosDevice deviceOfPath(const std::string& dosFullPath) {
   static const char* const noHardwareNames[] = {"PRN",  "AUX",  "COM1", "COM2", "COM3",
@@ -339,6 +360,8 @@ DosResult writeHostFile(DosFileHandle& handle, const uint8_t* bytes, size_t coun
 
 }  // namespace
 
+// ---- The DOS functions ----
+
 DosResult dosResultFromErrno(int hostErrno, bool inDirectoryPart) {
   DosResult result = failure(dosGeneralFailure, dosGeneralFailure);
   for (const ErrnoRow& row : errnoTable) {
@@ -371,6 +394,7 @@ bool dosCurrentDirectory(int drive, std::string& directory) {
   }
 }
 
+// The test seam of dos_files_testing.h, declared there for tests only.
 int dosHostPath(const std::string& dosFullPath, std::string& hostPath, bool& lastPartExists) {
   std::string directory, name;
   int code = hostLocation(dosFullPath, directory, name, lastPartExists);

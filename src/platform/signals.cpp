@@ -21,7 +21,6 @@ volatile sig_atomic_t arrived = 0;
 volatile sig_atomic_t stopRequested = 0;
 volatile sig_atomic_t resumed = 0;
 
-
 // The signals whose handlers record; blocked in every handler so the records change one at a time.
 sigset_t recordingSet() {
   sigset_t set;

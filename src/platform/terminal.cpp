@@ -19,6 +19,14 @@
 //   ESC [ 0 SP q       Se: the terminal's own cursor shape (at the end)
 //   BEL                the beep
 //   UTF-8 text         the code page 437 glyphs of the cells; ASCII look-alikes outside UTF-8
+//
+// The divisions of this file, in order:
+//   sequences and their parameters, and the terminal's size;
+//   the renderer: cursor moves, the window's scroll, changed cells, the whole screen, the clear;
+//   the cursor, the last present and the restore sequence kept for a signal handler;
+//   writing to the terminal: its own non-blocking file description and the wait for room;
+//   the terminal's choice, raw mode and the requests of the console;
+//   what a signal handler may do: restore the terminal, stop, and come back.
 #include "platform/terminal.h"
 
 #include <fcntl.h>
@@ -36,6 +44,7 @@
 
 namespace {
 
+// ---- Sequences and sizes ----
 
 // Decimal digits of a positive number into `out`. Returns the length.
 size_t formatDecimal(char* out, int value) {
@@ -122,6 +131,8 @@ int terminalColumns(const TerminalDisplay& display, int width) {
 int terminalRows(const TerminalDisplay& display, int rows) {
   return display.rows > 0 ? std::min(display.rows, rows) : rows;
 }
+
+// ---- The renderer ----
 
 // Moves the terminal's cursor to (row, column) by the cheapest of: CR / CR LF, resending the
 // unchanged cells in between, CUF, CUP.
@@ -243,7 +254,9 @@ void sendScrollingClear(TerminalDisplay& display) {
   display.cursorColumn = 1;
 }
 
-// The cell the cursor shows in (column W + 1 shows in column W), or false when it is off the terminal.
+// ---- The cursor, the last present and the restore sequence ----
+
+// The cell the cursor shows in (the pending wrap shows in the last column), or false when it is off the terminal.
 bool visibleCursorCell(const TerminalDisplay& display, int width, int rows, const CursorRequest& cursor,
                        int& row, int& column) {
   row = std::clamp(cursor.row, 1, rows);
@@ -326,6 +339,8 @@ void sendLeaving(TerminalDisplay& display, const ScreenCell* cells, int width, i
   if (display.shapeSet) display.out += display.caps.ownShape;
   display.lookShown = static_cast<int>(CursorLook::terminalDefault);
 }
+
+// ---- Writing to the terminal ----
 
 // The terminal opened again for writing: a file description of the program's own, so that it can
 // be non-blocking without touching the one the shell shares.
@@ -427,6 +442,8 @@ void forgetShown(TerminalDisplay& display) {
 }
 
 }  // namespace
+
+// ---- Choice of terminal, raw mode and the console's requests ----
 
 ScreenSize screenSizeFor(int columns, int rows) {
   ScreenSize size{columns >= 80 ? 80 : 40, 25};
@@ -576,6 +593,8 @@ void presentTerminal(TerminalDisplay& display, const ScreenCell* cells, int widt
   buildRestore(display, cells, width, rows, cursor, leaving);
   if (!sendToTerminal(display, out.data(), out.size())) forgetShown(display);
 }
+
+// ---- From a signal handler ----
 
 void restoreTerminalFromSignal(const TerminalDisplay& display) {
   if (display.fd < 0) return;

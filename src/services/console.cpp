@@ -1,6 +1,18 @@
 // The console screen: the model of the PC text screen (cells, cursor with its pending wrap, text
 // window, label row), redirected standard input and output, direct console output, and what the
 // program does about the signals its handlers recorded.
+//
+// The divisions of this file, in order:
+//   the console record;
+//   bytes to standard output, and key sequences skipped on a terminal without addressing;
+//   the screen model: cells, the window's scroll, line ends, the label row, cursor steps;
+//   teletype output and the present to the terminal;
+//   start and end of the console;
+//   where the console stands, and text written at the cursor;
+//   screen operations and the key wait of the line entry;
+//   line entry state, redirected standard input and signals;
+//   standard output and direct console output;
+//   the test seam of console_testing.h.
 #include "services/console.h"
 
 #include <algorithm>
@@ -11,6 +23,8 @@
 #include "platform/terminal_caps.h"
 
 namespace {
+
+// ---- The console record ----
 
 // The one record of the console for the run.
 struct ConsoleState {
@@ -51,6 +65,8 @@ ConsoleState console;
 
 // How long the writes at an end by signal wait for a terminal that takes no output.
 constexpr int endingWriteWaitMilliseconds = 1000;
+
+// ---- Bytes to standard output ----
 
 bool hasDisplay() { return console.display.fd >= 0; }
 
@@ -96,6 +112,8 @@ bool skippedKeySequence(int byte) {
   beep();
   return true;
 }
+
+// ---- The screen model ----
 
 ScreenCell& cellAt(int row, int column) {
   return console.cells[static_cast<size_t>((row - 1) * console.width + (column - 1))];
@@ -200,7 +218,9 @@ void putRun(const std::string& text) {
   console.cursorColumn += static_cast<int>(text.size());
 }
 
-// BIOS teletype output at the BIOS cursor, which stands in column W during the pending wrap.
+// ---- Teletype output and the present ----
+
+// BIOS teletype output at the BIOS cursor, which stands in the last column during the pending wrap.
 void teletype(uint8_t byte) {
   useScreen();
   console.cursorColumn = std::min(console.cursorColumn, console.width);
@@ -243,6 +263,8 @@ void present(const CursorRequest& cursor) {
 }
 
 }  // namespace
+
+// ---- Start and end ----
 
 void placeStartCursor(int row, int column) {
   console.cursorRow = row;
@@ -321,6 +343,8 @@ void consoleEnd() {
   closeTerminalDisplay(console.display);
 }
 
+// ---- Where the console stands, and text at the cursor ----
+
 bool inputRedirected() { return console.inputRedirected; }
 bool outputRedirected() { return console.outputRedirected; }
 bool dialogueOnScreen() { return screenShowsOutput(); }
@@ -359,6 +383,8 @@ void writeChar(uint8_t byte) {
   if (console.outputRedirected) writeRedirectedOutput(std::string(1, static_cast<char>(byte)));
   if (screenShowsOutput()) screenWriteChar(byte);
 }
+
+// ---- Screen operations and the key wait of the line entry ----
 
 void screenWriteRun(const std::string& bytes) {
   for (char c : bytes) screenWriteChar(static_cast<uint8_t>(c));
@@ -448,7 +474,7 @@ bool keyReady() { return !console.inputRedirected && keyWaiting(console.keyboard
 
 void discardTypedKeys() { flushKeyboard(console.keyboard); }
 
-void requestScreenRepaint() { console.keyboard.repaintPending = 1; }
+// ---- Line entry state, redirected standard input and signals ----
 
 void beginLineEntry() { console.keyboard.inLineEntry = 1; }
 
@@ -502,6 +528,8 @@ void noteRunEnding() {
 
 int signalThatEndedTheRun() { return holdBackAndTakeEndingSignal(console.keyboard); }
 
+// ---- Standard output and direct console output ----
+
 void writeRedirectedOutput(const std::string& bytes) {
   std::string out;
   out.reserve(bytes.size() + 8);
@@ -530,6 +558,8 @@ void writeDirectConsole(uint8_t byte) {
 }
 
 void beep() { writeDirectConsole(0x07); }
+
+// ---- The test seam of console_testing.h, declared there for tests and fuzz targets only ----
 
 void resetConsole(const ConsoleSetup& setup) {
   console = ConsoleState{};
@@ -570,3 +600,5 @@ void setCursorPosition(int row, int column) {
   console.cursorRow = row;
   console.cursorColumn = column;
 }
+
+void requestScreenRepaint() { console.keyboard.repaintPending = 1; }

@@ -1,5 +1,12 @@
 // Output channels 1-255: names sorted into the service's own devices and DOS full paths, disk files
 // opened through the DOS file functions with 512-byte buffers, and every failure as its error.
+//
+// The divisions of this file, in order:
+//   the service's own devices and the channel record;
+//   the channel table: records made and freed, critical errors;
+//   opening: own devices, then disk files and DOS devices;
+//   writing: buffers handed to the system, columns and the line-width fit;
+//   the service's entry points, and the test seam of output_files_testing.h.
 #include "services/output_files.h"
 
 #include <cstring>
@@ -18,6 +25,8 @@ constexpr int channelCount = 255;
 constexpr uint8_t modeOutput = 2;
 constexpr uint8_t noWidthLimit = 255;
 constexpr uint16_t diskBufferSize = 512;
+
+// ---- Own devices and the channel record ----
 
 enum OwnDeviceKind : int8_t {
   throughFileSystem = 0,
@@ -356,6 +365,8 @@ void putText(int channel, const std::string& text, Place at) {
 
 }  // namespace
 
+// ---- Entry points ----
+
 int criticalErrorNumber(int condition, int extendedError, bool onCharDevice) {
   if (extendedError == dosSharingViolation || extendedError == dosLockViolation) return error::permissionDenied;
   switch (condition) {
@@ -418,6 +429,7 @@ void closeAllChannels(Place at) {
   for (int channel = 1; channel <= channelCount; ++channel) closeChannel(channel, at);
 }
 
+// The test seam of output_files_testing.h, declared there for tests only.
 int channelWidth(int channel, Place at) { return openChannelOrFail(channel, at)->width; }
 
 int channelColumn(int channel, Place at) { return openChannelOrFail(channel, at)->column; }
