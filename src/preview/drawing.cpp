@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <span>
 
 #include "platform/cp437.h"
 
@@ -40,14 +41,9 @@ bool isEnter(Drawing& d, const Answers& a, const Token& t) {
   return false;
 }
 
+// A point answer: a point whose numbers are all finite.
 bool valueToPoint(const Value& v, Point& p) {
-  int n = listLength(v);
-  if (n != 2 && n != 3) return false;
-  std::vector<Value> items = listItems(v);
-  for (const Value& item : items)
-    if (!isNumber(item)) return false;
-  p = {numberOf(items[0]), numberOf(items[1]), n == 3 ? numberOf(items[2]) : 0.0};
-  return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+  return readPoint(v, p) && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
 Point pointAnswer(Drawing& d, Answers& a, const Token& t, const char* what) {
@@ -557,14 +553,35 @@ bool snapPoint(Drawing& d, const std::string& mode, Point pick, Point from, Poin
   return best < INFINITY;
 }
 
-bool arcPasses(double start, double end, double at) {
+const char* entityName(EntityKind kind) {
+  static const char* const names[] = {"LINE", "POLYLINE", "ARC"};
+  return names[static_cast<int>(kind)];
+}
+
+bool readPoint(const Value& v, Point& p, int* dimensions) {
+  int n = listLength(v);
+  if (n != 2 && n != 3) return false;
+  std::span<const Value> items = itemsOf(v);
+  for (const Value& item : items)
+    if (!isNumber(item)) return false;
+  if (dimensions) *dimensions = n;
+  p = {numberOf(items[0]), numberOf(items[1]), n == 3 ? numberOf(items[2]) : 0.0};
+  return true;
+}
+
+double arcSpan(double start, double end) {
   const double turn = 2 * std::numbers::pi;
-  double span = std::fmod(end - start + 2 * turn, turn);
-  double offset = std::fmod(at - start + 2 * turn, turn);
-  return offset <= span;
+  return std::fmod(end - start + 2 * turn, turn);
+}
+
+Point arcPoint(const Entity& e, double angle) {
+  return {e.centre.x + e.radius * std::cos(angle), e.centre.y + e.radius * std::sin(angle), e.centre.z};
 }
 
 namespace {
+
+// Whether an arc running counter-clockwise from `start` to `end` passes the angle `at` (radians).
+bool arcPasses(double start, double end, double at) { return arcSpan(start, at) <= arcSpan(start, end); }
 
 void include(Point& low, Point& high, Point p) {
   low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
@@ -582,13 +599,11 @@ bool drawingBounds(const Drawing& d, Point& low, Point& high) {
     any = true;
     for (Point p : e.points) include(low, high, p);
     if (e.kind != EntityKind::arc) continue;
-    auto at = [&](double angle) {
-      return Point{e.centre.x + e.radius * std::cos(angle), e.centre.y + e.radius * std::sin(angle), e.centre.z};
-    };
-    include(low, high, at(e.startAngle));
-    include(low, high, at(e.endAngle));
+    include(low, high, arcPoint(e, e.startAngle));
+    include(low, high, arcPoint(e, e.endAngle));
     for (int quarter = 0; quarter < 4; ++quarter)
-      if (arcPasses(e.startAngle, e.endAngle, quarter * std::numbers::pi / 2)) include(low, high, at(quarter * std::numbers::pi / 2));
+      if (arcPasses(e.startAngle, e.endAngle, quarter * std::numbers::pi / 2))
+        include(low, high, arcPoint(e, quarter * std::numbers::pi / 2));
   }
   return any;
 }

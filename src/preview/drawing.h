@@ -11,6 +11,8 @@ struct Point {
 };
 
 enum class EntityKind { line, polyline, arc };
+// "LINE", "POLYLINE" or "ARC": the name the DXF file and entget give the kind.
+const char* entityName(EntityKind kind);
 
 inline constexpr int colourByBlock = 0;
 inline constexpr int colourByLayer = 256;
@@ -72,6 +74,10 @@ int colourFromToken(Drawing& drawing, const Token& token);
 // "BYLAYER", "BYBLOCK" or the number, as CECOLOR holds it.
 std::string colourText(int colour);
 
+// The point a list of two or three numbers holds (z 0 when there are two); false for any other
+// value. `dimensions`, when given, gets 2 or 3. The numbers may be infinite or not numbers.
+bool readPoint(const Value& v, Point& p, int* dimensions = nullptr);
+
 // The layer of that name (already folded to upper case), or -1.
 int findLayer(const Drawing& drawing, const std::string& name);
 // Adds a line on the current layer and colour; returns its index.
@@ -86,5 +92,7 @@ double angleBetween(Point a, Point b);
 
 // The smallest box around every entity that is not erased; false when there is none.
 bool drawingBounds(const Drawing& drawing, Point& low, Point& high);
-// Whether an arc running counter-clockwise from `start` to `end` passes the angle `at` (radians).
-bool arcPasses(double start, double end, double at);
+// The angle an arc sweeps counter-clockwise from `start` to `end` (radians), in [0, 2 pi).
+double arcSpan(double start, double end);
+// The point of arc `e` at `angle` (radians), at the height of its centre.
+Point arcPoint(const Entity& e, double angle);

@@ -9,6 +9,9 @@
 
 namespace {
 
+// A number as the DXF writes it: rounded to 1e-9, no trailing zeros, no "-0".
+std::string dxfNumber(double x) { return decimalNumber(x, 9); }
+
 void group(std::string& out, int code, const std::string& value) {
   char text[8];
   std::snprintf(text, sizeof text, "%3d", code);
@@ -87,8 +90,7 @@ double degrees(double radians) {
 }
 
 void writeEntity(std::string& out, const Entity& e) {
-  static const char* names[] = {"LINE", "POLYLINE", "ARC"};
-  group(out, 0, names[static_cast<int>(e.kind)]);
+  group(out, 0, entityName(e.kind));
   group(out, 8, e.layer);
   group(out, 62, e.colour);
   switch (e.kind) {
@@ -174,8 +176,6 @@ std::string decimalNumber(double x, int places) {
   }
   return out == "-0" ? "0" : out;
 }
-
-std::string dxfNumber(double x) { return decimalNumber(x, 9); }
 
 std::string dxfText(const Drawing& d) {
   Point low, high;

@@ -144,16 +144,10 @@ int integerArgument(const Call& call, size_t index) {
 
 // A point: a list of two or three numbers. `dimensions` gets 2 or 3.
 Point pointArgument(const Call& call, size_t index, int* dimensions = nullptr) {
-  const Value& v = call.arguments[index];
-  int n = listLength(v);
-  if (n != 2 && n != 3) badArgument(call, index, "a point");
-  std::span<const Value> items = itemsOf(v);
-  for (const Value& item : items)
-    if (!isNumber(item)) badArgument(call, index, "a point");
-  if (dimensions) *dimensions = n;
-  return {numberOf(items[0]), numberOf(items[1]), n == 3 ? numberOf(items[2]) : 0.0};
+  Point p;
+  if (!readPoint(call.arguments[index], p, dimensions)) badArgument(call, index, "a point");
+  return p;
 }
-
 
 Value pointResult(const Call& call, Point p, int dimensions) {
   if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
@@ -425,9 +419,8 @@ Value entgetOf(Lisp& lisp, const Call& call) {
   int index = entityArgument(lisp, call, 0);
   const Entity& e = lisp.drawing.entities[index];
   if (e.erased) return nilValue();
-  static const char* names[] = {"LINE", "POLYLINE", "ARC"};
   std::vector<Value> groups = {pairValue(integerValue(-1), handleValue(Kind::entity, index)),
-                               pairValue(integerValue(0), stringValue(names[static_cast<int>(e.kind)])),
+                               pairValue(integerValue(0), stringValue(entityName(e.kind))),
                                pairValue(integerValue(8), stringValue(e.layer))};
   if (e.colour != colourByLayer) groups.push_back(pairValue(integerValue(62), integerValue(e.colour)));
   auto point = [](int code, Point p) { return listValue({integerValue(code), realValue(p.x), realValue(p.y), realValue(p.z)}); };

@@ -91,13 +91,11 @@ void writeEntity(std::string& out, const std::string& indent, const Drawing& d, 
       break;
     }
     case EntityKind::arc: {
-      const double turn = 2 * std::numbers::pi;
-      double span = std::fmod(e.endAngle - e.startAngle + 2 * turn, turn);
-      Point from{e.centre.x + e.radius * std::cos(e.startAngle), e.centre.y + e.radius * std::sin(e.startAngle), 0};
-      Point to{e.centre.x + e.radius * std::cos(e.endAngle), e.centre.y + e.radius * std::sin(e.endAngle), 0};
+      bool large = arcSpan(e.startAngle, e.endAngle) > std::numbers::pi;
       // Counter-clockwise with y upwards is sweep 0 once y points down.
-      out += indent + "<path d=\"M " + svgPoint(from) + " A " + num(e.radius) + " " + num(e.radius) + " 0 " +
-             (span > std::numbers::pi ? "1" : "0") + " 0 " + svgPoint(to) + "\"" + stroke + "/>\n";
+      out += indent + "<path d=\"M " + svgPoint(arcPoint(e, e.startAngle)) + " A " + num(e.radius) + " " +
+             num(e.radius) + " 0 " + (large ? "1" : "0") + " 0 " + svgPoint(arcPoint(e, e.endAngle)) + "\"" + stroke +
+             "/>\n";
       break;
     }
   }
