@@ -2,6 +2,7 @@
 // door computed here from its definition, ezdxf and LibreCAD reading the DXF, rsvg-convert
 // rendering the SVG, and the command line's errors and exit statuses.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -325,22 +326,49 @@ TEST_P(PreviewDoor, DxfEntitiesAreTheDoorOfTheAnswers) {
   }
 }
 
-TEST_P(PreviewDoor, EzdxfReadsAuditsCleanAndSeesTheSameEntities) {
+// The listing of each file: what the script prints from one "FILE name" line to the next.
+std::vector<std::string> listingsByFile(const std::string& output) {
+  std::vector<std::string> listings;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.compare(0, 5, "FILE ") == 0) listings.emplace_back();
+    if (!listings.empty()) listings.back() += line + "\n";
+  }
+  return listings;
+}
+
+// Every door case's DXF, each written in a folder of its own, read by one start of python3.
+TEST(PreviewDoors, EzdxfReadsAuditsEachCleanAndSeesTheSameEntities) {
   REQUIRE_TOOL(python + " -c 'import ezdxf'");
-  const DoorCase& c = GetParam();
   TempDir dir;
-  std::string routine = writeRoutine(dir.path(), c.answers);
-  std::vector<std::string> arguments{routine, "-o", "door"};
-  arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-  ASSERT_EQ(preview(dir.path(), arguments).status, 0);
-  Result listing = run(dir.path(), python, {script("ezdxf_entities.py"), "door.dxf"});
+  std::vector<std::string> files;
+  for (size_t i = 0; i < doorCases.size(); ++i) {
+    const DoorCase& c = doorCases[i];
+    std::string folder = dir.file("case" + std::to_string(i));
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::string routine = writeRoutine(folder, c.answers);
+    std::vector<std::string> arguments{routine, "-o", "door"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    ASSERT_EQ(preview(folder, arguments).status, 0) << c.title;
+    files.push_back("case" + std::to_string(i) + "/door.dxf");
+  }
+  std::vector<std::string> arguments{script("ezdxf_entities.py")};
+  arguments.insert(arguments.end(), files.begin(), files.end());
+  Result listing = run(dir.path(), python, arguments);
   ASSERT_EQ(listing.status, 0) << listing.err;
-  int errors = -1, fixes = -1;
-  std::vector<DxfEntity> seen = ezdxfEntities(listing.out, errors, fixes);
-  EXPECT_EQ(errors, 0) << listing.out;
-  EXPECT_EQ(fixes, 0) << listing.out;
-  EXPECT_NE(listing.out.find("VERSION AC1009"), std::string::npos);
-  expectSameEntities(seen, expectedDoor(c), "ezdxf", toleranceFor(c));
+  std::vector<std::string> listings = listingsByFile(listing.out);
+  ASSERT_EQ(listings.size(), doorCases.size()) << listing.out;
+  for (size_t i = 0; i < doorCases.size(); ++i) {
+    const DoorCase& c = doorCases[i];
+    SCOPED_TRACE(c.title);
+    EXPECT_EQ(listings[i].compare(0, 5 + files[i].size(), "FILE " + files[i]), 0) << listings[i];
+    int errors = -1, fixes = -1;
+    std::vector<DxfEntity> seen = ezdxfEntities(listings[i], errors, fixes);
+    EXPECT_EQ(errors, 0) << listings[i];
+    EXPECT_EQ(fixes, 0) << listings[i];
+    EXPECT_NE(listings[i].find("VERSION AC1009"), std::string::npos);
+    expectSameEntities(seen, expectedDoor(c), "ezdxf", toleranceFor(c));
+  }
 }
 
 // --- The SVG read back: per layer group, lines, polylines and arcs in SVG coordinates ---

@@ -16,4 +16,3 @@ int readNumberStatus(const std::string& text, double& value);
 // A sign character (blank or "-") and the digits, 2 to 23 characters:
 //   formatNumber(0.5) == " .5";  formatNumber(1e16) == " 1D+16"
 std::string formatNumber(double value);
-
