@@ -7,6 +7,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_system.h"
+#include "platform/signals.h"
 #include "platform/std_handles.h"
 #include "services/console.h"
 #include "services/output_files.h"
@@ -53,9 +54,6 @@ void writeStartupReport(const char* text) {
 }
 
 bool isSignalEnd(uint16_t code) { return code > error::signalEnd && code < error::signalEnd + 128; }
-
-// The exit status of an end by signal n from outside: 128 + n, as a shell shows it.
-int statusAfterSignal(int signalNumber) { return exitAfterSignal + signalNumber; }
 
 // Writes the report of a raised code and gives the exit status of its end.
 int reportRaised(const RaisedError& raised) {

@@ -5,8 +5,9 @@
 #pragma once
 #include "services/errors.h"
 
-// Exit statuses: 0 the normal end, 1 after a report, 130 after the break, 128 + n after signal n.
-enum ExitStatus : int { exitNormal = 0, exitAfterReport = 1, exitAfterBreak = 130, exitAfterSignal = 128 };
+// Exit statuses: 0 the normal end, 1 after a report, 130 after the break; statusAfterSignal
+// (platform/signals.h) gives the status after a signal.
+enum ExitStatus : int { exitNormal = 0, exitAfterReport = 1, exitAfterBreak = 130 };
 
 // Start-up checks before the dialogue: DOS version, NO87, memory, then consoleStart. A failed
 // check raises its start-up code.

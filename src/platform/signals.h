@@ -6,6 +6,9 @@
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 
+// The exit status of a run ended by signal n from outside: 128 + n, as a shell shows it.
+inline int statusAfterSignal(int signalNumber) { return 128 + signalNumber; }
+
 // Installs the handlers for the run. Every signal whose default action ends the process records
 // its number in keyboard.signalPending (the first one stays); SIGINT during a line entry
 // (keyboard.inLineEntry) sets keyboard.breakPending instead. With a display (fd >= 0), SIGTSTP

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "platform/cp437.h"
+#include "platform/signals.h"
 #include "preview/dxf_writer.h"
 #include "preview/lisp_reader.h"
 #include "preview/preview_files.h"
@@ -160,7 +161,7 @@ int reportWritten(const std::string& svgPath, const std::string& dxfPath) {
 // The run after the options: read, evaluate, write. 0, or the exit status after its message.
 int previewFile(const Options& options) {
   RoutineFile routine;
-  if (!readRoutineFile(options.file, maxRoutineBytes, routine)) return previewEndingSignal() ? 128 + previewEndingSignal() : 1;
+  if (!readRoutineFile(options.file, maxRoutineBytes, routine)) return previewEndingSignal() ? statusAfterSignal(previewEndingSignal()) : 1;
   const Scene& given = options.choice.scene;
   std::vector<Lisp> runs;
   try {
@@ -170,7 +171,7 @@ int previewFile(const Options& options) {
     reportRoutineError(options.file, error);
     return 1;
   }
-  if (int signalNumber = previewEndingSignal()) return 128 + signalNumber;
+  if (int signalNumber = previewEndingSignal()) return statusAfterSignal(signalNumber);
   for (const Lisp& run : runs)
     if (!drawsSomething(run)) {
       std::fprintf(stderr, "hingecut: %s: the routine draws nothing\n", options.file.c_str());
@@ -182,7 +183,7 @@ int previewFile(const Options& options) {
   if (int status = writeOutputFiles(files, routine)) return status;
   printWarnings(options.file, warnings);
   warnOfUntypableCommand(options.file, commandName);
-  if (int signalNumber = previewEndingSignal()) return 128 + signalNumber;
+  if (int signalNumber = previewEndingSignal()) return statusAfterSignal(signalNumber);
   return reportWritten(files[0].path, files[1].path);
 }
 
