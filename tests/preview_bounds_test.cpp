@@ -12,27 +12,10 @@
 #include <gtest/gtest.h>
 
 #include "preview/lisp_eval.h"
-#include "preview/lisp_reader.h"
+#include "preview_evaluation.h"
 #include "program_run.h"
 
 namespace {
-
-struct Outcome {
-  std::string value;  // printed value of the last form, or "error L:C message"
-  Lisp lisp;
-};
-
-Outcome evaluateText(const std::string& text) {
-  Outcome outcome{"", newLisp(Scene{})};
-  try {
-    Value last;
-    for (const Value& form : readForms(text)) last = evaluate(outcome.lisp, form);
-    outcome.value = printValue(last);
-  } catch (const PreviewError& e) {
-    outcome.value = "error " + std::to_string(e.line) + ":" + std::to_string(e.column) + " " + e.message;
-  }
-  return outcome;
-}
 
 std::string repeated(const std::string& text, int times) {
   std::string out;

@@ -13,25 +13,9 @@
 #include "platform/cp437.h"
 #include "preview/preview.h"
 #include "writers/routine_file.h"
+#include "preview_evaluation.h"
 
 namespace {
-
-struct Outcome {
-  std::string value;  // printed value of the last form, or "error L:C message"
-  Lisp lisp;
-};
-
-Outcome evaluateText(const std::string& text) {
-  Outcome outcome{"", newLisp(Scene{})};
-  try {
-    Value last;
-    for (const Value& form : readForms(text)) last = evaluate(outcome.lisp, form);
-    outcome.value = printValue(last);
-  } catch (const PreviewError& e) {
-    outcome.value = "error " + std::to_string(e.line) + ":" + std::to_string(e.column) + " " + e.message;
-  }
-  return outcome;
-}
 
 std::string readText(const std::string& text) {
   try {

@@ -1,0 +1,16 @@
+// Evaluating a routine's text for the evaluator's tests.
+#include "preview_evaluation.h"
+
+#include "preview/lisp_reader.h"
+
+Outcome evaluateText(const std::string& text) {
+  Outcome outcome{"", newLisp(Scene{})};
+  try {
+    Value last;
+    for (const Value& form : readForms(text)) last = evaluate(outcome.lisp, form);
+    outcome.value = printValue(last);
+  } catch (const PreviewError& e) {
+    outcome.value = "error " + std::to_string(e.line) + ":" + std::to_string(e.column) + " " + e.message;
+  }
+  return outcome;
+}
