@@ -1,10 +1,7 @@
 // hingecut --preview on routines the real program writes: the entities of the DXF against the
 // door computed here from its definition, ezdxf and LibreCAD reading the DXF, rsvg-convert
 // rendering the SVG, and the command line's errors and exit statuses.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,129 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include "preview_reading.h"
 #include "program_run.h"
 
 namespace {
 
-struct Result {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs `program` with `arguments` in `directory`; standard output and error are kept.
-Result run(const std::string& directory, const std::string& program, const std::vector<std::string>& arguments,
-           const std::vector<std::string>& environment = {}) {
-  std::string outPath = directory + "/.out", errPath = directory + "/.err";
-  pid_t child = fork();
-  if (child == 0) {
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int in = open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0 || chdir(directory.c_str()) != 0) _exit(200);
-    dup2(in, 0), dup2(out, 1), dup2(err, 2);
-    for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(program.c_str(), argv.data());
-    _exit(201);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  Result r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(outPath), readFile(errPath)};
-  unlink(outPath.c_str());
-  unlink(errPath.c_str());
-  return r;
-}
-
-Result preview(const std::string& directory, const std::vector<std::string>& arguments) {
-  std::vector<std::string> all{"--preview"};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  return run(directory, HINGECUT_BINARY, all);
-}
-
-// The routine file the real program writes for `answers` into `directory`; returns its name.
-std::string writeRoutine(const std::string& directory, const std::vector<std::string>& answers) {
-  ProgramRun dialogue = runProgram(directory, answersFile(answers));
-  EXPECT_EQ(dialogue.exitStatus, 0);
-  for (const std::string& name : listDirectory(directory))
-    if (name.size() > 4 && name.substr(name.size() - 4) == ".LSP") return name;
-  ADD_FAILURE() << "no routine file written";
-  return "";
-}
-
-// --- A small DXF reader: group code and value pairs into entities ---
-
-struct Pt {
-  double x = 0, y = 0, z = 0;
-};
-
-struct DxfEntity {
-  std::string type, layer;
-  int colour = -1;
-  std::vector<Pt> points;  // LINE: its ends; POLYLINE: its vertices; ARC: its centre
-  double radius = 0, startAngle = 0, endAngle = 0;
-};
-
-struct Dxf {
-  std::string version;
-  std::vector<std::pair<std::string, int>> layers;
-  std::vector<DxfEntity> entities;
-};
-
 std::string trimmed(const std::string& text) {
   size_t start = text.find_first_not_of(" \r"), end = text.find_last_not_of(" \r");
   return start == std::string::npos ? "" : text.substr(start, end - start + 1);
-}
-
-Dxf parseDxf(const std::string& text) {
-  std::vector<std::pair<int, std::string>> pairs;
-  std::istringstream in(text);
-  std::string code, value;
-  while (std::getline(in, code) && std::getline(in, value)) pairs.emplace_back(std::stoi(trimmed(code)), trimmed(value));
-  Dxf dxf;
-  std::string section, variable;
-  DxfEntity* current = nullptr;
-  bool inLayer = false;
-  for (const auto& [c, v] : pairs) {
-    if (c == 0) {
-      if (v == "ENDSEC") section.clear();
-      inLayer = v == "LAYER" && section == "TABLES";
-      if (inLayer) dxf.layers.emplace_back("", -1);
-      current = nullptr;
-      if (section == "ENTITIES" && (v == "LINE" || v == "POLYLINE" || v == "ARC")) {
-        dxf.entities.push_back({v, "", -1, {}, 0, 0, 0});
-        current = &dxf.entities.back();
-      } else if (section == "ENTITIES" && v == "VERTEX") {
-        dxf.entities.back().points.push_back({});
-      }
-      continue;
-    }
-    if (c == 2 && section.empty()) section = v;
-    if (section == "HEADER" && c == 9) variable = v;
-    if (section == "HEADER" && c == 1 && variable == "$ACADVER") dxf.version = v;
-    if (inLayer && c == 2) dxf.layers.back().first = v;
-    if (inLayer && c == 62) dxf.layers.back().second = std::stoi(v);
-    DxfEntity* e = current;
-    bool vertex = !current && section == "ENTITIES" && !dxf.entities.empty() && !dxf.entities.back().points.empty() &&
-                  dxf.entities.back().type == "POLYLINE";
-    if (vertex && (c == 10 || c == 20 || c == 30)) {
-      Pt& p = dxf.entities.back().points.back();
-      (c == 10 ? p.x : c == 20 ? p.y : p.z) = std::stod(v);
-    }
-    if (!e) continue;
-    if (c == 8) e->layer = v;
-    if (c == 62) e->colour = std::stoi(v);
-    if (e->type == "POLYLINE") continue;  // its own 10/20/30 is the dummy point
-    if (c == 10 || c == 11) e->points.push_back({});
-    if (c == 10 || c == 11) e->points.back().x = std::stod(v);
-    if (c == 20 || c == 21) e->points.back().y = std::stod(v);
-    if (c == 30 || c == 31) e->points.back().z = std::stod(v);
-    if (c == 40) e->radius = std::stod(v);
-    if (c == 50) e->startAngle = std::stod(v);
-    if (c == 51) e->endAngle = std::stod(v);
-  }
-  return dxf;
 }
 
 // --- The door as its definition gives it, for the scene's wall and picks ---
@@ -173,7 +55,7 @@ std::vector<DxfEntity> expectedDoor(const DoorCase& c) {
   double cx = (p3a.x * p3a.x - p5.x * p5.x - a * a) / (2 * (p3a.x - p5.x));
   double radius = std::fabs(p3a.x - cx);
   double toEnd = std::atan2(p5.y, p5.x - cx) * 180 / M_PI;
-  DxfEntity arc{"ARC", arcLayer, c.arcColour, {{cx, 0}}, radius, 0, 0};
+  DxfEntity arc{"ARC", arcLayer, c.arcColour, {{cx, 0}}, radius, 0, 0, ""};
   if (cx < p3a.x) {  // centre to the left: clockwise from p3a, so counter-clockwise from p5
     arc.startAngle = toEnd;
     arc.endAngle = 0;
@@ -182,15 +64,15 @@ std::vector<DxfEntity> expectedDoor(const DoorCase& c) {
     arc.endAngle = toEnd;
   }
   return {
-      {"LINE", "0", 256, {{0, 0}, p1}, 0, 0, 0},
-      {"LINE", "0", 256, {{0, w}, p2}, 0, 0, 0},
-      {"POLYLINE", leafLayer, c.leafColour, {p2, p2a, p1a, p5, p6, p7, p1a, p1}, 0, 0, 0},
-      {"POLYLINE", leafLayer, c.leafColour, {p4, p4a, p3a, p3}, 0, 0, 0},
+      {"LINE", "0", 256, {{0, 0}, p1}, 0, 0, 0, ""},
+      {"LINE", "0", 256, {{0, w}, p2}, 0, 0, 0, ""},
+      {"POLYLINE", leafLayer, c.leafColour, {p2, p2a, p1a, p5, p6, p7, p1a, p1}, 0, 0, 0, ""},
+      {"POLYLINE", leafLayer, c.leafColour, {p4, p4a, p3a, p3}, 0, 0, 0, ""},
       arc,
-      {"LINE", wallLayer, 256, {p1, p2}, 0, 0, 0},
-      {"LINE", wallLayer, 256, {p3, p4}, 0, 0, 0},
-      {"LINE", "0", 256, {p3, {end, 0}}, 0, 0, 0},
-      {"LINE", "0", 256, {p4, {end, w}}, 0, 0, 0},
+      {"LINE", wallLayer, 256, {p1, p2}, 0, 0, 0, ""},
+      {"LINE", wallLayer, 256, {p3, p4}, 0, 0, 0, ""},
+      {"LINE", "0", 256, {p3, {end, 0}}, 0, 0, 0, ""},
+      {"LINE", "0", 256, {p4, {end, w}}, 0, 0, 0, ""},
   };
 }
 
@@ -221,33 +103,6 @@ void expectSameEntities(const std::vector<DxfEntity>& got, const std::vector<Dxf
     EXPECT_NEAR(angleGap(got[i].startAngle, want[i].startAngle), 0, 1e-9);
     EXPECT_NEAR(angleGap(got[i].endAngle, want[i].endAngle), 0, 1e-9);
   }
-}
-
-// ezdxf's view of the same file, from the lines tests/data/preview/ezdxf_entities.py prints.
-std::vector<DxfEntity> ezdxfEntities(const std::string& listing, int& auditErrors, int& auditFixes) {
-  std::vector<DxfEntity> entities;
-  std::istringstream in(listing);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream words(line);
-    std::string kind;
-    words >> kind;
-    if (kind == "AUDIT") words >> auditErrors >> auditFixes;
-    if (kind != "LINE" && kind != "POLYLINE" && kind != "ARC") continue;
-    DxfEntity e;
-    e.type = kind;
-    words >> e.layer >> e.colour;
-    size_t count = kind == "LINE" ? 2 : kind == "ARC" ? 1 : 0;
-    if (kind == "POLYLINE") words >> count;
-    for (size_t i = 0; i < count; ++i) {
-      Pt p;
-      words >> p.x >> p.y >> p.z;
-      e.points.push_back(p);
-    }
-    if (kind == "ARC") words >> e.radius >> e.startAngle >> e.endAngle;
-    entities.push_back(e);
-  }
-  return entities;
 }
 
 // An external tool the tests need: configuring with the tests checks for it, and its absence fails.
@@ -293,10 +148,10 @@ class PreviewDoor : public testing::TestWithParam<DoorCase> {};
 TEST_P(PreviewDoor, DxfEntitiesAreTheDoorOfTheAnswers) {
   const DoorCase& c = GetParam();
   TempDir dir;
-  std::string routine = writeRoutine(dir.path(), c.answers);
+  std::string routine = writeRoutineFile(dir.path(), c.answers);
   std::vector<std::string> arguments{routine};
   arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-  Result r = preview(dir.path(), arguments);
+  Result r = runPreview(dir.path(), arguments);
   ASSERT_EQ(r.status, 0) << r.err;
   std::string base = routine.substr(0, routine.size() - 4);
   EXPECT_EQ(r.out, "hingecut: wrote " + base + ".dxf and " + base + ".svg\n");
@@ -326,17 +181,6 @@ TEST_P(PreviewDoor, DxfEntitiesAreTheDoorOfTheAnswers) {
   }
 }
 
-// The listing of each file: what the script prints from one "FILE name" line to the next.
-std::vector<std::string> listingsByFile(const std::string& output) {
-  std::vector<std::string> listings;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);) {
-    if (line.compare(0, 5, "FILE ") == 0) listings.emplace_back();
-    if (!listings.empty()) listings.back() += line + "\n";
-  }
-  return listings;
-}
-
 // Every door case's DXF, each written in a folder of its own, read by one start of python3.
 TEST(PreviewDoors, EzdxfReadsAuditsEachCleanAndSeesTheSameEntities) {
   REQUIRE_TOOL(python + " -c 'import ezdxf'");
@@ -346,28 +190,22 @@ TEST(PreviewDoors, EzdxfReadsAuditsEachCleanAndSeesTheSameEntities) {
     const DoorCase& c = doorCases[i];
     std::string folder = dir.file("case" + std::to_string(i));
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
-    std::string routine = writeRoutine(folder, c.answers);
+    std::string routine = writeRoutineFile(folder, c.answers);
     std::vector<std::string> arguments{routine, "-o", "door"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    ASSERT_EQ(preview(folder, arguments).status, 0) << c.title;
+    ASSERT_EQ(runPreview(folder, arguments).status, 0) << c.title;
     files.push_back("case" + std::to_string(i) + "/door.dxf");
   }
-  std::vector<std::string> arguments{script("ezdxf_entities.py")};
-  arguments.insert(arguments.end(), files.begin(), files.end());
-  Result listing = run(dir.path(), python, arguments);
-  ASSERT_EQ(listing.status, 0) << listing.err;
-  std::vector<std::string> listings = listingsByFile(listing.out);
-  ASSERT_EQ(listings.size(), doorCases.size()) << listing.out;
+  std::string output;
+  std::vector<EzdxfListing> seen = readWithEzdxf(dir.path(), files, output);
+  ASSERT_EQ(seen.size(), doorCases.size()) << output;
   for (size_t i = 0; i < doorCases.size(); ++i) {
     const DoorCase& c = doorCases[i];
     SCOPED_TRACE(c.title);
-    EXPECT_EQ(listings[i].compare(0, 5 + files[i].size(), "FILE " + files[i]), 0) << listings[i];
-    int errors = -1, fixes = -1;
-    std::vector<DxfEntity> seen = ezdxfEntities(listings[i], errors, fixes);
-    EXPECT_EQ(errors, 0) << listings[i];
-    EXPECT_EQ(fixes, 0) << listings[i];
-    EXPECT_NE(listings[i].find("VERSION AC1009"), std::string::npos);
-    expectSameEntities(seen, expectedDoor(c), "ezdxf", toleranceFor(c));
+    EXPECT_EQ(seen[i].auditErrors, 0) << output;
+    EXPECT_EQ(seen[i].auditFixes, 0) << output;
+    EXPECT_EQ(seen[i].version, "AC1009");
+    expectSameEntities(seen[i].entities, expectedDoor(c), "ezdxf", toleranceFor(c));
   }
 }
 
@@ -526,10 +364,10 @@ void expectSvgShowsTheDxf(const Svg& svg, const Dxf& dxf) {
 TEST_P(PreviewDoor, SvgDrawsWhatTheDxfHoldsAndBothFitTheDoorsBounds) {
   const DoorCase& c = GetParam();
   TempDir dir;
-  std::string routine = writeRoutine(dir.path(), c.answers);
+  std::string routine = writeRoutineFile(dir.path(), c.answers);
   std::vector<std::string> arguments{routine, "-o", "door"};
   arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-  ASSERT_EQ(preview(dir.path(), arguments).status, 0);
+  ASSERT_EQ(runPreview(dir.path(), arguments).status, 0);
   std::string dxfText = readFile(dir.file("door.dxf"));
   Dxf dxf = parseDxf(dxfText);
   Svg svg = parseSvg(readFile(dir.file("door.svg")));
@@ -600,13 +438,13 @@ long darkPixels(const std::string& pgm) {
 TEST(PreviewPictures, LibreCadPrintsTheDxfToAPictureThatIsNotBlank) {
   REQUIRE_TOOL("command -v librecad && command -v pdftoppm");
   TempDir dir;
-  std::string routine = writeRoutine(dir.path(), {"door", "walls", "doors", "arcs", "1", "3", "", "", ""});
-  ASSERT_EQ(preview(dir.path(), {routine, "-o", "door"}).status, 0);
-  Result print = run(dir.path(), "librecad", {"dxf2pdf", "-a", "-o", "door.pdf", "door.dxf"},
+  std::string routine = writeRoutineFile(dir.path(), {"door", "walls", "doors", "arcs", "1", "3", "", "", ""});
+  ASSERT_EQ(runPreview(dir.path(), {routine, "-o", "door"}).status, 0);
+  Result print = runCapturing(dir.path(), "librecad", {"dxf2pdf", "-a", "-o", "door.pdf", "door.dxf"},
                      {"QT_QPA_PLATFORM=offscreen"});
   ASSERT_EQ(print.status, 0) << print.err;
   ASSERT_TRUE(fileExists(dir.file("door.pdf"))) << print.out << print.err;
-  ASSERT_EQ(run(dir.path(), "pdftoppm", {"-gray", "-r", "60", "-singlefile", "door.pdf", "page"}).status, 0);
+  ASSERT_EQ(runCapturing(dir.path(), "pdftoppm", {"-gray", "-r", "60", "-singlefile", "door.pdf", "page"}).status, 0);
   long dark = darkPixels(readFile(dir.file("page.pgm")));
   EXPECT_GT(dark, 500) << "the printed page is blank";
 }
@@ -614,11 +452,11 @@ TEST(PreviewPictures, LibreCadPrintsTheDxfToAPictureThatIsNotBlank) {
 TEST(PreviewPictures, RsvgRendersTheSvgWithTheColoursOfTheAnswers) {
   REQUIRE_TOOL("command -v rsvg-convert && " + python + " -c 'import zlib'");
   TempDir dir;
-  std::string routine = writeRoutine(dir.path(), {"door", "walls", "doors", "arcs", "1", "3", "", "", ""});
-  ASSERT_EQ(preview(dir.path(), {routine}).status, 0);
-  Result render = run(dir.path(), "rsvg-convert", {"-o", "door.png", "DOOR.svg"});
+  std::string routine = writeRoutineFile(dir.path(), {"door", "walls", "doors", "arcs", "1", "3", "", "", ""});
+  ASSERT_EQ(runPreview(dir.path(), {routine}).status, 0);
+  Result render = runCapturing(dir.path(), "rsvg-convert", {"-o", "door.png", "DOOR.svg"});
   ASSERT_EQ(render.status, 0) << render.err;
-  Result pixels = run(dir.path(), python, {script("png_pixels.py"), "door.png"});
+  Result pixels = runCapturing(dir.path(), python, {script("png_pixels.py"), "door.png"});
   ASSERT_EQ(pixels.status, 0) << pixels.err;
   EXPECT_GT(countWord(pixels.out, "OTHER"), 2000) << pixels.out;
   EXPECT_GT(countWord(pixels.out, "RED"), 200) << "leaf and jambs in colour 1\n" << pixels.out;
@@ -648,7 +486,7 @@ TEST(PreviewCommandLine, BadOptionsExit2WithAUsageLineAndWriteNothing) {
   for (const auto& arguments : cases) {
     std::string shown;
     for (const auto& a : arguments) shown += a + " ";
-    Result r = preview(dir.path(), arguments);
+    Result r = runPreview(dir.path(), arguments);
     EXPECT_EQ(r.status, 2) << shown;
     EXPECT_NE(r.err.find("\nusage: hingecut --preview FILE [--width MM] [--wall MM] [--angle DEG] [--hinge-wall 1|2]\n"
                          "                [--direction ahead|back] [--basepoint hinge|far] [--shift MM] [--sheet] [-o BASE]\n"),
@@ -664,12 +502,12 @@ TEST(PreviewCommandLine, OutputBaseAndDefaultBaseInTheCurrentDirectory) {
   ASSERT_EQ(mkdir(dir.file("in").c_str(), 0700), 0);
   ASSERT_EQ(mkdir(dir.file("out").c_str(), 0700), 0);
   writeFile(dir.file("in/DOOR.LSP"), golden("all_enter.lsp"));
-  Result r = preview(dir.path(), {"in/DOOR.LSP"});
+  Result r = runPreview(dir.path(), {"in/DOOR.LSP"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "hingecut: wrote DOOR.dxf and DOOR.svg\n");
   EXPECT_TRUE(fileExists(dir.file("DOOR.dxf")));
   EXPECT_TRUE(fileExists(dir.file("DOOR.svg")));
-  r = preview(dir.path(), {"-o", "out/plan", "in/DOOR.LSP"});
+  r = runPreview(dir.path(), {"-o", "out/plan", "in/DOOR.LSP"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(listDirectory(dir.file("out")), (std::vector<std::string>{"plan.dxf", "plan.svg"}));
 }
@@ -720,9 +558,9 @@ TEST(PreviewCommandLine, RoutineErrorsGiveOneLineWithLineAndColumnAndExit1) {
     if (c.answers.empty())
       writeFile(dir.file(routine), c.text);
     else
-      routine = writeRoutine(dir.path(), c.answers);
+      routine = writeRoutineFile(dir.path(), c.answers);
     std::vector<std::string> before = listDirectory(dir.path());
-    Result r = preview(dir.path(), {routine});
+    Result r = runPreview(dir.path(), {routine});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.expected);
     EXPECT_EQ(r.out, "");
@@ -734,13 +572,13 @@ TEST(PreviewCommandLine, WarningsOnlyWhereTheAnswersLeadSomewhereUnwanted) {
   TempDir dir;
   // The program's own rows (nil and "B" to COLOR) are read without a word.
   writeFile(dir.file("HINGECUT.LSP"), golden("all_enter.lsp"));
-  Result r = preview(dir.path(), {"HINGECUT.LSP"});
+  Result r = runPreview(dir.path(), {"HINGECUT.LSP"});
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   // A colour answered as a word is written as 0: BYBLOCK, at both COLOR lines that use it.
   TempDir wordsDir;
-  std::string words = writeRoutine(wordsDir.path(), {"words", "WALL", "LEAF", "ARC", "red", "green", "", "", ""});
-  r = preview(wordsDir.path(), {words});
+  std::string words = writeRoutineFile(wordsDir.path(), {"words", "WALL", "LEAF", "ARC", "red", "green", "", "", ""});
+  r = runPreview(wordsDir.path(), {words});
   ASSERT_EQ(r.status, 0);
   const std::string byblock = " warning: COLOR 0 is BYBLOCK: AutoCAD draws these objects in white, or in the colour of "
                               "a block they are put in (a colour answered as a word, such as red, is written as 0)\n";
@@ -748,7 +586,7 @@ TEST(PreviewCommandLine, WarningsOnlyWhereTheAnswersLeadSomewhereUnwanted) {
   // A routine name with a path in it makes a command that cannot be typed.
   ASSERT_EQ(mkdir(dir.file("SUB").c_str(), 0700), 0);
   ASSERT_EQ(runProgram(dir.path(), answersFile(answersFor("sub\\door"))).exitStatus, 0);
-  r = preview(dir.path(), {"SUB/DOOR.LSP", "-o", "sub"});
+  r = runPreview(dir.path(), {"SUB/DOOR.LSP", "-o", "sub"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "hingecut: SUB/DOOR.LSP: warning: the command SUB\\DOOR cannot be typed at AutoCAD's Command: "
                    "prompt (a blank, \\, / or : in its name)\n");
@@ -756,11 +594,11 @@ TEST(PreviewCommandLine, WarningsOnlyWhereTheAnswersLeadSomewhereUnwanted) {
 
 TEST(PreviewCommandLine, MissingOrUnreadableFileExits1) {
   TempDir dir;
-  Result r = preview(dir.path(), {"NOSUCH.LSP"});
+  Result r = runPreview(dir.path(), {"NOSUCH.LSP"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "hingecut: NOSUCH.LSP: cannot read: No such file or directory\n");
   ASSERT_EQ(mkdir(dir.file("DIR.LSP").c_str(), 0700), 0);
-  r = preview(dir.path(), {"DIR.LSP"});
+  r = runPreview(dir.path(), {"DIR.LSP"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "hingecut: DIR.LSP: cannot read: Is a directory\n");
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"DIR.LSP"});

@@ -189,3 +189,16 @@ std::vector<EzdxfListing> readEzdxfListings(const std::string& output) {
   }
   return files;
 }
+
+std::vector<EzdxfListing> readWithEzdxf(const std::string& directory, const std::vector<std::string>& files,
+                                        std::string& output) {
+  std::vector<std::string> arguments{std::string(HINGECUT_SOURCE_DIR) + "/tests/data/preview/ezdxf_entities.py"};
+  arguments.insert(arguments.end(), files.begin(), files.end());
+  Result listing = runCapturing(directory, "/usr/bin/python3", arguments);
+  output = listing.out;
+  EXPECT_EQ(listing.status, 0) << listing.err;
+  if (listing.status != 0) return {};
+  std::vector<EzdxfListing> seen = readEzdxfListings(listing.out);
+  for (size_t i = 0; i < seen.size() && i < files.size(); ++i) EXPECT_EQ(seen[i].file, files[i]);
+  return seen;
+}

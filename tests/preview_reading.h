@@ -51,3 +51,8 @@ struct EzdxfListing {
 };
 
 std::vector<EzdxfListing> readEzdxfListings(const std::string& output);
+// `files` (paths in `directory`) read by one start of the script with the system's python3: one
+// listing for each, in order; a failed start or a listing out of place is a test failure.
+// `output` gets what the script printed, for messages.
+std::vector<EzdxfListing> readWithEzdxf(const std::string& directory, const std::vector<std::string>& files,
+                                        std::string& output);

@@ -225,15 +225,11 @@ TEST_F(PreviewScene, EzdxfAuditsEveryPlacementCleanAndReadsTheSameEntities) {
     files.push_back("p" + std::to_string(i) + ".dxf");
     previewOf(all[i], "p" + std::to_string(i));
   }
-  std::vector<std::string> arguments{script("ezdxf_entities.py")};
-  arguments.insert(arguments.end(), files.begin(), files.end());
-  Result listing = runCapturing(dir.path(), python, arguments);
-  ASSERT_EQ(listing.status, 0) << listing.err;
-  std::vector<EzdxfListing> seen = readEzdxfListings(listing.out);
-  ASSERT_EQ(seen.size(), all.size()) << listing.out;
+  std::string output;
+  std::vector<EzdxfListing> seen = readWithEzdxf(dir.path(), files, output);
+  ASSERT_EQ(seen.size(), all.size()) << output;
   for (size_t i = 0; i < all.size(); ++i) {
     SCOPED_TRACE(describe(all[i]));
-    EXPECT_EQ(seen[i].file, files[i]);
     EXPECT_EQ(seen[i].auditErrors, 0);
     EXPECT_EQ(seen[i].auditFixes, 0);
     expectSameEntities(seen[i].entities, expectedScene(all[i]));
