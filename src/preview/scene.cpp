@@ -195,11 +195,11 @@ std::string captionNumber(double x) {
 std::string sceneOptionsText(const Scene& scene, bool placement) {
   const Scene defaults;
   std::string text;
-  auto add = [&](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
-  if (placement || scene.hingeWall != defaults.hingeWall) add("hinge wall " + std::to_string(scene.hingeWall));
-  if (placement || scene.back != defaults.back) add(scene.back ? "opening back" : "opening ahead");
-  if (scene.farBase != defaults.farBase) add("base point far");
-  if (scene.angle != defaults.angle) add("angle " + captionNumber(scene.angle));
-  if (scene.shift != defaults.shift) add("shift " + captionNumber(scene.shift) + " mm");
+  auto addPart = [&](const std::string& part) { text += (text.empty() ? "" : ", ") + part; };
+  if (placement || scene.hingeWall != defaults.hingeWall) addPart("hinge wall " + std::to_string(scene.hingeWall));
+  if (placement || scene.back != defaults.back) addPart(scene.back ? "opening back" : "opening ahead");
+  if (scene.farBase != defaults.farBase) addPart("base point far");
+  if (scene.angle != defaults.angle) addPart("angle " + captionNumber(scene.angle));
+  if (scene.shift != defaults.shift) addPart("shift " + captionNumber(scene.shift) + " mm");
   return text;
 }
