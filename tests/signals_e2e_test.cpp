@@ -339,19 +339,33 @@ char processState(pid_t pid) {
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
 
-TEST(StopAndContinue, TheTerminalIsGivenBackWhileStoppedAndTakenAgainAfter) {
-  TempDir dir;
-  PtyRun run;
-  pid_t job = startJobOnPty(run, dir.path());
-  ASSERT_GT(job, 0);
-  ASSERT_TRUE(waitForOutput(run, firstPrompt));
-  kill(job, SIGTSTP);
+// Waits until `job` has stopped, then checks that the terminal was given back to its settings of
+// before the start; `why` says what stopped it.
+void expectStoppedWithTheTerminalGivenBack(PtyRun& run, pid_t job, const std::string& why) {
   for (int i = 0; i < 500 && processState(job) != 'T'; ++i) drain(run, 10);
-  ASSERT_EQ(processState(job), 'T') << "the program did not stop";
-  drain(run, 20);
+  ASSERT_EQ(processState(job), 'T') << why << " did not stop the program";
   termios stopped{};
   tcgetattr(run.master, &stopped);
   EXPECT_TRUE(sameSettings(run.before, stopped)) << "stopped with the terminal still raw";
+}
+
+// A run started as a job of its own on a pty, waiting at the first question.
+class StopAndContinue : public testing::Test {
+ protected:
+  void SetUp() override {
+    job = startJobOnPty(run, dir.path());
+    ASSERT_GT(job, 0);
+    ASSERT_TRUE(waitForOutput(run, firstPrompt));
+  }
+  TempDir dir;
+  PtyRun run;
+  pid_t job = -1;
+};
+
+TEST_F(StopAndContinue, TheTerminalIsGivenBackWhileStoppedAndTakenAgainAfter) {
+  kill(job, SIGTSTP);
+  ASSERT_NO_FATAL_FAILURE(expectStoppedWithTheTerminalGivenBack(run, job, "SIGTSTP"));
+  drain(run, 20);
   size_t hidden = run.output.rfind("\x1b[?25l");
   EXPECT_TRUE(hidden == std::string::npos || run.output.find("\x1b[?25h", hidden) != std::string::npos)
       << "stopped with the cursor hidden";
@@ -373,18 +387,9 @@ TEST(StopAndContinue, TheTerminalIsGivenBackWhileStoppedAndTakenAgainAfter) {
 // The terminal's suspend key typed at a question stops the program as SIGTSTP does: the terminal
 // is given back while it is stopped, and once continued (as fg does) the screen is drawn again
 // with the answer typed so far, which the run goes on with.
-TEST(StopAndContinue, TheSuspendKeyStopsTheProgramAndTheAnswerIsKept) {
-  TempDir dir;
-  PtyRun run;
-  pid_t job = startJobOnPty(run, dir.path());
-  ASSERT_GT(job, 0);
-  ASSERT_TRUE(waitForOutput(run, firstPrompt));
+TEST_F(StopAndContinue, TheSuspendKeyStopsTheProgramAndTheAnswerIsKept) {
   ASSERT_EQ(write(run.master, "door\x1a", 5), 5);
-  for (int i = 0; i < 500 && processState(job) != 'T'; ++i) drain(run, 10);
-  ASSERT_EQ(processState(job), 'T') << "the suspend key did not stop the program";
-  termios stopped{};
-  tcgetattr(run.master, &stopped);
-  EXPECT_TRUE(sameSettings(run.before, stopped)) << "stopped with the terminal still raw";
+  ASSERT_NO_FATAL_FAILURE(expectStoppedWithTheTerminalGivenBack(run, job, "the suspend key"));
   size_t beforeContinue = run.output.size();
   kill(job, SIGCONT);
   ASSERT_TRUE(waitForOutput(run, firstPrompt + "door", beforeContinue)) << "no repaint with the answer";
