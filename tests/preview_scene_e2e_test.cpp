@@ -222,8 +222,10 @@ TEST_F(PreviewScene, EzdxfAuditsEveryPlacementCleanAndReadsTheSameEntities) {
   std::vector<Placing> all = everyPlacing({30, -135}, {-400, 600});
   std::vector<std::string> files;
   for (size_t i = 0; i < all.size(); ++i) {
-    files.push_back("p" + std::to_string(i) + ".dxf");
-    previewOf(all[i], "p" + std::to_string(i));
+    std::string base = "p";  // appended, not "p" + ...: GCC 12 -O3 warns falsely (-Wrestrict) there
+    base += std::to_string(i);
+    files.push_back(base + ".dxf");
+    previewOf(all[i], base);
   }
   std::string output;
   std::vector<EzdxfListing> seen = readWithEzdxf(dir.path(), files, output);
@@ -425,7 +427,9 @@ TEST_F(PreviewSheet, SvgGroupsHoldTheSinglePreviewsDrawingMovedAsTheDxfMovesIt) 
     EXPECT_NEAR(groups[k].y, -insert.points[0].y, 1e-6);
     previewOf(four[k], "single");
     EXPECT_EQ(svgElements(groups[k].body), svgElements(readFile(dir.file("single.svg"))));
-    EXPECT_NE(groups[k].body.find(">" + captionOf(four[k]) + "</text>"), std::string::npos) << groups[k].body;
+    std::string caption = ">";  // appended, as above
+    caption += captionOf(four[k]) + "</text>";
+    EXPECT_NE(groups[k].body.find(caption), std::string::npos) << groups[k].body;
     ++k;
   }
   EXPECT_EQ(svgElements(svg).size(), 4 * svgElements(groups[0].body).size()) << "drawing outside the groups";
