@@ -75,6 +75,11 @@ TEST_F(TerminalHabits, ATerminalWithoutCursorAddressingShowsEachLineOnceInItsCha
   ASSERT_TRUE(startInTmux(tmux, dir.path(), 80, 25, "TERM=dumb LANG=C.UTF-8"));
   sendLiteral(tmux, "door");
   sendKey(tmux, "Enter");
+  // The terminal echoes keys as they come: the next line is typed once its prompt is shown, as a
+  // user types it, or its echo could land before the prompt.
+  ASSERT_TRUE(waitFor([](const TmuxScreen& s) {
+    return std::find(s.lines.begin(), s.lines.end(), secondPrompt) != s.lines.end();
+  })) << screen.text();
   sendLiteral(tmux, "ab");
   sendKey(tmux, "Left");
   sendLiteral(tmux, "c");
