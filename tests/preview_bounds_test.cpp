@@ -1,5 +1,6 @@
-// The evaluator's bounds on crafted routines: the step budget with the drawing's work in it, the
-// selection-set bound and the memory budget, in the process and on the real binary.
+// The evaluator's bounds on crafted routines: the step and object bounds at their exact values,
+// the step budget with the drawing's work in it, the selection-set bound and the memory budget
+// (functions included), in the process and on the real binary.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +43,9 @@ TEST(PreviewBounds, DrawingWorkCountsAgainstTheStepBudget) {
        points + "(setq s (ssadd))\n" + repeated("(command \"line\" p q \"\") (ssadd (entlast) s)\n", 300) +
            repeated("(command \"move\" s \"\" p q)\n", 800)},
       {"answers waiting for LINE", points + "(command \"line\" p)\n" + repeated("(command p)\n", 700)},
+      {"one move given a set of 300, 700 times",
+       points + "(setq s (ssadd))\n" + repeated("(command \"line\" p q \"\") (ssadd (entlast) s)\n", 300) +
+           "(command \"move\"" + repeated(" s", 700) + " \"\" p q)\n(princ)\n"},
   };
   for (const WorkCase& c : cases) {
     Outcome out = evaluateText(c.text);
@@ -50,6 +54,26 @@ TEST(PreviewBounds, DrawingWorkCountsAgainstTheStepBudget) {
     EXPECT_LT(out.lisp.steps, maxSteps / 4) << c.what;
     EXPECT_GT(out.lisp.drawing.work, maxSteps / 2) << c.what;
   }
+}
+
+// The budgets hold at their exact values: a routine that needs all of one runs to its end, and
+// one step or one object more stops it.
+TEST(PreviewBounds, TheStepAndObjectBoundsAllowExactlyTheirLimit) {
+  auto evaluations = [](long n) { return "(progn" + repeated(" 1", static_cast<int>(n) - 1) + ")"; };
+  Outcome allowed = evaluateText(evaluations(maxSteps));
+  EXPECT_EQ(allowed.value, "1");
+  EXPECT_EQ(allowed.lisp.steps, maxSteps);
+  Outcome over = evaluateText(evaluations(maxSteps + 1));
+  EXPECT_EQ(over.value.substr(0, 8), "error 1:");
+  EXPECT_NE(over.value.find(" the routine runs too long (more than 200000 steps)"), std::string::npos);
+
+  // The scene's two wall lines and two LINE commands of 9999 segments each make 20000 objects.
+  std::string lines = points + repeated("(command \"line\"" + repeated(" p q", 5000) + " \"\")\n", 2);
+  Outcome full = evaluateText(lines + "(entlast)");
+  EXPECT_EQ(full.value, "<Entity 20000>");
+  EXPECT_EQ(full.lisp.drawing.entities.size(), maxEntities);
+  Outcome beyond = evaluateText(lines + "(command \"line\" p q \"\")");
+  EXPECT_EQ(beyond.value, "error 4:19 the routine draws more than 20000 objects");
 }
 
 TEST(PreviewBounds, SelectionSetsAreBounded) {
@@ -94,6 +118,18 @@ TEST(PreviewBounds, MemoryBudgetStopsARoutineThatHoldsTooMuch) {
     // The error gave back what the calls held: the file's forms and a few values stay.
     EXPECT_LT(bytesHeld(out.lisp), 4 << 20) << c.what;
   }
+  // Functions count too: 100000 defined first leave room for fewer copies, by at least the
+  // functions' records.
+  std::string copies = "(= 1\n" + repeated("(substr s 1)\n", 17000) + ")";
+  std::string functions = "(defun g ()" + repeated(" (defun h ())", 1000) + ")\n" + repeated("(g)", 100) + "\n";
+  auto copiesHeld = [](const Outcome& out, int firstLine) {
+    EXPECT_NE(out.value.find(" the routine needs more than 64 MiB"), std::string::npos) << out.value.substr(0, 200);
+    return std::stol(out.value.substr(6)) - firstLine;
+  };
+  Outcome alone = evaluateText(longString + copies), afterFunctions = evaluateText(longString + functions + copies);
+  EXPECT_EQ(afterFunctions.lisp.functions.size(), 100001u);
+  EXPECT_GT((copiesHeld(alone, 2) - copiesHeld(afterFunctions, 4)) * 4096,
+            100000L * static_cast<long>(sizeof(UserFunction)));
   // What a call held is given back when it returns: three calls of 40 MiB each run to the end.
   Outcome again = evaluateText(longString + "(defun g () (= 1" + repeated(" (substr s 1)", 10000) + "))\n(g) (g) (g)");
   EXPECT_EQ(again.value, "nil");
