@@ -128,6 +128,7 @@ TEST(PreviewFiles, ARefusedOutputNameLeavesEveryFileAsItWas) {
       {"a device at BASE.dxf", "DOOR.LSP", "hingecut: cannot write plan.dxf: not a regular file\n"},
       {"the routine file as BASE.dxf", "plan.dxf", "hingecut: cannot write plan.dxf: it is the routine file\n"},
       {"a hard link to the routine", "DOOR.LSP", "hingecut: cannot write plan.dxf: it is the routine file\n"},
+      {"the routine file, given by a link to it", "link.lsp", "hingecut: cannot write plan.dxf: it is the routine file\n"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].title);
@@ -149,6 +150,10 @@ TEST(PreviewFiles, ARefusedOutputNameLeavesEveryFileAsItWas) {
       case 6:
         unlink(dxf.c_str());
         ASSERT_EQ(link(dir.file("DOOR.LSP").c_str(), dxf.c_str()), 0);
+        break;
+      case 7:
+        writeFile(dxf, doorRoutine());
+        ASSERT_EQ(symlink("plan.dxf", dir.file("link.lsp").c_str()), 0);
         break;
     }
     std::vector<std::string> before = contents(dir.path());
@@ -200,16 +205,19 @@ TEST(PreviewFiles, ALinkAtAnOutputNameIsReplacedAndItsTargetKept) {
 }
 
 TEST(PreviewFiles, NewFilesTakeTheirModeFromTheUmask) {
-  TempDir dir;
-  writeFile(dir.file("DOOR.LSP"), doorRoutine());
-  mode_t old = umask(027);  // the child inherits it
-  Outcome r = preview(dir.path(), {"DOOR.LSP"});
-  umask(old);
-  ASSERT_EQ(r.status, 0) << r.err;
-  for (const char* name : {"DOOR.dxf", "DOOR.svg"}) {
-    struct stat info;
-    ASSERT_EQ(stat(dir.file(name).c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0640u) << name;
+  for (mode_t mask : {027u, 002u, 0u}) {
+    SCOPED_TRACE("umask " + std::to_string(mask));
+    TempDir dir;
+    writeFile(dir.file("DOOR.LSP"), doorRoutine());
+    mode_t old = umask(mask);  // the child inherits it
+    Outcome r = preview(dir.path(), {"DOOR.LSP"});
+    umask(old);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* name : {"DOOR.dxf", "DOOR.svg"}) {
+      struct stat info;
+      ASSERT_EQ(stat(dir.file(name).c_str(), &info), 0);
+      EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask) << name;
+    }
   }
 }
 
@@ -247,6 +255,35 @@ TEST(PreviewFiles, AFileSizeLimitBetweenTheTwoSizesWritesNeitherAndSaysWhy) {
     r = preview(empty.path(), {"DOOR.LSP", "-o", "fs"}, limited);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(listDirectory(empty.path()), std::vector<std::string>{"DOOR.LSP"});
+  }
+}
+
+// In a shared directory with the sticky bit, BASE.dxf belongs to another user and anyone may
+// write it, but only its owner may replace it: the SVG is in place when the DXF's rename fails,
+// and is taken back.
+TEST(PreviewFiles, ARenameThatFailsAfterTheFirstTakesTheFirstBack) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the preview as another user";
+  const int user = 65534;
+  for (bool oldPicture : {true, false}) {
+    SCOPED_TRACE(oldPicture ? "BASE.svg of the user's own" : "no BASE.svg");
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 01777), 0);
+    writeFile(dir.file("DOOR.LSP"), doorRoutine());
+    writeFile(dir.file("plan.dxf"), "someone else's drawing\n");
+    ASSERT_EQ(chmod(dir.file("DOOR.LSP").c_str(), 0644), 0);
+    ASSERT_EQ(chmod(dir.file("plan.dxf").c_str(), 0666), 0);
+    if (oldPicture) {
+      writeFile(dir.file("plan.svg"), "old picture\n");
+      ASSERT_EQ(chown(dir.file("plan.svg").c_str(), user, user), 0);
+    }
+    std::vector<std::string> before = contents(dir.path());
+    RunOptions other;
+    other.user = user;
+    Outcome r = preview(dir.path(), {"DOOR.LSP", "-o", "plan"}, other);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "hingecut: cannot write plan.dxf: Operation not permitted\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(contents(dir.path()), before);
   }
 }
 
@@ -376,6 +413,8 @@ TEST(PreviewFiles, CoordinatesNotFiniteOrBeyondTheBoundAreAnErrorAtTheCommand) {
        "hingecut: DOOR.LSP:6:11: MOVE gives a coordinate, length or angle that is not finite or beyond 1e15 mm\n"},
       {"a line beyond 1e15 mm", " (command \"line\" o (polar o 0 2e15) \"\"))",
        "hingecut: DOOR.LSP:3:11: LINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm\n"},
+      {"a line just beyond 1e15 mm", " (command \"line\" o (polar o 0 1000000000000000.125) \"\"))",
+       "hingecut: DOOR.LSP:3:11: LINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm\n"},
       {"a polyline beyond -1e15 mm", " (command \"pline\" o (polar o pi 1.5e15) \"\"))",
        "hingecut: DOOR.LSP:3:11: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm\n"},
       {"an arc beyond 1e15 mm",
@@ -391,6 +430,12 @@ TEST(PreviewFiles, CoordinatesNotFiniteOrBeyondTheBoundAreAnErrorAtTheCommand) {
     EXPECT_EQ(r.err, c.expected);
     EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"DOOR.LSP"});
   }
+  // The bound itself is a coordinate like any other.
+  TempDir dir;
+  writeFile(dir.file("DOOR.LSP"), start + " (command \"pline\" o (polar o pi 1e15) \"\"))");
+  Outcome r = preview(dir.path(), {"DOOR.LSP"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(readFile(dir.file("DOOR.dxf")).find(" 10\r\n-1000000000000000\r\n"), std::string::npos);
 }
 
 // --- The command line ---

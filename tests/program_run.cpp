@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -44,6 +45,9 @@ void execProgram(const std::string& directory, const RunOptions& options, const 
     setrlimit(RLIMIT_STACK, &limit);
   }
   for (int signalNumber : options.ignoredSignals) signal(signalNumber, SIG_IGN);
+  if (options.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.user)) != 0 ||
+                            setuid(static_cast<uid_t>(options.user)) != 0))
+    _exit(202);
   std::vector<std::string> env = {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
   for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
