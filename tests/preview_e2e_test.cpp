@@ -159,6 +159,7 @@ TEST_P(PreviewDoor, DxfEntitiesAreTheDoorOfTheAnswers) {
   EXPECT_EQ(dxf.version, "AC1009");
   std::vector<DxfEntity> want = expectedDoor(c);
   expectSameEntities(dxf.entities, want, "own reader", toleranceFor(c));
+  EXPECT_EQ(dxf.partsOffLayer, std::vector<std::string>{});
   for (const DxfEntity& e : want) {
     bool listed = false;
     for (const auto& layer : dxf.layers) listed = listed || layer.first == e.layer;
@@ -226,6 +227,8 @@ struct SvgEntity {
 struct Svg {
   double box[4] = {0, 0, 0, 0};  // viewBox x, y, width, height
   std::vector<SvgEntity> entities;
+  Pt caption;  // where the caption's base line starts, y as the SVG has it
+  double captionSize = 0;
 };
 
 std::string attribute(const std::string& element, const std::string& name) {
@@ -245,7 +248,7 @@ std::vector<double> numbersIn(const std::string& text) {
 Svg parseSvg(const std::string& text) {
   Svg svg;
   std::string layer;
-  static const std::regex element("<(svg|g|line|polyline|path)( [^>]*)>");
+  static const std::regex element("<(svg|g|line|polyline|path|text)( [^>]*)>");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), element); it != std::sregex_iterator(); ++it) {
     std::string name = (*it)[1], body = (*it)[2];
     SvgEntity e;
@@ -257,6 +260,11 @@ Svg parseSvg(const std::string& text) {
     }
     if (name == "g") {
       layer = attribute(body, "id");
+      continue;
+    }
+    if (name == "text") {
+      svg.caption = {std::stod(attribute(body, "x")), std::stod(attribute(body, "y"))};
+      svg.captionSize = std::stod(attribute(body, "font-size"));
       continue;
     }
     if (name == "line") {
@@ -403,6 +411,11 @@ TEST_P(PreviewDoor, SvgDrawsWhatTheDxfHoldsAndBothFitTheDoorsBounds) {
   EXPECT_NEAR(right, left, near);
   EXPECT_NEAR(top, left, near);
   EXPECT_GT(svg.box[1] + svg.box[3] - -low.y, left);
+  // The caption starts under the door's left end, more than a margin below it, and the viewBox
+  // goes on below its base line far enough for the descenders.
+  EXPECT_NEAR(svg.caption.x, low.x, near);
+  EXPECT_GT(svg.caption.y - -low.y, left);
+  EXPECT_GT(svg.box[1] + svg.box[3] - svg.caption.y, 0.25 * svg.captionSize);
 
   // Numbers without float noise: at most 9 decimals, no exponent, no trailing zero, no -0.
   static const std::regex clean("-?(0|[1-9][0-9]*)(\\.[0-9]{0,8}[1-9])?");

@@ -94,8 +94,11 @@ Dxf parseDxf(const std::string& text) {
   std::vector<DxfEntity>* list = nullptr;  // where the entities being read go
   DxfEntity* current = nullptr;
   bool inLayer = false, inVertex = false, inBlockHead = false;
+  std::string part;  // the VERTEX or SEQEND of a polyline being read
   for (const auto& [c, v] : groupPairs(text)) {
     if (c == 0) {
+      bool ofPolyline = list && !list->empty() && list->back().type == "POLYLINE";
+      part = ofPolyline && (v == "VERTEX" || v == "SEQEND") ? v : "";
       if (v == "ENDSEC") section.clear();
       inLayer = v == "LAYER" && section == "TABLES";
       if (inLayer) dxf.layers.emplace_back("", -1);
@@ -126,6 +129,8 @@ Dxf parseDxf(const std::string& text) {
     }
     if (inLayer && c == 2) dxf.layers.back().first = v;
     if (inLayer && c == 62) dxf.layers.back().second = std::stoi(v);
+    if (!part.empty() && c == 8 && v != list->back().layer)
+      dxf.partsOffLayer.push_back(part + " on " + v + " of a POLYLINE on " + list->back().layer);
     if (inVertex && (c == 10 || c == 20 || c == 30)) {
       Pt& p = list->back().points.back();
       (c == 10 ? p.x : c == 20 ? p.y : p.z) = std::stod(v);

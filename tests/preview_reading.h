@@ -37,6 +37,7 @@ struct Dxf {
   std::vector<DxfEntity> entities;                      // the ENTITIES section
   std::vector<std::string> blockNames;                  // in the order defined
   std::map<std::string, std::vector<DxfEntity>> blocks;  // each block's entities
+  std::vector<std::string> partsOffLayer;  // "VERTEX on X of a POLYLINE on Y" for each part not on its polyline's layer
 };
 
 Dxf parseDxf(const std::string& text);
