@@ -605,6 +605,35 @@ TEST(PreviewCommandLine, WarningsOnlyWhereTheAnswersLeadSomewhereUnwanted) {
                    "prompt (a blank, \\, / or : in its name)\n");
 }
 
+// A routine full of warnings shows the first 50; each is shown once though a sheet runs the
+// routine four times.
+TEST(PreviewCommandLine, WarningsAreShownOnceEachAndAtMost50) {
+  struct Case {
+    int colourCommands;
+    bool sheet;
+    size_t shown;
+  };
+  for (const Case& c : {Case{60, false, 50}, Case{20, true, 20}}) {
+    SCOPED_TRACE(std::to_string(c.colourCommands) + (c.sheet ? " in a sheet" : ""));
+    TempDir dir;
+    std::string routine = "(defun c:many ()\n (setq o (getvar \"lastpoint\"))\n";
+    for (int i = 0; i < c.colourCommands; ++i) routine += " (command \"color\" 0)\n";
+    writeFile(dir.file("MANY.LSP"), routine + " (command \"line\" o (polar o 0 100) \"\"))\n");
+    std::vector<std::string> arguments{"MANY.LSP"};
+    if (c.sheet) arguments.push_back("--sheet");
+    Result r = runPreview(dir.path(), arguments);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> lines;
+    std::istringstream in(r.err);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), c.shown);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      std::string start = "hingecut: MANY.LSP:" + std::to_string(i + 3) + ": warning: COLOR 0 is BYBLOCK";
+      EXPECT_EQ(lines[i].compare(0, start.size(), start), 0) << lines[i];
+    }
+  }
+}
+
 TEST(PreviewCommandLine, MissingOrUnreadableFileExits1) {
   TempDir dir;
   Result r = runPreview(dir.path(), {"NOSUCH.LSP"});

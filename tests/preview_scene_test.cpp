@@ -179,6 +179,9 @@ TEST(SheetLayout, DrawingsStayWholeLevelInOrderAndApartWithCaptionsUnderThem) {
     EXPECT_LE(high.y, sheet.high.y);
   }
   EXPECT_LE(right, sheet.high.x + 1e-9);
+  // The long caption under the narrow drawing shrinks every caption, but to no less than 1.2% of
+  // the tallest drawing (2900 mm).
+  EXPECT_NEAR(sheet.captionHeight, 0.012 * 2900, 1e-9);
   EXPECT_LT(sheet.titleAt.y, sheet.placements[0].captionAt.y - sheet.captionHeight);
   EXPECT_GE(sheet.titleAt.y - sheet.captionHeight, sheet.low.y - sheet.captionHeight);
   std::vector<Layer> layers = sheetLayers(sheet);

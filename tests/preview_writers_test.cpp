@@ -1,5 +1,5 @@
-// The DXF writer as a function: arc angles written in [0, 360) after rounding, and the texts of a
-// sheet as AutoCAD shows them.
+// The writers as functions: DXF arc angles written in [0, 360) after rounding, the texts of a
+// sheet as AutoCAD shows them, and the SVG's colours for AutoCAD's colour numbers.
 #include <cmath>
 #include <numbers>
 #include <sstream>
@@ -10,6 +10,7 @@
 
 #include "preview/dxf_writer.h"
 #include "preview/sheet.h"
+#include "preview/svg_writer.h"
 
 namespace {
 
@@ -56,6 +57,21 @@ TEST(DxfWriter, SheetTextsShowPercentSignsAndNoControlBytes) {
   Sheet sheet = composeSheet({drawing, drawing}, {"100% open", "tab\there"}, "C:50%DOOR\x1b");
   std::vector<std::string> texts = groupValues(dxfSheetText(sheet), 1);
   EXPECT_EQ(texts, (std::vector<std::string>{"AC1009", "100%%% open", "tab?here", "C:50%%%DOOR?"}));
+}
+
+// The named colours, the greys, and the hues every 15 degrees from red at 10, each in five
+// shades (the first at full value) and, on odd numbers, a paler form.
+TEST(SvgWriter, ColourNumbersAsAutoCadShowsThem) {
+  const std::pair<int, const char*> cases[] = {
+      {1, "#FF0000"},  {7, "#FFFFFF"},  {8, "#808080"},  {10, "#FF0000"},  {11, "#FF7F7F"},  {12, "#A50000"},
+      {30, "#FF7F00"}, {80, "#3FFF00"}, {130, "#00FFFF"}, {170, "#0000FF"}, {250, "#333333"}, {255, "#FFFFFF"}};
+  for (const auto& [colour, rgb] : cases) {
+    Drawing drawing;
+    drawing.currentColour = colour;
+    addLine(drawing, {0, 0, 0}, {1000, 0, 0});
+    std::string svg = svgText(drawing, "");
+    EXPECT_NE(svg.find(std::string(" stroke=\"") + rgb + "\"/>"), std::string::npos) << colour << "\n" << svg;
+  }
 }
 
 }  // namespace
