@@ -264,6 +264,12 @@ TEST(PreviewFiles, AFileSizeLimitBetweenTheTwoSizesWritesNeitherAndSaysWhy) {
 TEST(PreviewFiles, ARenameThatFailsAfterTheFirstTakesTheFirstBack) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the preview as another user";
   const int user = 65534;
+  // A copy of the program that the other user may run wherever the build folder is.
+  TempDir programDir;
+  ASSERT_EQ(chmod(programDir.path().c_str(), 0755), 0);
+  const std::string program = programDir.file("hingecut");
+  writeFile(program, readFile(HINGECUT_BINARY));
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
   for (bool oldPicture : {true, false}) {
     SCOPED_TRACE(oldPicture ? "BASE.svg of the user's own" : "no BASE.svg");
     TempDir dir;
@@ -279,6 +285,7 @@ TEST(PreviewFiles, ARenameThatFailsAfterTheFirstTakesTheFirstBack) {
     std::vector<std::string> before = contents(dir.path());
     RunOptions other;
     other.user = user;
+    other.program = program;
     Outcome r = preview(dir.path(), {"DOOR.LSP", "-o", "plan"}, other);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "hingecut: cannot write plan.dxf: Operation not permitted\n");

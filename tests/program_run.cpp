@@ -55,12 +55,13 @@ void execProgram(const std::string& directory, const RunOptions& options, const 
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> words = {HINGECUT_BINARY};
+  const std::string program = options.program.empty() ? HINGECUT_BINARY : options.program;
+  std::vector<std::string> words = {program};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (auto& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  execve(HINGECUT_BINARY, argv.data(), envp.data());
+  execve(program.c_str(), argv.data(), envp.data());
   _exit(201);
 }
 

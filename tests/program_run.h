@@ -19,6 +19,7 @@ struct RunOptions {
   long stackLimit = -1;                    // RLIMIT_STACK in bytes; -1: as inherited
   std::vector<int> ignoredSignals;         // set to SIG_IGN before the program starts (as nohup does)
   int user = -1;                           // run as this user and group id (the test must be root); -1: as the test
+  std::string program;                     // the binary to run; empty: the one this build made
   std::vector<std::string> arguments;      // the command line after the program's name
 };
 
