@@ -41,6 +41,13 @@ class TerminalHabits : public testing::Test {
     if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
   }
   bool waitFor(const std::function<bool(const TmuxScreen&)>& wanted) { return waitForScreen(tmux, wanted, screen); }
+  // Waits until a row shows the prompt of `question` (0 for the first), as a terminal that echoes
+  // keys itself shows it before the answer is typed.
+  bool waitForPrompt(size_t question) {
+    std::string prompt = prompts[question];
+    prompt.pop_back();  // tmux drops the trailing blank
+    return waitFor([&](const TmuxScreen& s) { return std::find(s.lines.begin(), s.lines.end(), prompt) != s.lines.end(); });
+  }
   void enters(int count) {
     for (int i = 0; i < count; ++i) sendKey(tmux, "Enter");
   }
@@ -77,9 +84,7 @@ TEST_F(TerminalHabits, ATerminalWithoutCursorAddressingShowsEachLineOnceInItsCha
   sendKey(tmux, "Enter");
   // The terminal echoes keys as they come: the next line is typed once its prompt is shown, as a
   // user types it, or its echo could land before the prompt.
-  ASSERT_TRUE(waitFor([](const TmuxScreen& s) {
-    return std::find(s.lines.begin(), s.lines.end(), secondPrompt) != s.lines.end();
-  })) << screen.text();
+  ASSERT_TRUE(waitForPrompt(1)) << screen.text();
   sendLiteral(tmux, "ab");
   sendKey(tmux, "Left");
   sendLiteral(tmux, "c");
@@ -91,7 +96,11 @@ TEST_F(TerminalHabits, ATerminalWithoutCursorAddressingShowsEachLineOnceInItsCha
     auto title = std::find(s.lines.begin(), s.lines.end(), expected[0]);
     return s.lines.end() - title >= static_cast<long>(expected.size()) && std::equal(expected.begin(), expected.end(), title);
   })) << screen.text();
-  enters(7);
+  sendKey(tmux, "Enter");
+  for (size_t question = 3; question < prompts.size(); ++question) {
+    ASSERT_TRUE(waitForPrompt(question)) << screen.text();
+    sendKey(tmux, "Enter");
+  }
   ASSERT_EQ(waitForExit(tmux), 0);
   EXPECT_EQ(sttyAfter(tmux), sttyBefore(tmux));
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")), batchRoutine({"door", "abc", "", "", "", "", "", "", ""}, "DOOR.LSP"));
@@ -110,7 +119,9 @@ TEST_F(TerminalHabits, ATerminalWithoutCursorAddressingGetsEveryEndOnARowOfItsOw
     ASSERT_TRUE(startInTmux(run, runDir.path(), 80, 25, "TERM=dumb LANG=C.UTF-8"));
     sendLiteral(run, "ab");
     ASSERT_TRUE(waitForText(run, firstPrompt + " ab", screen)) << screen.text();
-    kill(programPid(run), end.signalNumber);
+    pid_t pid = programPid(run);
+    ASSERT_GT(pid, 0) << "the program is not running";  // kill(-1, ...) would reach every process
+    kill(pid, end.signalNumber);
     ASSERT_EQ(waitForExit(run), end.status);
     screen = captureScreen(run);
     ASSERT_GT(screen.cursorY, 0) << screen.text();
