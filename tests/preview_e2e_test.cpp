@@ -18,11 +18,6 @@
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-  size_t start = text.find_first_not_of(" \r"), end = text.find_last_not_of(" \r");
-  return start == std::string::npos ? "" : text.substr(start, end - start + 1);
-}
-
 // --- The door as its definition gives it, for the scene's wall and picks ---
 
 struct DoorCase {
@@ -76,44 +71,9 @@ std::vector<DxfEntity> expectedDoor(const DoorCase& c) {
   };
 }
 
-double angleGap(double x, double y) {
-  double d = std::fmod(std::fabs(x - y), 360.0);
-  return std::min(d, 360 - d);
-}
-
 // How far a coordinate or radius may stray: a little more than the rounding of doubles at the
 // door's largest size, its thicknesses included.
 double toleranceFor(const DoorCase& c) { return 1e-9 + 1e-12 * std::max(std::fabs(c.jamb), std::fabs(c.leaf)); }
-
-void expectSameEntities(const std::vector<DxfEntity>& got, const std::vector<DxfEntity>& want, const char* source,
-                        double tolerance) {
-  ASSERT_EQ(got.size(), want.size()) << source;
-  for (size_t i = 0; i < want.size(); ++i) {
-    SCOPED_TRACE(std::string(source) + " entity " + std::to_string(i) + " " + want[i].type);
-    EXPECT_EQ(got[i].type, want[i].type);
-    EXPECT_EQ(got[i].layer, want[i].layer);
-    EXPECT_EQ(got[i].colour, want[i].colour);
-    ASSERT_EQ(got[i].points.size(), want[i].points.size());
-    for (size_t k = 0; k < want[i].points.size(); ++k) {
-      EXPECT_NEAR(got[i].points[k].x, want[i].points[k].x, tolerance) << "point " << k;
-      EXPECT_NEAR(got[i].points[k].y, want[i].points[k].y, tolerance) << "point " << k;
-      EXPECT_NEAR(got[i].points[k].z, 0, 1e-9) << "point " << k;
-    }
-    EXPECT_NEAR(got[i].radius, want[i].radius, tolerance);
-    EXPECT_NEAR(angleGap(got[i].startAngle, want[i].startAngle), 0, 1e-9);
-    EXPECT_NEAR(angleGap(got[i].endAngle, want[i].endAngle), 0, 1e-9);
-  }
-}
-
-// An external tool the tests need: configuring with the tests checks for it, and its absence fails.
-bool toolMissing(const std::string& check) { return std::system(("(" + check + ") >/dev/null 2>&1").c_str()) != 0; }
-#define REQUIRE_TOOL(check)                                                             \
-  do {                                                                                  \
-    if (toolMissing(check)) FAIL() << "needed tool missing: " << check;                 \
-  } while (0)
-
-const std::string python = "/usr/bin/python3";
-std::string script(const char* name) { return std::string(HINGECUT_SOURCE_DIR) + "/tests/data/preview/" + name; }
 
 long countWord(const std::string& listing, const std::string& word) {
   std::istringstream in(listing);
@@ -395,10 +355,10 @@ TEST_P(PreviewDoor, SvgDrawsWhatTheDxfHoldsAndBothFitTheDoorsBounds) {
     for (int step = 0; step <= 36000; ++step) include(arcPoint(e, e.startAngle + arcSweep(e) * step / 36000));
   }
   std::vector<double> extents;
-  std::istringstream in(dxfText);
-  for (std::string code, value; std::getline(in, code) && std::getline(in, value);)
-    if (trimmed(code) == "9" && (trimmed(value) == "$EXTMIN" || trimmed(value) == "$EXTMAX"))
-      for (int k = 0; k < 3 && std::getline(in, code) && std::getline(in, value);) extents.push_back(std::stod(value)), ++k;
+  const std::vector<std::pair<int, std::string>> groups = groupPairs(dxfText);
+  for (size_t i = 0; i < groups.size(); ++i)
+    if (groups[i].first == 9 && (groups[i].second == "$EXTMIN" || groups[i].second == "$EXTMAX"))
+      for (size_t k = i + 1; k <= i + 3 && k < groups.size(); ++k) extents.push_back(std::stod(groups[k].second));
   ASSERT_EQ(extents.size(), 6u);
   const double near = 1e-5 + toleranceFor(dxf);  // the arc walked in steps of 0.01 degree
   EXPECT_NEAR(extents[0], low.x, near);
@@ -419,11 +379,9 @@ TEST_P(PreviewDoor, SvgDrawsWhatTheDxfHoldsAndBothFitTheDoorsBounds) {
 
   // Numbers without float noise: at most 9 decimals, no exponent, no trailing zero, no -0.
   static const std::regex clean("-?(0|[1-9][0-9]*)(\\.[0-9]{0,8}[1-9])?");
-  std::istringstream groups(dxfText);
-  for (std::string code, value; std::getline(groups, code) && std::getline(groups, value);) {
-    int number = std::stoi(trimmed(code));
-    if ((number >= 10 && number <= 59) && !std::regex_match(trimmed(value), clean)) ADD_FAILURE() << "DXF number " << value;
-    if (trimmed(value) == "-0") ADD_FAILURE() << "DXF -0 at code " << number;
+  for (const auto& [number, value] : groups) {
+    if ((number >= 10 && number <= 59) && !std::regex_match(value, clean)) ADD_FAILURE() << "DXF number " << value;
+    if (value == "-0") ADD_FAILURE() << "DXF -0 at code " << number;
   }
 }
 

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -52,8 +54,6 @@ std::string writeRoutineFile(const std::string& directory, const std::vector<std
   return "";
 }
 
-namespace {
-
 std::string trimmed(const std::string& text) {
   size_t start = text.find_first_not_of(" \r"), end = text.find_last_not_of(" \r");
   return start == std::string::npos ? "" : text.substr(start, end - start + 1);
@@ -66,6 +66,8 @@ std::vector<std::pair<int, std::string>> groupPairs(const std::string& text) {
   while (std::getline(in, code) && std::getline(in, value)) pairs.emplace_back(std::stoi(trimmed(code)), trimmed(value));
   return pairs;
 }
+
+namespace {
 
 bool isEntity(const std::string& type) {
   return type == "LINE" || type == "POLYLINE" || type == "ARC" || type == "TEXT" || type == "INSERT";
@@ -197,9 +199,9 @@ std::vector<EzdxfListing> readEzdxfListings(const std::string& output) {
 
 std::vector<EzdxfListing> readWithEzdxf(const std::string& directory, const std::vector<std::string>& files,
                                         std::string& output) {
-  std::vector<std::string> arguments{std::string(HINGECUT_SOURCE_DIR) + "/tests/data/preview/ezdxf_entities.py"};
+  std::vector<std::string> arguments{script("ezdxf_entities.py")};
   arguments.insert(arguments.end(), files.begin(), files.end());
-  Result listing = runCapturing(directory, "/usr/bin/python3", arguments);
+  Result listing = runCapturing(directory, python, arguments);
   output = listing.out;
   EXPECT_EQ(listing.status, 0) << listing.err;
   if (listing.status != 0) return {};
@@ -207,3 +209,34 @@ std::vector<EzdxfListing> readWithEzdxf(const std::string& directory, const std:
   for (size_t i = 0; i < seen.size() && i < files.size(); ++i) EXPECT_EQ(seen[i].file, files[i]);
   return seen;
 }
+
+double angleGap(double x, double y) {
+  double d = std::fmod(std::fabs(x - y), 360.0);
+  return std::min(d, 360 - d);
+}
+
+void expectSameEntities(const std::vector<DxfEntity>& got, const std::vector<DxfEntity>& want,
+                        const std::string& source, double tolerance, Pt by) {
+  ASSERT_EQ(got.size(), want.size()) << source;
+  for (size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(source + (source.empty() ? "" : " ") + "entity " + std::to_string(i) + " " + want[i].type);
+    EXPECT_EQ(got[i].type, want[i].type);
+    EXPECT_EQ(got[i].layer, want[i].layer);
+    EXPECT_EQ(got[i].colour, want[i].colour);
+    ASSERT_EQ(got[i].points.size(), want[i].points.size());
+    for (size_t k = 0; k < want[i].points.size(); ++k) {
+      EXPECT_NEAR(got[i].points[k].x, want[i].points[k].x + by.x, tolerance) << "point " << k;
+      EXPECT_NEAR(got[i].points[k].y, want[i].points[k].y + by.y, tolerance) << "point " << k;
+      EXPECT_NEAR(got[i].points[k].z, 0, 1e-9) << "point " << k;
+    }
+    EXPECT_NEAR(got[i].radius, want[i].radius, tolerance);
+    EXPECT_NEAR(angleGap(got[i].startAngle, want[i].startAngle), 0, 1e-9);
+    EXPECT_NEAR(angleGap(got[i].endAngle, want[i].endAngle), 0, 1e-9);
+  }
+}
+
+bool toolMissing(const std::string& check) { return std::system(("(" + check + ") >/dev/null 2>&1").c_str()) != 0; }
+
+const std::string python = "/usr/bin/python3";
+
+std::string script(const char* name) { return std::string(HINGECUT_SOURCE_DIR) + "/tests/data/preview/" + name; }

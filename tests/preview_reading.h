@@ -1,5 +1,6 @@
 // Test helpers for the preview: running a program with its output kept, the routine the real
-// dialogue writes, and a small reader of the preview's DXF (entities, blocks, inserts, texts).
+// dialogue writes, a small reader of the preview's DXF (entities, blocks, inserts, texts), and the
+// comparison of entities and the external tools the preview tests drive.
 #pragma once
 #include <map>
 #include <string>
@@ -40,6 +41,10 @@ struct Dxf {
   std::vector<std::string> partsOffLayer;  // "VERTEX on X of a POLYLINE on Y" for each part not on its polyline's layer
 };
 
+// `text` without the blanks and CRs around it.
+std::string trimmed(const std::string& text);
+// A DXF text's groups in order: each code with its value, trimmed.
+std::vector<std::pair<int, std::string>> groupPairs(const std::string& text);
 Dxf parseDxf(const std::string& text);
 
 // What tests/data/preview/ezdxf_entities.py prints for one file.
@@ -57,3 +62,22 @@ std::vector<EzdxfListing> readEzdxfListings(const std::string& output);
 // `output` gets what the script printed, for messages.
 std::vector<EzdxfListing> readWithEzdxf(const std::string& directory, const std::vector<std::string>& files,
                                         std::string& output);
+
+// The smaller of the two ways round from angle `x` to angle `y`, in degrees.
+double angleGap(double x, double y);
+// `got` equals `want` moved by `by`: type, layer, colour, and points, radius and angles within
+// `tolerance` (angles to 1e-9 degrees). `source` names what was read, for messages.
+void expectSameEntities(const std::vector<DxfEntity>& got, const std::vector<DxfEntity>& want,
+                        const std::string& source = "", double tolerance = 1e-9, Pt by = {});
+
+// An external tool the tests need: configuring with the tests checks for it, and its absence fails.
+bool toolMissing(const std::string& check);
+#define REQUIRE_TOOL(check)                                             \
+  do {                                                                  \
+    if (toolMissing(check)) FAIL() << "needed tool missing: " << check; \
+  } while (0)
+
+// The system's python3, which the scripts under tests/data/preview/ run on.
+extern const std::string python;
+// The path of script `name` under tests/data/preview/.
+std::string script(const char* name);

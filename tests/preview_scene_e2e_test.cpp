@@ -118,31 +118,6 @@ std::vector<DxfEntity> expectedScene(const Placing& p) {
   return first;
 }
 
-double angleGap(double x, double y) {
-  double d = std::fmod(std::fabs(x - y), 360.0);
-  return std::min(d, 360 - d);
-}
-
-// `got` equals `want` moved by `by`: type, layer, colour, points, radius and angles to 1e-9.
-void expectSameEntities(const std::vector<DxfEntity>& got, const std::vector<DxfEntity>& want, Pt by = {}) {
-  ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < want.size(); ++i) {
-    SCOPED_TRACE("entity " + std::to_string(i) + " " + want[i].type);
-    EXPECT_EQ(got[i].type, want[i].type);
-    EXPECT_EQ(got[i].layer, want[i].layer);
-    EXPECT_EQ(got[i].colour, want[i].colour);
-    ASSERT_EQ(got[i].points.size(), want[i].points.size());
-    for (size_t k = 0; k < want[i].points.size(); ++k) {
-      EXPECT_NEAR(got[i].points[k].x, want[i].points[k].x + by.x, 1e-9) << "point " << k;
-      EXPECT_NEAR(got[i].points[k].y, want[i].points[k].y + by.y, 1e-9) << "point " << k;
-      EXPECT_NEAR(got[i].points[k].z, 0, 1e-9) << "point " << k;
-    }
-    EXPECT_NEAR(got[i].radius, want[i].radius, 1e-9);
-    EXPECT_NEAR(angleGap(got[i].startAngle, want[i].startAngle), 0, 1e-9);
-    EXPECT_NEAR(angleGap(got[i].endAngle, want[i].endAngle), 0, 1e-9);
-  }
-}
-
 // Every hinge wall x direction x base point, each at the angles and shifts given.
 std::vector<Placing> everyPlacing(const std::vector<double>& angles, const std::vector<double>& shifts,
                                   double width = 810, double wall = 100) {
@@ -154,18 +129,6 @@ std::vector<Placing> everyPlacing(const std::vector<double>& angles, const std::
           for (double shift : shifts) all.push_back({hingeWall, back, farBase, angle, shift, width, wall});
   return all;
 }
-
-const std::string python = "/usr/bin/python3";
-std::string script(const char* name) { return std::string(HINGECUT_SOURCE_DIR) + "/tests/data/preview/" + name; }
-
-bool toolMissing(const std::string& check) { return std::system(("(" + check + ") >/dev/null 2>&1").c_str()) != 0; }
-#define REQUIRE_TOOL(check)                                              \
-  do {                                                                   \
-    if (toolMissing(check)) {                                            \
-      if (std::getenv("CI")) FAIL() << "needed tool missing: " << check; \
-      GTEST_SKIP() << "tool not installed: " << check;                   \
-    }                                                                    \
-  } while (0)
 
 // One routine written by the real dialogue, shared by the cases of a test.
 class PreviewScene : public testing::Test {
@@ -331,7 +294,7 @@ std::vector<SvgGroup> placementGroups(const std::string& svg) {
 void expectPlacementBlock(const std::vector<DxfEntity>& block, const Placing& p, Pt by = {}) {
   ASSERT_FALSE(block.empty());
   std::vector<DxfEntity> drawn(block.begin(), block.end() - 1);
-  expectSameEntities(drawn, expectedScene(p), by);
+  expectSameEntities(drawn, expectedScene(p), "", 1e-9, by);
   const DxfEntity& caption = block.back();
   EXPECT_EQ(caption.type, "TEXT");
   EXPECT_EQ(caption.layer, "PREVIEW_CAPTION");
@@ -391,15 +354,14 @@ TEST_F(PreviewSheet, EachPlacementIsOneBlockInsertedOnceLeftToRightWithTheWallsL
 TEST_F(PreviewSheet, EzdxfAuditsTheSheetCleanAndPlacesEachBlockWhereItsInsertSays) {
   REQUIRE_TOOL(python + " -c 'import ezdxf'");
   Placing given{1, false, true, 30, 600, 810, 100};
-  Dxf dxf = previewOf(given, "sheet", {"--sheet"});
-  Result listing = runCapturing(dir.path(), python, {script("ezdxf_entities.py"), "sheet.dxf"});
-  ASSERT_EQ(listing.status, 0) << listing.err;
-  std::vector<EzdxfListing> seen = readEzdxfListings(listing.out);
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].auditErrors, 0) << listing.out;
+  previewOf(given, "sheet", {"--sheet"});
+  std::string output;
+  std::vector<EzdxfListing> seen = readWithEzdxf(dir.path(), {"sheet.dxf"}, output);
+  ASSERT_EQ(seen.size(), 1u) << output;
+  EXPECT_EQ(seen[0].auditErrors, 0) << output;
   // ezdxf 0.18 loses the owner of a POLYLINE's SEQEND inside a block on reading (its own R12
   // files with a polyline in a block get the same fix): that fix, once per polyline, and no other.
-  EXPECT_EQ(seen[0].fixes, std::vector<std::string>(8, "202 SEQEND")) << listing.out;
+  EXPECT_EQ(seen[0].fixes, std::vector<std::string>(8, "202 SEQEND")) << output;
   std::vector<Placing> four = sheetPlacings(given);
   size_t k = 0;
   for (size_t i = 0; i < seen[0].entities.size(); ++i) {

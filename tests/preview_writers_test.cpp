@@ -11,17 +11,15 @@
 #include "preview/dxf_writer.h"
 #include "preview/sheet.h"
 #include "preview/svg_writer.h"
+#include "preview_reading.h"
 
 namespace {
 
 // The values of every group with `code` in the DXF text, in order.
 std::vector<std::string> groupValues(const std::string& dxf, int code) {
   std::vector<std::string> values;
-  std::istringstream in(dxf);
-  for (std::string number, value; std::getline(in, number) && std::getline(in, value);) {
-    if (!value.empty() && value.back() == '\r') value.pop_back();
-    if (std::stoi(number) == code) values.push_back(value);
-  }
+  for (const auto& [number, value] : groupPairs(dxf))
+    if (number == code) values.push_back(value);
   return values;
 }
 
