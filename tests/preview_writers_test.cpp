@@ -2,7 +2,6 @@
 // sheet as AutoCAD shows them, and the SVG's colours for AutoCAD's colour numbers.
 #include <cmath>
 #include <numbers>
-#include <sstream>
 #include <string>
 #include <vector>
 
