@@ -1,12 +1,6 @@
 // The evaluator's bounds on crafted routines: the step and object bounds at their exact values,
 // the step budget with the drawing's work in it, the selection-set bound and the memory budget
 // (functions included), in the process and on the real binary.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
-
 #include <string>
 #include <vector>
 
@@ -153,19 +147,6 @@ TEST(PreviewBounds, LongParameterNamesAreSharedNotCopied) {
   EXPECT_LT(bytesHeld(out.lisp), 8 << 20);
 }
 
-// AddressSanitizer reserves far more address space than any limit a test could set.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool limitAddressSpace = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool limitAddressSpace = false;
-#else
-constexpr bool limitAddressSpace = true;
-#endif
-#else
-constexpr bool limitAddressSpace = true;
-#endif
-
 TEST(PreviewBounds, TheBinaryStopsACraftedRoutineWithinItsAddressSpaceLimit) {
   TempDir dir;
   std::string path = dir.path() + "/CRAFTED.LSP";
@@ -174,20 +155,12 @@ TEST(PreviewBounds, TheBinaryStopsACraftedRoutineWithinItsAddressSpaceLimit) {
   for (const std::string& routine : routines) {
     writeFile(path, routine);
     ASSERT_LT(routine.size(), 256u << 10);
-    pid_t child = fork();
-    if (child == 0) {
-      rlimit space{300000L * 1024, 300000L * 1024};  // as `ulimit -v 300000`
-      int quiet = open("/dev/null", O_WRONLY);
-      if ((limitAddressSpace && setrlimit(RLIMIT_AS, &space) != 0) || quiet < 0 || chdir(dir.path().c_str()) != 0)
-        _exit(200);
-      dup2(quiet, 1), dup2(quiet, 2);
-      execl(HINGECUT_BINARY, HINGECUT_BINARY, "--preview", "CRAFTED.LSP", static_cast<char*>(nullptr));
-      _exit(201);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    RunOptions limited;
+    limited.arguments = {"--preview", "CRAFTED.LSP"};
+    if (!addressSanitizer) limited.addressSpaceLimit = 300000L * 1024;  // as `ulimit -v 300000`
+    ProgramRun run = runProgram(dir.path(), "", limited);
+    ASSERT_FALSE(run.killedBySignal) << "signal " << run.exitStatus - 128;
+    EXPECT_EQ(run.exitStatus, 1);
     EXPECT_FALSE(fileExists(dir.path() + "/CRAFTED.dxf"));
   }
 }

@@ -380,22 +380,16 @@ TEST(PreviewFiles, AFailedStandardOutputIsReportedWithExit1) {
 // An address-space limit the drawing does not fit in: one message, exit 1, no files, instead of
 // an abort on an uncaught allocation failure. (AddressSanitizer needs terabytes of address space.)
 TEST(PreviewFiles, RunningOutOfMemoryIsOneMessageAndNothingWritten) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
-#endif
-#endif
+  if (addressSanitizer) GTEST_SKIP() << "an address-space limit cannot be set under AddressSanitizer";
   TempDir dir, logs;
   writeFile(dir.file("BIG.LSP"), bigRoutine(8));
   pid_t child = fork();
   if (child == 0) {
     int err = open((logs.path() + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     dup2(err, 2);
-    rlimit limit{20L << 20, 20L << 20};
-    setrlimit(RLIMIT_AS, &limit);
-    execProgram(dir.path(), {}, {"--preview", "BIG.LSP"});
+    RunOptions limited;
+    limited.addressSpaceLimit = 20L << 20;
+    execProgram(dir.path(), limited, {"--preview", "BIG.LSP"});
   }
   Outcome r = finishPreview(child, logs.path());
   EXPECT_EQ(r.status, 1);

@@ -44,6 +44,10 @@ void execProgram(const std::string& directory, const RunOptions& options, const 
     rlimit limit{static_cast<rlim_t>(options.stackLimit), static_cast<rlim_t>(options.stackLimit)};
     setrlimit(RLIMIT_STACK, &limit);
   }
+  if (options.addressSpaceLimit >= 0) {
+    rlimit limit{static_cast<rlim_t>(options.addressSpaceLimit), static_cast<rlim_t>(options.addressSpaceLimit)};
+    setrlimit(RLIMIT_AS, &limit);
+  }
   for (int signalNumber : options.ignoredSignals) signal(signalNumber, SIG_IGN);
   if (options.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.user)) != 0 ||
                             setuid(static_cast<uid_t>(options.user)) != 0))

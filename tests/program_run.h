@@ -11,12 +11,27 @@ struct ProgramRun {
   std::string errors;           // all bytes written to standard error
 };
 
+// Whether this build runs under AddressSanitizer, which reserves far more address space than any
+// limit a test could set.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool addressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool addressSanitizer = true;
+#else
+inline constexpr bool addressSanitizer = false;
+#endif
+#else
+inline constexpr bool addressSanitizer = false;
+#endif
+
 struct RunOptions {
   std::string subdirectory;                // run in this directory below the temporary one
   std::vector<std::string> environment;    // "NAME=value" entries added to a clean environment
   long fileSizeLimit = -1;                 // RLIMIT_FSIZE in bytes; -1: none
   bool fileSizeSignalIgnored = true;       // with the limit, SIGXFSZ ignored as the caller's shell may
   long stackLimit = -1;                    // RLIMIT_STACK in bytes; -1: as inherited
+  long addressSpaceLimit = -1;             // RLIMIT_AS in bytes; -1: as inherited
   std::vector<int> ignoredSignals;         // set to SIG_IGN before the program starts (as nohup does)
   int user = -1;                           // run as this user and group id (the test must be root); -1: as the test
   std::string program;                     // the binary to run; empty: the one this build made
