@@ -205,12 +205,8 @@ TEST(OutputNamesEndToEnd, ConDeviceGoesToTheTerminalWhenStandardOutputIsRedirect
   if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
   TempDir dir;
   TmuxSession tmux;
-  ASSERT_TRUE(startInTmux(tmux, dir.path()));
-  runTmux(tmux, {"new-window", "-t", "hc", "-c", dir.path(), "sh", "-c", "\"$0\" > out.txt", HINGECUT_BINARY});
-  // The first prompt reaches standard output only once the program has taken the terminal.
-  for (int waited = 0; waited < 20000 && readFile(dir.file("out.txt")).find(prompts[0]) == std::string::npos;
-       waited += 20)
-    usleep(20000);
+  tmux.redirection = "> out.txt";
+  ASSERT_TRUE(startInTmux(tmux, dir.path()));  // the dialogue shows on the terminal
   ASSERT_NE(readFile(dir.file("out.txt")).find(prompts[0]), std::string::npos) << "the program never asked";
   answerWithOverflowingJamb(tmux);
   TmuxScreen screen;
