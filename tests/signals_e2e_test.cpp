@@ -96,20 +96,21 @@ bool waitForOutput(PtyRun& run, const std::string& wanted, size_t from = 0, int 
   return run.output.find(wanted, from) != std::string::npos;
 }
 
-// Waits for the end, reading the terminal meanwhile; false when it has not ended in time.
-bool waitForEnd(PtyRun& run, int milliseconds = 10000) {
+// Waits for the end, reading the terminal meanwhile unless `readTerminal` is false (a test that
+// keeps the output blocked); false when it has not ended in time.
+bool waitForEnd(PtyRun& run, int milliseconds = 10000, bool readTerminal = true) {
   auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
   while (Clock::now() < until) {
     int status = 0;
     pid_t done = waitpid(run.pid, &status, WNOHANG);
     if (done == run.pid) {
-      drain(run, 5);
+      if (readTerminal) drain(run, 5);
       run.killedBySignal = WIFSIGNALED(status);
       run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
       return true;
     }
-    drain(run, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));  // a closed terminal ends drain at once
+    if (readTerminal) drain(run, 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(readTerminal ? 1 : 5));  // a closed terminal ends drain at once
   }
   return false;
 }
@@ -421,20 +422,6 @@ void fillOutputQueue(PtyRun& run) {
   close(slave);
 }
 
-// Waits for the end without reading the terminal; false when it has not ended in time.
-bool waitForEndUnread(PtyRun& run, int milliseconds) {
-  for (int waited = 0; waited < milliseconds; waited += 5) {
-    int status = 0;
-    if (waitpid(run.pid, &status, WNOHANG) == run.pid) {
-      run.killedBySignal = WIFSIGNALED(status);
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      return true;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return false;
-}
-
 // A repaint that cannot go out does not hold off a signal that ends the run, nor does the
 // terminal's restore at that end: the settings are put back whether the output went or not.
 TEST(SignalsWhileOutputIsBlocked, EachEndsTheRunWithTheTerminalSettingsRestored) {
@@ -449,7 +436,7 @@ TEST(SignalsWhileOutputIsBlocked, EachEndsTheRunWithTheTerminalSettingsRestored)
     // Mostly the signal then finds the repaint waiting; if it comes first, the end's writes wait.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     kill(run.pid, signalNumber);
-    ASSERT_TRUE(waitForEndUnread(run, 10000)) << "no end while the output is blocked";
+    ASSERT_TRUE(waitForEnd(run, 10000, false)) << "no end while the output is blocked";
     EXPECT_FALSE(run.killedBySignal);
     EXPECT_EQ(run.status, 128 + signalNumber);
     termios after{};
