@@ -539,9 +539,7 @@ TEST(LineEntryProgram, ThreeHundredByteAnswerKeepsItsFirst255BytesAndSaysSo) {
             std::string::npos)
       << run.output;
   EXPECT_EQ(run.errors, "hingecut: answer 2 is longer than 255 characters; only the first 255 are taken\n");
-  TempDir whole;
-  runProgram(whole.path(), answersFile({"door", kept, "", "", "", "", "", "", ""}));
-  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), readFile(whole.file("DOOR.LSP")));
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), batchRoutine({"door", kept, "", "", "", "", "", "", ""}, "DOOR.LSP"));
 }
 
 }  // namespace

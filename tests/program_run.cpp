@@ -205,3 +205,9 @@ std::vector<std::string> listDirectory(const std::string& path) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+std::string batchRoutine(const std::vector<std::string>& answers, const std::string& file) {
+  TempDir batch;
+  runProgram(batch.path(), answersFile(answers));
+  return readFile(batch.file(file));
+}

@@ -83,6 +83,8 @@ std::string answersFile(const std::vector<std::string>& answers, const std::stri
 std::string transcript(const std::vector<std::string>& answers);
 // An error report as it lands in a redirected standard output.
 std::string report(const std::string& text, const std::string& place);
+// The routine file `file` that a run with the answers file of `answers` writes.
+std::string batchRoutine(const std::vector<std::string>& answers, const std::string& file);
 // A reference file from tests/data.
 std::string golden(const std::string& name);
 

@@ -14,12 +14,6 @@
 
 namespace {
 
-std::string rule() {
-  std::string line;
-  for (int i = 0; i < 79; ++i) line += "\u2500";
-  return line;
-}
-
 // The screen rows after eight Enters (tmux drops trailing blanks), prompt 9 waiting.
 std::vector<std::string> dialogueLines() {
   return {"HINGECUT.LSP - Installation Program.",
@@ -53,10 +47,6 @@ bool screenIs(const TmuxScreen& screen, const std::vector<std::string>& top) {
   for (size_t row = 0; row < screen.lines.size(); ++row)
     if (screen.lines[row] != (row < top.size() ? top[row] : std::string())) return false;
   return true;
-}
-
-bool cursorAt(const TmuxScreen& screen, int x, int y, bool visible) {
-  return screen.cursorX == x && screen.cursorY == y && screen.cursorVisible == visible;
 }
 
 class TerminalRun : public testing::Test {
@@ -378,9 +368,7 @@ TEST_F(OtherTerminal, LocaleWithoutUtf8ShowsAsciiOnlyAndTakesLatin1Keys) {
   for (int i = 0; i < 8; ++i) sendKey(tmux, "Enter");
   ASSERT_EQ(waitForExit(tmux), 0);
   // The answer is the code page 437 text, whatever the locale it was typed in.
-  TempDir batch;
-  runProgram(batch.path(), answersFile({"", "W\x82\xFF\x81", "", "", "", "", "", "", ""}));
-  EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), readFile(batch.file("HINGECUT.LSP")));
+  EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), batchRoutine({"", "W\x82\xFF\x81", "", "", "", "", "", "", ""}, "HINGECUT.LSP"));
   EXPECT_NE(readFile(dir.file("HINGECUT.LSP")).find("\"W\x82\xFF\x81\""), std::string::npos);
 }
 
@@ -394,9 +382,7 @@ TEST_F(OtherTerminal, DumbTerminalIsUsedAsRedirectedInputAndOutput) {
   for (int i = 0; i < 9; ++i) sendKey(tmux, "Enter");
   ASSERT_EQ(waitForExit(tmux), 0);
   EXPECT_EQ(sttyAfter(tmux), sttyBefore(tmux));
-  TempDir batch;
-  runProgram(batch.path(), answersFile({"door", "", "", "", "", "", "", "", ""}));
-  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), readFile(batch.file("DOOR.LSP")));
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), batchRoutine({"door", "", "", "", "", "", "", "", ""}, "DOOR.LSP"));
 }
 
 }  // namespace

@@ -18,23 +18,6 @@ const std::string firstPrompt = "Enter a Name for the LISP File: <HINGECUT>:";
 const std::string secondPrompt = "Enter LAYER Name for Walls:                <CURRENT>:";
 const std::string thirdPrompt = "Enter LAYER Name for Door Leaf and Jambs:  <CURRENT>:";
 
-std::string rule() {
-  std::string line;
-  for (int i = 0; i < 79; ++i) line += "\u2500";
-  return line;
-}
-
-// The routine a batch run writes for these answers.
-std::string batchRoutine(const std::vector<std::string>& answers, const std::string& file) {
-  TempDir batch;
-  runProgram(batch.path(), answersFile(answers));
-  return readFile(batch.file(file));
-}
-
-bool cursorAt(const TmuxScreen& screen, int x, int y) {
-  return screen.cursorX == x && screen.cursorY == y && screen.cursorVisible;
-}
-
 class TerminalHabits : public testing::Test {
  protected:
   void SetUp() override {

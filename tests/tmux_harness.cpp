@@ -206,3 +206,13 @@ std::string paneTerminal(TmuxSession& session) {
 
 std::string sttyBefore(const TmuxSession& session) { return readFile(session.directory + "/stty.before"); }
 std::string sttyAfter(const TmuxSession& session) { return readFile(session.directory + "/stty.after"); }
+
+bool cursorAt(const TmuxScreen& screen, int x, int y, bool visible) {
+  return screen.cursorX == x && screen.cursorY == y && screen.cursorVisible == visible;
+}
+
+std::string rule() {
+  std::string line;
+  for (int i = 0; i < 79; ++i) line += "\u2500";
+  return line;
+}

@@ -58,6 +58,10 @@ void sendKey(TmuxSession& session, const std::string& keyName);
 std::string runTmux(TmuxSession& session, const std::vector<std::string>& arguments);
 
 TmuxScreen captureScreen(TmuxSession& session);
+// Whether the cursor is at column `x`, row `y` (0-based) and shown or hidden as `visible` says.
+bool cursorAt(const TmuxScreen& screen, int x, int y, bool visible = true);
+// The rule under the title block as a UTF-8 terminal shows it: 79 box-drawing lines.
+std::string rule();
 // Every row the pane holds, its scrollback first (capture-pane -S -), as raw bytes.
 std::vector<std::string> captureHistory(TmuxSession& session);
 // Polls the screen every 20 ms until `wanted` holds or `timeoutMs` passes; `last` gets the
