@@ -393,19 +393,6 @@ INSTANTIATE_TEST_SUITE_P(AnswerSets, PreviewDoor, testing::ValuesIn(doorCases),
                            return name;
                          });
 
-// A P5 PGM as pdftoppm -gray writes it: the number of pixels darker than mid-grey.
-long darkPixels(const std::string& pgm) {
-  std::istringstream in(pgm);
-  std::string magic;
-  int width = 0, height = 0, maximum = 0;
-  in >> magic >> width >> height >> maximum;
-  in.get();
-  if (magic != "P5" || maximum != 255) return -1;
-  long dark = 0;
-  for (int i = 0; i < width * height; ++i) dark += static_cast<unsigned char>(in.get()) < 128;
-  return dark;
-}
-
 TEST(PreviewPictures, LibreCadPrintsTheDxfToAPictureThatIsNotBlank) {
   REQUIRE_TOOL("command -v librecad && command -v pdftoppm");
   TempDir dir;
@@ -416,8 +403,9 @@ TEST(PreviewPictures, LibreCadPrintsTheDxfToAPictureThatIsNotBlank) {
   ASSERT_EQ(print.status, 0) << print.err;
   ASSERT_TRUE(fileExists(dir.file("door.pdf"))) << print.out << print.err;
   ASSERT_EQ(runCapturing(dir.path(), "pdftoppm", {"-gray", "-r", "60", "-singlefile", "door.pdf", "page"}).status, 0);
-  long dark = darkPixels(readFile(dir.file("page.pgm")));
-  EXPECT_GT(dark, 500) << "the printed page is blank";
+  std::vector<long> dark = darkPixelsByStrip(readFile(dir.file("page.pgm")), 1);
+  ASSERT_EQ(dark.size(), 1u) << "not a P5 PGM";
+  EXPECT_GT(dark[0], 500) << "the printed page is blank";
 }
 
 TEST(PreviewPictures, RsvgRendersTheSvgWithTheColoursOfTheAnswers) {

@@ -240,3 +240,16 @@ bool toolMissing(const std::string& check) { return std::system(("(" + check + "
 const std::string python = "/usr/bin/python3";
 
 std::string script(const char* name) { return std::string(HINGECUT_SOURCE_DIR) + "/tests/data/preview/" + name; }
+
+std::vector<long> darkPixelsByStrip(const std::string& pgm, int strips) {
+  std::istringstream in(pgm);
+  std::string magic;
+  int width = 0, height = 0, maximum = 0;
+  in >> magic >> width >> height >> maximum;
+  in.get();
+  std::vector<long> dark(strips, 0);
+  if (magic != "P5" || maximum != 255) return {};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) dark[x * strips / width] += static_cast<unsigned char>(in.get()) < 128;
+  return dark;
+}

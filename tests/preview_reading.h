@@ -77,6 +77,10 @@ bool toolMissing(const std::string& check);
     if (toolMissing(check)) FAIL() << "needed tool missing: " << check; \
   } while (0)
 
+// A P5 PGM as pdftoppm -gray writes it, cut into `strips` upright strips of equal width: the
+// number of pixels darker than mid-grey in each, left to right; empty for any other file.
+std::vector<long> darkPixelsByStrip(const std::string& pgm, int strips);
+
 // The system's python3, which the scripts under tests/data/preview/ run on.
 extern const std::string python;
 // The path of script `name` under tests/data/preview/.

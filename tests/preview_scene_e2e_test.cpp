@@ -398,21 +398,6 @@ TEST_F(PreviewSheet, SvgGroupsHoldTheSinglePreviewsDrawingMovedAsTheDxfMovesIt) 
   EXPECT_NE(svg.find(">DOOR  -  door width 810 mm, wall 100 mm</text>"), std::string::npos);
 }
 
-// A P5 PGM as pdftoppm -gray writes it: for each of `strips` equal columns of the page, the
-// number of pixels darker than mid-grey.
-std::vector<long> darkPixelsByStrip(const std::string& pgm, int strips) {
-  std::istringstream in(pgm);
-  std::string magic;
-  int width = 0, height = 0, maximum = 0;
-  in >> magic >> width >> height >> maximum;
-  in.get();
-  std::vector<long> dark(strips, 0);
-  if (magic != "P5" || maximum != 255) return {};
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x) dark[x * strips / width] += static_cast<unsigned char>(in.get()) < 128;
-  return dark;
-}
-
 TEST_F(PreviewSheet, LibreCadPrintsTheSheet) {
   REQUIRE_TOOL("command -v librecad && command -v pdftoppm");
   previewOf({1, false, false, 90, 0, 810, 100}, "sheet", {"--sheet"});
