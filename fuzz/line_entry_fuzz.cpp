@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "platform/keyboard_testing.h"
 #include "services/console.h"
-#include "services/line_entry.h"
+#include "services/line_entry_testing.h"
 #include "services/console_testing.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The report texts, the place form, what raising carries, and the start-up version rule.
 #include <gtest/gtest.h>
 
-#include "dialogue/run_ends.h"
+#include "dialogue/run_ends_testing.h"
 #include "raised_error.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/keyboard_testing.h"
 
 namespace {
 

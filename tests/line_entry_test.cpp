@@ -11,7 +11,7 @@
 
 #include "program_run.h"
 #include "services/console.h"
-#include "services/line_entry.h"
+#include "services/line_entry_testing.h"
 #include "raised_error.h"
 #include "services/console_testing.h"
 

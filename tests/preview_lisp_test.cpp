@@ -12,7 +12,7 @@
 #include "preview/lisp_reader.h"
 #include "platform/cp437.h"
 #include "preview/preview.h"
-#include "writers/routine_file.h"
+#include "writers/routine_file_testing.h"
 #include "preview_evaluation.h"
 
 namespace {

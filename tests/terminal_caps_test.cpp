@@ -14,6 +14,7 @@
 
 #include "display_pipe.h"
 #include "platform/cp437.h"
+#include "platform/keyboard_testing.h"
 #include "platform/terminal.h"
 #include "platform/terminal_caps.h"
 

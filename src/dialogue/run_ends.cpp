@@ -111,6 +111,7 @@ int endSequence(int status) {
 
 }  // namespace
 
+// The test seam of run_ends_testing.h, declared there for tests only.
 int checkDosVersion(int major, int minor) {
   if (major < 2) return 1;
   if (major == 2 && minor < 10) return 2;

@@ -12,9 +12,6 @@ enum ExitStatus : int { exitNormal = 0, exitAfterReport = 1, exitAfterBreak = 13
 // Start-up checks before the dialogue: DOS version, NO87, memory, then consoleStart. A failed
 // check raises its start-up code.
 void runStartupChecks();
-// The version rule alone, for a given DOS version (major, minor): 0 = go on, 1 = end silently,
-// 2 = "Requires DOS 2.10 or later".
-int checkDosVersion(int major, int minor);
 
 // The normal end: every channel closed, the console restored. Returns the exit status.
 int endNormally();

@@ -25,6 +25,9 @@
 #include "platform/cp437.h"
 #include "platform/std_handles.h"
 
+// The test seam of dos_files_testing.h, declared there for tests only; the calls below use it.
+DosResult dosResultFromErrno(int hostErrno, bool inDirectoryPart);
+
 namespace {
 
 constexpr int driveNumberC = 3;  // function 47h numbering: 1 = A

@@ -97,12 +97,6 @@ struct DosResult {
   bool ok() const { return errorCode == dosOk && criticalCondition == noCriticalError; }
 };
 
-// The one table from host errno values to DOS outcomes. inDirectoryPart: the failure concerns a
-// directory of the path (ENOENT then means path, not file, not found). ENOSPC and EFBIG give
-// success here: during a write they mean a short write, which the caller counts.
-//   dosResultFromErrno(EROFS, false).criticalCondition == criticalWriteProtected
-DosResult dosResultFromErrno(int hostErrno, bool inDirectoryPart);
-
 // Function 19h: the current drive, 0 for A. Always 2 (C:).
 int dosCurrentDrive();
 // Function 47h for drive 1 = A, 2 = B, ...: false when the drive is invalid or the host working

@@ -20,6 +20,9 @@
 
 #include "platform/cp437.h"
 
+// The test seam of keyboard_testing.h, declared there for tests only; the key wait below uses it.
+KeyDecode decodeKey(const uint8_t* bytes, size_t count, bool noMoreSoon, const KeyDecoding& decoding);
+
 namespace {
 
 constexpr uint8_t escape = 0x1B;

@@ -80,7 +80,7 @@ struct KeyboardRecord {
   volatile sig_atomic_t repaintPending = 0;   // SIGWINCH or SIGCONT: the screen must be sent again
 };
 
-// What decodeKey found at the front of a byte buffer.
+// What the decoding of a byte buffer found at its front (keyboard_testing.h: decodeKey).
 enum class DecodeResult : uint8_t {
   key,        // `key` holds a key word; `used` bytes make it up
   dropped,    // `used` bytes form a sequence or malformed text that is no key: thrown away
@@ -92,13 +92,6 @@ struct KeyDecode {
   size_t used = 0;
   KeyWord key;
 };
-
-// Decodes the first key of terminal input: UTF-8 (or Latin-1) characters as code page 437 bytes,
-// control bytes, Esc with a byte as the Alt keys, escape sequences of cursor, editing and function
-// keys (xterm modifiers included, and those `decoding` declares) as PC key words.
-// `noMoreSoon`: no further byte is on its way (a lone Esc is then the Esc key, not a prefix).
-//   KeyDecode d = decodeKey(bytes, count, false);  // "\x1b[1;5D" -> key {0x00, 0x73} (Ctrl+Left)
-KeyDecode decodeKey(const uint8_t* bytes, size_t count, bool noMoreSoon, const KeyDecoding& decoding = {});
 
 // Waits for one whole key. Returns false when a signal interrupted the wait and one of
 // signalPending / repaintPending is set; a pending break gives the key word 0000h.

@@ -266,6 +266,7 @@ void present(const CursorRequest& cursor) {
 
 // ---- Start and end ----
 
+// The test seam of console_testing.h, declared there for tests only; consoleStart uses it.
 void placeStartCursor(int row, int column) {
   console.cursorRow = row;
   console.cursorColumn = column;

@@ -12,9 +12,6 @@
 
 // Once, before the dialogue: reads the display and the standard handles. Writes nothing.
 void consoleStart();
-// The cursor found at start (row, column): one on the label row moves up into the window, and
-// the window then scrolls at first use.
-void placeStartCursor(int row, int column);
 // Part of every end of the run: labels removed, cursor shown with its saved shape, terminal restored.
 // Safe to call when consoleStart never ran, and more than once.
 void consoleEnd();

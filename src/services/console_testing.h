@@ -1,5 +1,5 @@
-// Test seam of the console: the console set up by hand without a terminal, looked at and changed
-// cell by cell, and the screen model's rows read back. For tests and fuzz targets only.
+// Test seam of the console: the console set up by hand without a terminal, its start cursor
+// placed, looked at and changed cell by cell, and the screen model's rows read back. For tests and fuzz targets only.
 #pragma once
 #include <string>
 
@@ -7,6 +7,9 @@
 
 void resetConsole(const ConsoleSetup& setup);
 ConsoleView consoleView();
+// The cursor found at start (row, column): one on the label row moves up into the window, and
+// the window then scrolls at first use.
+void placeStartCursor(int row, int column);
 // The screen's cells as the text screen memory holds them (row 1 .. rows, column 1 .. width).
 ScreenCell screenCell(int row, int column);
 void putScreenCell(int row, int column, ScreenCell cell);

@@ -7,6 +7,10 @@
 #include "platform/std_handles.h"
 #include "services/console.h"
 
+// The test seam of line_entry_testing.h, declared there for tests and fuzz targets only; the
+// editor below uses it.
+void putTypedAhead(LineEditor& editor);
+
 namespace {
 
 constexpr size_t longestLine = 255;
@@ -354,6 +358,8 @@ void endEnteredLine(const LineEditor& editor) {
 
 }  // namespace
 
+// --- The editor core: the test seam of line_entry_testing.h, declared there for tests and fuzz targets ---
+
 void startLineEntry(LineEditor& editor, bool shown) {
   editor = LineEditor{};
   editor.shown = shown;
@@ -388,6 +394,8 @@ EntryStep enterKey(LineEditor& editor, KeyWord key) {
   }
   return EntryStep::goOn;
 }
+
+// --- The line entry ---
 
 std::string readLine(const std::string& prompt, Place at) {
   ++linesRead;

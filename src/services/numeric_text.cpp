@@ -331,6 +331,8 @@ char* layOutDigits(const DecimalDigits& d, char* out) {
 
 }  // namespace
 
+// The test seam of numeric_text_testing.h, declared there for tests and fuzz targets only;
+// readNumber is it with the error end.
 int readNumberStatus(const std::string& text, double& value) {
   value = 0;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(text.data());

@@ -8,10 +8,6 @@
 // Ends the run with error 6 (overflow) or 13 (type-suffix mismatch), reported at `at`.
 //   readNumber("40mm", at) == 40.0;  readNumber("&HFFFF", at) == -1.0
 double readNumber(const std::string& text, Place at);
-// readNumber without the error end: returns 0 and sets `value`, or returns the error number
-// (6 overflow, 13 type-suffix mismatch) and sets `value` to 0.
-//   double v; readNumberStatus("1E400%", v) == 13
-int readNumberStatus(const std::string& text, double& value);
 
 // A sign character (blank or "-") and the digits, 2 to 23 characters:
 //   formatNumber(0.5) == " .5";  formatNumber(1e16) == " 1D+16"

@@ -19,6 +19,9 @@
 #include "services/console.h"
 #include "services/full_path.h"
 
+// The test seam of output_files_testing.h, declared there for tests only; the channel table uses it.
+int criticalErrorNumber(int condition, int extendedError, bool onCharDevice);
+
 namespace {
 
 constexpr int channelCount = 255;

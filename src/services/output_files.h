@@ -12,7 +12,3 @@ void writeChannelText(int channel, const std::string& text, Place at);
 void writeChannelLine(int channel, const std::string& text, Place at);
 void closeChannel(int channel, Place at);
 void closeAllChannels(Place at);
-
-// The error raised for a critical-error report: the condition code, the extended error of the
-// failed call (20h/21h: sharing or lock violation) and whether a character device reported it.
-int criticalErrorNumber(int condition, int extendedError, bool onCharDevice);

@@ -8,6 +8,9 @@
 #include "services/numeric_text.h"
 #include "services/output_files.h"
 
+// The test seam of routine_file_testing.h, declared there for tests only; the rows below use it.
+std::string routineNumberItem(double value);
+
 namespace {
 
 // When a row is written.
