@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "display_pipe.h"
-#include "platform/cp437.h"
+#include "platform/cp437_testing.h"
 #include "platform/keyboard_testing.h"
 #include "platform/terminal.h"
-#include "platform/terminal_caps.h"
+#include "platform/terminal_caps_testing.h"
 
 namespace {
 

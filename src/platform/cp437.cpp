@@ -52,6 +52,7 @@ const char highLookAlikes[130] =
 
 }  // namespace
 
+// The test seam of cp437_testing.h, declared there for tests only; appendGlyph uses it.
 char asciiLookAlike(uint8_t byte) {
   if (byte < 0x20) return lowLookAlikes[byte];
   if (byte < 0x7F) return static_cast<char>(byte);
@@ -81,6 +82,13 @@ void appendGlyphUtf8(std::string& out, uint8_t byte) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+void appendGlyph(std::string& out, uint8_t byte, bool utf8) {
+  if (utf8)
+    appendGlyphUtf8(out, byte);
+  else
+    out += asciiLookAlike(byte);
 }
 
 Utf8Character decodeUtf8(const uint8_t* bytes, size_t count) {

@@ -22,10 +22,6 @@ inline std::string lowerCaseAscii(std::string text) {
   return text;
 }
 
-// The ASCII look-alike shown for `byte` where the terminal's character set is not UTF-8: the byte
-// itself for printable ASCII, a blank for 0x00 and 0xFF; lines as '-', '|', '+', blocks as '#',
-// letters with accents as the plain letter, the rest as a fitting character or '?'.
-char asciiLookAlike(uint8_t byte);
 // The code page 437 byte for a typed Latin-1 byte (a single-byte locale), or -1 when code page
 // 437 has no such character.
 int cp437FromLatin1(uint8_t byte);
@@ -51,3 +47,8 @@ Utf8Character decodeUtf8(const uint8_t* bytes, size_t count);
 // Appends the UTF-8 form of the glyph of `byte` to `out`: the control range included (0x01 is
 // U+263A), 0x00 shown as a blank.
 void appendGlyphUtf8(std::string& out, uint8_t byte);
+// Appends `byte` as a terminal shows it: its glyph in UTF-8 where the character set is UTF-8 (`utf8`),
+// else its ASCII look-alike (the byte itself for printable ASCII, a blank for 0x00 and 0xFF; lines
+// as '-', '|', '+', blocks as '#', letters with accents as the plain letter, the rest as a fitting
+// character or '?').
+void appendGlyph(std::string& out, uint8_t byte, bool utf8);

@@ -107,13 +107,6 @@ bool appendScrollRegionReset(const TerminalDisplay& display, std::string& out) {
   return true;
 }
 
-void appendGlyph(const TerminalDisplay& display, std::string& out, uint8_t byte) {
-  if (display.caps.utf8)
-    appendGlyphUtf8(out, byte);
-  else
-    out += asciiLookAlike(byte);
-}
-
 bool isBlank(const ScreenCell& cell) { return cell.character == ' ' || cell.character == 0; }
 
 void readTerminalSize(TerminalDisplay& display) {
@@ -150,7 +143,7 @@ void moveCursor(TerminalDisplay& display, const ScreenCell* cells, int width, in
   } else if (fromRow == row && fromColumn > 0 && column > fromColumn) {
     std::string gap;
     for (int c = fromColumn; c < column && gap.size() <= jump.size(); ++c)
-      appendGlyph(display, gap, cells[(row - 1) * width + (c - 1)].character);
+      appendGlyph(gap, cells[(row - 1) * width + (c - 1)].character, display.caps.utf8);
     std::string forward = cursorForward(display.caps, column - fromColumn);
     const std::string& shortest = forward.empty() || gap.size() <= forward.size() ? gap : forward;
     out += shortest.size() < jump.size() ? shortest : jump;
@@ -203,7 +196,7 @@ void sendChangedCells(TerminalDisplay& display, const ScreenCell* cells, int wid
       if (wanted.character == shown.character && wanted.attribute == shown.attribute) continue;
       moveCursor(display, cells, width, row, column);
       // Every cell this program writes has attribute 7, the terminal's default colours (SGR 0).
-      appendGlyph(display, display.out, wanted.character);
+      appendGlyph(display.out, wanted.character, display.caps.utf8);
       shown = wanted;
       display.cursorColumn = column + 1;
       // In the terminal's last column the terminal's own wrap state is unknowable: forget it.
@@ -225,7 +218,7 @@ void sendWholeScreen(TerminalDisplay& display, const ScreenCell* cells, int widt
     if (!caps.eraseLineEnd.empty())
       while (used > 0 && isBlank(rowCells[used - 1])) --used;
     moveCursor(display, cells, width, row, 1);
-    for (int column = 1; column <= used; ++column) appendGlyph(display, out, rowCells[column - 1].character);
+    for (int column = 1; column <= used; ++column) appendGlyph(out, rowCells[column - 1].character, display.caps.utf8);
     display.cursorColumn = used + 1;
     if (display.columns > 0 && used >= display.columns) {
       display.cursorRow = display.cursorColumn = 0;

@@ -32,8 +32,5 @@ struct TerminalCaps {
 // TERM gets the xterm sequences without a cursor shape, and so does an entry with the ANSI cup for
 // what it lacks; TERM=dumb or an entry without cup is not addressable.
 TerminalCaps readTerminalCaps(int fd);
-// True when the codeset the locale environment names is UTF-8 (newlocale + nl_langinfo_l; a locale
-// that is not installed is judged by its name).
-bool localeIsUtf8();
 // A terminfo string with up to two parameters (tiparm), without its padding.
 std::string withParameters(const std::string& format, int first, int second = 0);

@@ -20,7 +20,6 @@
 
 #include "platform/cp437.h"
 #include "platform/signals.h"
-#include "platform/terminal_caps.h"
 
 namespace {
 
@@ -43,7 +42,6 @@ struct ConsoleState {
   bool drawsDialogue = false;     // output redirected, and the whole screen shown on the terminal too
   // A terminal that cannot place the cursor (TERM=dumb), used as redirected input and output:
   bool lineTerminalOutput = false;  // standard output is it: glyphs in the locale's characters
-  bool lineTerminalUtf8 = true;
   bool lineTerminalInput = false;   // standard input is it: lines the terminal edited
   bool lineTerminalEchoes = false;  // ... and echoed, so the program does not write them again
   int outputColumn = 1;           // column counter of a redirected standard output
@@ -75,7 +73,8 @@ bool hasDisplay() { return console.display.fd >= 0; }
 bool screenShowsOutput() { return !console.outputRedirected || console.drawsDialogue; }
 
 // Bytes to standard output; on a terminal without cursor addressing in the locale's characters,
-// never as raw code page 437 bytes (control bytes stay what they are).
+// never as raw code page 437 bytes (control bytes stay what they are). The display's caps, read
+// before that terminal was given up, hold the locale's character set.
 void writeOutputBytes(const std::string& bytes) {
   if (!console.lineTerminalOutput) {
     writeStandardOutput(bytes.data(), bytes.size());
@@ -86,10 +85,8 @@ void writeOutputBytes(const std::string& bytes) {
     uint8_t byte = static_cast<uint8_t>(c);
     if (byte < 0x7F)
       shown += c;
-    else if (console.lineTerminalUtf8)
-      appendGlyphUtf8(shown, byte);
     else
-      shown += asciiLookAlike(byte);
+      appendGlyph(shown, byte, console.display.caps.utf8);
   }
   writeStandardOutput(shown.data(), shown.size());
 }
@@ -285,7 +282,6 @@ void consoleStart() {
   // A terminal that cannot place the cursor is used as a redirected input and output would be.
   if (refuseUnaddressableDisplay(console.display)) {
     console.lineTerminalOutput = console.handles.outputIsTerminal;
-    console.lineTerminalUtf8 = localeIsUtf8();
     console.lineTerminalInput = console.handles.inputIsTerminal;
     console.lineTerminalEchoes = console.lineTerminalOutput && console.lineTerminalInput && standardInputEchoes();
     console.inputRedirected = console.outputRedirected = true;
