@@ -493,10 +493,14 @@ void enterRawMode(TerminalDisplay& display) {
 namespace {
 
 // Puts back exactly the settings saved by enterRawMode, once the output has gone (at once when
-// a write was given up: the output may never go).
+// a write was given up: the output may never go). Async-signal-safe: the signal handlers use it.
+void putBackSavedSettings(const TerminalDisplay& display) {
+  tcsetattr(display.fd, display.stalled ? TCSANOW : TCSADRAIN, &display.savedSettings);
+}
+
 void leaveRawMode(TerminalDisplay& display) {
   if (!display.rawMode) return;
-  tcsetattr(display.fd, display.stalled ? TCSANOW : TCSADRAIN, &display.savedSettings);
+  putBackSavedSettings(display);
   display.rawMode = false;
 }
 
@@ -593,14 +597,14 @@ void restoreTerminalFromSignal(const TerminalDisplay& display) {
   if (display.fd < 0) return;
   int current = display.restoreCurrent;
   writeWithinASecond(display.fd, display.restore[current], display.restoreLength[current]);
-  if (display.rawMode) tcsetattr(display.fd, display.stalled ? TCSANOW : TCSADRAIN, &display.savedSettings);
+  if (display.rawMode) putBackSavedSettings(display);
 }
 
 void restoreTerminalForStop(TerminalDisplay& display) {
   if (display.fd < 0) return;
   int current = display.restoreCurrent;
   sendToTerminal(display, display.restore[current], display.restoreLength[current]);
-  if (display.rawMode) tcsetattr(display.fd, display.stalled ? TCSANOW : TCSADRAIN, &display.savedSettings);
+  if (display.rawMode) putBackSavedSettings(display);
 }
 
 void reenterRawModeFromSignal(const TerminalDisplay& display) {
