@@ -456,10 +456,8 @@ void openTerminalDisplay(TerminalDisplay& display, bool inputIsTerminal, bool ou
   if (!outputIsTerminal) {
     // Standard output is redirected: the dialogue is drawn on the controlling terminal, when that
     // is the terminal the keys come from.
-    fd = openNonBlocking("/dev/tty");
-    display.drawsDialogue = fd >= 0 && isControllingTerminal(STDIN_FILENO);
-    if (fd >= 0 && !display.drawsDialogue) close(fd);
-    if (!display.drawsDialogue) fd = -1;
+    if (isControllingTerminal(STDIN_FILENO)) fd = openNonBlocking("/dev/tty");
+    display.drawsDialogue = fd >= 0;
   }
   if (fd < 0) {
     const char* name = ttyname(standardFd);

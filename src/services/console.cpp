@@ -286,7 +286,9 @@ void consoleStart() {
     console.lineTerminalEchoes = console.lineTerminalOutput && console.lineTerminalInput && standardInputEchoes();
     console.inputRedirected = console.outputRedirected = true;
   }
-  console.drawsDialogue = console.display.drawsDialogue && console.outputRedirected && !console.inputRedirected;
+  // The display draws the dialogue only for a redirected output; not once it was refused, which
+  // made the input redirected too.
+  console.drawsDialogue = console.display.drawsDialogue && !console.inputRedirected;
   console.keyboard.decoding = console.display.caps.keys;
   ScreenSize size{80, 25};
   console.modeToSet = false;
