@@ -310,7 +310,10 @@ Arrival readArrival(KeyboardRecord& keyboard, int milliseconds) {
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   if (ready < 0) return pollError == EINTR ? Arrival::interrupted : Arrival::gone;
   if (ready == 0) return Arrival::timeout;
-  if (keyboard.count == sizeof keyboard.bytes) return Arrival::bytes;  // cannot happen: sequences are short
+  // A full buffer takes nothing more; its keys are decoded first. keyWaiting, which can fill it
+  // behind a suspend key left at the front, stops before this; takeKey comes here with a full
+  // buffer only behind a begun key sequence of the terminfo entry that is longer than the buffer.
+  if (keyboard.count == sizeof keyboard.bytes) return Arrival::bytes;
   ssize_t got = read(keyboard.fd, keyboard.bytes + keyboard.count, sizeof keyboard.bytes - keyboard.count);
   if (got > 0) {
     readAsTyped(keyboard, keyboard.bytes + keyboard.count, static_cast<size_t>(got));
