@@ -21,6 +21,10 @@
 #include "platform/cp437.h"
 #include "platform/signals.h"
 
+// The test seam of console_testing.h, declared there for tests only; the console writes
+// standard output through it.
+void writeRedirectedOutput(const std::string& bytes);
+
 namespace {
 
 // ---- The console record ----
@@ -346,8 +350,6 @@ void consoleEnd() {
 
 bool inputRedirected() { return console.inputRedirected; }
 bool outputRedirected() { return console.outputRedirected; }
-bool dialogueOnScreen() { return screenShowsOutput(); }
-bool terminalEchoedTheLine() { return console.lineTerminalEchoes; }
 bool hasTerminalDisplay() { return hasDisplay(); }
 int screenWidth() { return console.width; }
 bool cursorAtPendingWrap() { return console.cursorColumn > console.width; }
@@ -378,9 +380,18 @@ std::string repeatChar(int count, const std::string& source, Place at) {
   return std::string(static_cast<size_t>(count), source[0]);
 }
 
-void writeChar(uint8_t byte) {
-  if (console.outputRedirected) writeRedirectedOutput(std::string(1, static_cast<char>(byte)));
-  if (screenShowsOutput()) screenWriteChar(byte);
+void writeChar(uint8_t byte) { writeOutputRun(std::string(1, static_cast<char>(byte))); }
+
+void writeOutputRun(const std::string& bytes) {
+  if (console.outputRedirected) writeRedirectedOutput(bytes);
+  if (screenShowsOutput()) screenWriteRun(bytes);
+}
+
+void writeEnteredLine(const std::string& line) {
+  if (console.lineTerminalEchoes)
+    console.outputColumn = 1;
+  else if (console.outputRedirected)
+    writeRedirectedOutput(line + '\r');
 }
 
 // ---- Screen operations and the key wait of the line entry ----
@@ -515,8 +526,6 @@ void actOnSignals() {
   if (!hasDisplay()) console.keyboard.repaintPending = 0;
   if (console.keyboard.signalPending != 0 && !console.runEnding) raiseSignalEnd(console.keyboard.signalPending);
 }
-
-void noteLineEchoed() { console.outputColumn = 1; }
 
 void noteRunEnding() {
   console.runEnding = true;

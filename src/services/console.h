@@ -19,12 +19,6 @@ void consoleEnd();
 // Where the console stands: what the ends of the run, the line entry and the channels ask.
 bool inputRedirected();
 bool outputRedirected();
-// The screen shows the dialogue: output not redirected, or drawn on the terminal besides (standard
-// output redirected while the keys come from the terminal).
-bool dialogueOnScreen();
-// A terminal without cursor addressing is standard input and output and echoes what is typed:
-// an entered line is on it already.
-bool terminalEchoedTheLine();
 bool hasTerminalDisplay();
 int screenWidth();
 // The cursor is at the pending wrap (the column after the last, screenWidth() + 1).
@@ -37,6 +31,12 @@ void writeText(const std::string& text, bool endsLine);
 std::string repeatChar(int count, const std::string& source, Place at);
 // One byte to the console output: the screen, or standard output when that is redirected.
 void writeChar(uint8_t byte);
+// Bytes to the console output as writeChar writes each, without writeText's line-fit step.
+void writeOutputRun(const std::string& bytes);
+// An entered line to a redirected standard output, with its line end. A terminal without cursor
+// addressing that is standard input and output echoed the line itself: the output column is then
+// just 1 again.
+void writeEnteredLine(const std::string& line);
 
 // --- Screen operations for the line entry (always the screen model, never standard output) ---
 
@@ -78,8 +78,6 @@ int readRedirectedInput();
 // resume or resize repaints, and a signal that ends the run raises it (raiseSignalEnd) unless
 // the run is already ending. Called where the program waits or writes.
 void actOnSignals();
-// The terminal echoed a line end (terminalEchoedTheLine): the output column is 1 again.
-void noteLineEchoed();
 // The run has begun to end: from here on signals are noted, never raised.
 void noteRunEnding();
 // The last look before exit: the number of the signal that ended the run from outside, 0 if none.
@@ -87,8 +85,6 @@ int signalThatEndedTheRun();
 
 // --- Standard output and direct console output ---
 
-// Bytes to a redirected standard output: 0x0D and 0x0A each as CR LF; keeps the output column.
-void writeRedirectedOutput(const std::string& bytes);
 // DOS direct console output (function 06h): teletype on the terminal display, else standard output.
 // A CR LF pair leaves the console cursor at column 1 of the next row.
 void writeDirectConsole(uint8_t byte);

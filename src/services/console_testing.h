@@ -17,6 +17,8 @@ void putScreenCell(int row, int column, ScreenCell cell);
 void setCursorPosition(int row, int column);
 // The next time the screen is presented, every cell is sent again.
 void requestScreenRepaint();
+// Bytes to a redirected standard output: 0x0D and 0x0A each as CR LF; keeps the output column.
+void writeRedirectedOutput(const std::string& bytes);
 
 // A blank screen of width x rows, cursor at row 1, column 1, no display, the screen not used yet.
 inline void useScreenModel(int width, int rows, bool inputRedirected = false, bool outputRedirected = false) {

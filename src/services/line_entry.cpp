@@ -313,11 +313,6 @@ EntryStep carryOutEditingCode(LineEditor& editor, uint8_t code) {
 
 // --- Where the keys come from ---
 
-void writePrompt(const std::string& prompt) {
-  if (outputRedirected()) writeRedirectedOutput(prompt);
-  if (dialogueOnScreen()) screenWriteRun(prompt);
-}
-
 // One key from the keyboard; a group typed ahead goes into the line once no key is waiting.
 KeyWord nextConsoleKey(LineEditor& editor) {
   if (!editor.group.empty() && !keyReady()) putTypedAhead(editor);
@@ -349,10 +344,7 @@ void reportCutLine(int answerNumber) {
 }
 
 void endEnteredLine(const LineEditor& editor) {
-  if (terminalEchoedTheLine())
-    noteLineEchoed();
-  else if (outputRedirected())
-    writeRedirectedOutput(editor.line + '\r');
+  writeEnteredLine(editor.line);
   if (editor.shown) screenLineEnd();
 }
 
@@ -400,7 +392,7 @@ EntryStep enterKey(LineEditor& editor, KeyWord key) {
 std::string readLine(const std::string& prompt, Place at) {
   ++linesRead;
   beginLineEntry();
-  writePrompt(prompt);
+  writeOutputRun(prompt);
   LineEditor editor;
   startLineEntry(editor, !(inputRedirected() && outputRedirected()));
   EntryStep step = EntryStep::goOn;
