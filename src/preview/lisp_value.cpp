@@ -115,11 +115,6 @@ Value cdrOf(const Value& v) {
   return v.listCell->tail;
 }
 
-std::vector<Value> listItems(const Value& v) {
-  std::span<const Value> items = itemsOf(v);
-  return std::vector<Value>(items.begin(), items.end());
-}
-
 std::span<const Value> itemsOf(const Value& v) {
   if (v.kind != Kind::list) return {};
   return std::span<const Value>(v.listCell->items).subspan(v.offset);

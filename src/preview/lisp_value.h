@@ -113,8 +113,6 @@ double numberOf(const Value& v);  // integer or real as a double
 int listLength(const Value& v);
 Value carOf(const Value& v);  // nil for nil; v must be a list
 Value cdrOf(const Value& v);
-// The elements of a proper list (empty for nil).
-std::vector<Value> listItems(const Value& v);
 // The items of a list from its offset on, without its dotted end (empty for an atom).
 std::span<const Value> itemsOf(const Value& v);
 // Where the reader found a list's opening parenthesis (0:0 for a list made while running or a cdr).
