@@ -73,8 +73,6 @@ std::string nameOf(const Call& call) { return std::string(call.name); }
   failAt(where, "bad argument to " + nameOf(call) + ": " + wanted + " wanted, got " + got);
 }
 
-long heapBytes(const std::string& s) { return s.capacity() > 15 ? static_cast<long>(s.capacity() + 1) : 0; }
-
 long entityBytes(const Entity& e) {
   return static_cast<long>(sizeof e + e.points.capacity() * sizeof(Point)) + heapBytes(e.layer);
 }

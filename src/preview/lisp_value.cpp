@@ -18,11 +18,11 @@ struct ListCell {
   Place place;                // the opening parenthesis, when the reader made the list
 };
 
+long heapBytes(const std::string& s) { return s.capacity() > 15 ? static_cast<long>(s.capacity() + 1) : 0; }
+
 namespace {
 
 thread_local long liveBytes = 0;
-
-long heapBytes(const std::string& s) { return s.capacity() > 15 ? static_cast<long>(s.capacity() + 1) : 0; }
 
 long bytesOf(const TextCell& cell) { return static_cast<long>(sizeof cell) + heapBytes(cell.text); }
 

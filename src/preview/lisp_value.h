@@ -128,3 +128,5 @@ const char* builtinName(int32_t index);
 
 // Bytes held by the cells of all values alive in this thread, each shared cell counted once.
 long liveValueBytes();
+// The bytes a string holds on the heap beyond itself: none while it fits in the string.
+long heapBytes(const std::string& s);
