@@ -670,7 +670,7 @@ Lisp newLisp(const Scene& scene) {
   assign(lisp, symbolValue("t"), trueValue());
   assign(lisp, symbolValue("pi"), realValue(std::numbers::pi));
   assign(lisp, symbolValue("pause"), stringValue("\\"));
-  for (int line : {1, 2}) {
+  for (int line = 1; line <= sceneWallLines; ++line) {
     Point from, to;
     wallLine(scene, line, from, to);
     addLine(lisp.drawing, from, to);

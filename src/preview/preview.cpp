@@ -132,7 +132,7 @@ void reportRoutineError(const std::string& file, const PreviewError& error) {
 
 // Whether the routine added any object to the scene's own.
 bool drawsSomething(const Lisp& lisp) {
-  return lisp.drawing.entities.size() > newLisp(lisp.scene).drawing.entities.size();
+  return lisp.drawing.entities.size() > static_cast<size_t>(sceneWallLines);
 }
 
 // The two files of the runs: one drawing, or the sheet of the four placements.

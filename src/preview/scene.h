@@ -16,6 +16,7 @@ struct Scene {
 };
 
 inline constexpr double maxShift = 900;  // keeps the opening on the wall, which runs on 1000 mm past it
+inline constexpr int sceneWallLines = 2;  // the lines every drawing starts with: wall lines 1 and 2
 
 // A point given in wall coordinates, in the drawing.
 Point scenePoint(const Scene& scene, double u, double v);
