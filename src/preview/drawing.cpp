@@ -605,5 +605,6 @@ bool drawingBounds(const Drawing& d, Point& low, Point& high) {
       if (arcPasses(e.startAngle, e.endAngle, quarter * std::numbers::pi / 2))
         include(low, high, arcPoint(e, quarter * std::numbers::pi / 2));
   }
+  if (!any) low = high = Point{};
   return any;
 }

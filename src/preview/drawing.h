@@ -90,7 +90,8 @@ bool snapPoint(Drawing& drawing, const std::string& mode, Point pick, Point from
 // The angle from a to b in [0, 2 pi).
 double angleBetween(Point a, Point b);
 
-// The smallest box around every entity that is not erased; false when there is none.
+// The smallest box around every entity that is not erased; false, and both corners at the origin,
+// when there is none.
 bool drawingBounds(const Drawing& drawing, Point& low, Point& high);
 // The angle an arc sweeps counter-clockwise from `start` to `end` (radians), in [0, 2 pi).
 double arcSpan(double start, double end);

@@ -179,7 +179,7 @@ std::string decimalNumber(double x, int places) {
 
 std::string dxfText(const Drawing& d) {
   Point low, high;
-  if (!drawingBounds(d, low, high)) low = high = Point{};
+  drawingBounds(d, low, high);
   std::string out;
   writeHeader(out, low, high);
   writeTables(out, d.layers);

@@ -17,7 +17,7 @@ struct Box {
 
 Box boundsOf(const Drawing& drawing) {
   Box box;
-  if (!drawingBounds(drawing, box.low, box.high)) box.low = box.high = Point{};
+  drawingBounds(drawing, box.low, box.high);
   return box;
 }
 

@@ -136,7 +136,7 @@ void writeCaption(std::string& out, const std::string& indent, Point at, double 
 
 std::string svgText(const Drawing& d, const std::string& caption) {
   Point low, high;
-  if (!drawingBounds(d, low, high)) low = high = Point{};
+  drawingBounds(d, low, high);
   double width = high.x - low.x, height = high.y - low.y;
   double extent = std::max({width, height, 1.0});
   double margin = extent * 0.06;
