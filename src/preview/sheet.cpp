@@ -50,6 +50,7 @@ Sheet composeSheet(std::vector<Drawing> drawings, const std::vector<std::string>
   texts.resize(drawings.size());
   Sheet sheet;
   sheet.title = title;
+  sheet.extent = extent;
   sheet.captionHeight = captionHeightFor(boxes, texts, extent);
   double h = sheet.captionHeight, gap = gapShare * extent;
   double captionLine = lowest - 1.6 * h, titleLine = captionLine - 2.4 * h;

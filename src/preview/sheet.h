@@ -23,6 +23,7 @@ struct Sheet {
   std::string title;         // under the row, code page 437
   Point titleAt;             // on the sheet
   Point low, high;           // around every placement and caption, as placed
+  double extent = 1;         // the widest or tallest drawing's size, at least 1: sizes are shares of it
 };
 
 // Lays the drawings out left to right in their order, the wall lines kept level (each is moved

@@ -155,11 +155,6 @@ std::string svgText(const Drawing& d, const std::string& caption) {
 }
 
 std::string svgSheetText(const Sheet& sheet) {
-  double extent = 1;
-  for (const Placement& p : sheet.placements) {
-    Point low, high;
-    if (drawingBounds(p.drawing, low, high)) extent = std::max({extent, high.x - low.x, high.y - low.y});
-  }
   double width = sheet.high.x - sheet.low.x, height = sheet.high.y - sheet.low.y;
   double margin = std::max(width, height) * 0.02;
   std::string out;
@@ -168,7 +163,7 @@ std::string svgSheetText(const Sheet& sheet) {
     const Placement& p = sheet.placements[i];
     std::string id = "placement-" + std::to_string(i + 1);
     out += "  <g id=\"" + id + "\" transform=\"translate(" + num(p.offset.x) + "," + num(-p.offset.y) + ")\">\n";
-    writeLayerGroups(out, p.drawing, "    ", id + "-", extent / 350);
+    writeLayerGroups(out, p.drawing, "    ", id + "-", sheet.extent / 350);
     writeCaption(out, "    ", p.captionAt, sheet.captionHeight, p.caption);
     out += "  </g>\n";
   }
