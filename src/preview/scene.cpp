@@ -188,7 +188,7 @@ std::string checkSceneChoice(const SceneChoice& choice) {
 
 std::string captionNumber(double x) {
   char text[32];
-  std::snprintf(text, sizeof text, "%g", x == 0 ? 0.0 : x);
+  std::snprintf(text, sizeof text, "%g", x);
   return text;
 }
 
