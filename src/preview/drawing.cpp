@@ -427,9 +427,11 @@ struct ColourName {
   const char* name;
   int colour;
 };
+// "B", the first letter of the saved "BYLAYER" that the routines give back, is BYLAYER without
+// a word: the user can do nothing about it.
 const ColourName colourNames[] = {{"bylayer", colourByLayer}, {"byblock", colourByBlock}, {"red", 1},
                                   {"yellow", 2}, {"green", 3}, {"cyan", 4}, {"blue", 5}, {"magenta", 6},
-                                  {"white", 7}};
+                                  {"white", 7}, {"b", colourByLayer}};
 
 int colourFromText(Drawing& d, const Token& t, const std::string& given) {
   std::string text = lowerCaseAscii(given);
@@ -443,9 +445,7 @@ int colourFromText(Drawing& d, const Token& t, const std::string& given) {
   for (const ColourName& c : colourNames)
     if (!text.empty() && std::string(c.name).compare(0, text.size(), text) == 0) matches.push_back(&c);
   if (matches.empty()) failToken(t, "COLOR: \"" + given + "\" names no colour");
-  // The first match is the one meant. "B", the first letter of the saved "BYLAYER" that the
-  // routines give back, is read so without a word: the user can do nothing about it.
-  if (text == "b") return matches[0]->colour;
+  // The first match is the one meant.
   std::string names;
   for (const ColourName* c : matches) names += (names.empty() ? "" : ", ") + upperCaseAscii(c->name);
   warn(d, t, "COLOR \"" + given + "\" is short for " + (matches.size() > 1 ? "any of " : "") + names + "; taken as " +
