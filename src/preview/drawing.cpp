@@ -210,6 +210,7 @@ size_t runLine(Drawing& d, Answers& a) {
 
 double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
 Point minus(Point a, Point b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point plus(Point a, Point b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 
 // ARC: start point, e and the end point, d and the start direction (a point or an angle in degrees).
 size_t runArc(Drawing& d, Answers& a) {
@@ -293,8 +294,8 @@ bool objectAnswer(const Drawing& d, const Value& v, int& entity, Point* pick) {
 }
 
 void moveEntity(Entity& e, Point by) {
-  for (Point& p : e.points) p = {p.x + by.x, p.y + by.y, p.z + by.z};
-  e.centre = {e.centre.x + by.x, e.centre.y + by.y, e.centre.z + by.z};
+  for (Point& p : e.points) p = plus(p, by);
+  e.centre = plus(e.centre, by);
 }
 
 // MOVE: objects (selection sets, entity names, picks), Enter ends the selection, base point,
@@ -325,7 +326,7 @@ size_t runMove(Drawing& d, Answers& a) {
   if (!secondToken) return 0;
   Point second;
   if (secondToken->value.kind == Kind::string && secondToken->value.text() == "\\") {
-    second = {base.x + d.pauseShift.x, base.y + d.pauseShift.y, base.z + d.pauseShift.z};
+    second = plus(base, d.pauseShift);
     d.lastPoint = second;
   } else {
     second = pointAnswer(d, a, *secondToken, "the second point");
@@ -452,10 +453,6 @@ int colourFromText(Drawing& d, const Token& t, const std::string& given) {
                  upperCaseAscii(matches[0]->name));
   return matches[0]->colour;
 }
-
-}  // namespace
-
-namespace {
 
 // The colour a colour answer names. nil, which the routines give for an empty colour answer
 // and for a BYLAYER wall's colour, is BYLAYER without a word.
