@@ -11,7 +11,6 @@
 #include <new>
 
 #include "platform/cp437.h"
-#include "platform/signals.h"
 #include "preview/dxf_writer.h"
 #include "preview/lisp_reader.h"
 #include "preview/preview_files.h"
@@ -161,7 +160,10 @@ int reportWritten(const std::string& svgPath, const std::string& dxfPath) {
 // The run after the options: read, evaluate, write. 0, or the exit status after its message.
 int previewFile(const Options& options) {
   RoutineFile routine;
-  if (!readRoutineFile(options.file, maxRoutineBytes, routine)) return previewEndingSignal() ? statusAfterSignal(previewEndingSignal()) : 1;
+  if (!readRoutineFile(options.file, maxRoutineBytes, routine)) {
+    int status = signalEndStatus();
+    return status ? status : 1;
+  }
   const Scene& given = options.choice.scene;
   std::vector<Lisp> runs;
   try {
@@ -171,7 +173,7 @@ int previewFile(const Options& options) {
     reportRoutineError(options.file, error);
     return 1;
   }
-  if (int signalNumber = previewEndingSignal()) return statusAfterSignal(signalNumber);
+  if (int status = signalEndStatus()) return status;
   for (const Lisp& run : runs)
     if (!drawsSomething(run)) {
       std::fprintf(stderr, "hingecut: %s: the routine draws nothing\n", options.file.c_str());
@@ -183,7 +185,7 @@ int previewFile(const Options& options) {
   if (int status = writeOutputFiles(files, routine)) return status;
   printWarnings(options.file, warnings);
   warnOfUntypableCommand(options.file, commandName);
-  if (int signalNumber = previewEndingSignal()) return statusAfterSignal(signalNumber);
+  if (int status = signalEndStatus()) return status;
   return reportWritten(files[0].path, files[1].path);
 }
 

@@ -124,7 +124,7 @@ int writeTemporary(int directory, const std::string& name, const OutputFile& fil
     break;
   }
   if (close(fd) != 0 && failed == 0 && errno != EINTR) failed = errno;
-  if (previewEndingSignal() != 0) return statusAfterSignal(previewEndingSignal());
+  if (int status = signalEndStatus()) return status;
   return failed ? failWithErrno(file.path, failed) : 0;
 }
 
@@ -176,7 +176,7 @@ void undoPlacing(int directory, Temporary& temp, const std::string& name, Placed
 
 // Renames every temporary file over its output; 0, or the status after the message.
 int placeAll(int directory, const std::vector<std::string>& names, const std::vector<OutputFile>& files) {
-  if (int signalNumber = previewEndingSignal()) return statusAfterSignal(signalNumber);
+  if (int status = signalEndStatus()) return status;
   std::vector<Placed> placed(names.size(), Placed::plain);
   for (size_t i = 0; i < names.size(); ++i) {
     if (placeUndoably(directory, temporaries[i], names[i], placed[i])) continue;
@@ -192,6 +192,11 @@ int placeAll(int directory, const std::vector<std::string>& names, const std::ve
 void watchPreviewSignals() { installRunSignals(signalRecord, noDisplay); }
 
 int previewEndingSignal() { return signalRecord.signalPending; }
+
+int signalEndStatus() {
+  int signalNumber = previewEndingSignal();
+  return signalNumber ? statusAfterSignal(signalNumber) : 0;
+}
 
 bool readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routine) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

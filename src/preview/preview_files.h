@@ -30,6 +30,8 @@ struct OutputFile {
 void watchPreviewSignals();
 // The ending signal recorded so far, 0 if none.
 int previewEndingSignal();
+// 0 when no ending signal was recorded, else the exit status the run ends with: 128 + n.
+int signalEndStatus();
 
 // Reads FILE: opened without blocking, a regular file by fstat, at most `maxBytes`. False after
 // its message on standard error.
