@@ -349,7 +349,7 @@ const SystemVariable systemVariables[] = {
     {"cecolor", [](const Drawing& d) { return stringValue(colourText(d.currentColour)); },
      [](Drawing& d, const Call& call) {
        stringArgument(call, 1);
-       Place where = placeOfItem(call.form, 2);
+       Place where = argumentPlace(call, 1);
        d.currentColour = colourFromToken(d, Token{call.arguments[1], where.line, where.column, ""});
      }},
 };

@@ -142,7 +142,7 @@ std::vector<OutputFile> drawingFiles(std::vector<Lisp> runs, bool sheet, const s
   return {{base + ".svg", svgSheetText(composed)}, {base + ".dxf", dxfSheetText(composed)}};
 }
 
-// Every run's warnings; the same warning of the same line is shown once.
+// Every run's warnings, in the order of the runs (printWarnings shows a repeated one once).
 std::vector<Warning> warningsOf(const std::vector<Lisp>& runs) {
   std::vector<Warning> all;
   for (const Lisp& run : runs) all.insert(all.end(), run.drawing.warnings.begin(), run.drawing.warnings.end());

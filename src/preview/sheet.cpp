@@ -9,7 +9,6 @@ namespace {
 constexpr double captionShare = 0.025;   // caption height against the largest drawing's extent
 constexpr double smallestShare = 0.012;  // never smaller than this, however narrow a drawing
 constexpr double gapShare = 0.12;        // the room between two placements
-constexpr double glyphWidth = 0.6;       // a caption letter's width against its height
 
 struct Box {
   Point low, high;
@@ -27,14 +26,17 @@ double captionHeightFor(const std::vector<Box>& boxes, const std::vector<std::st
   double height = captionShare * extent;
   for (size_t i = 0; i < boxes.size(); ++i) {
     double width = boxes[i].high.x - boxes[i].low.x;
-    if (!captions[i].empty()) height = std::min(height, width / (glyphWidth * static_cast<double>(captions[i].size())));
+    if (!captions[i].empty())
+      height = std::min(height, width / (captionGlyphWidth * static_cast<double>(captions[i].size())));
   }
   return std::max(height, smallestShare * extent);
 }
 
 }  // namespace
 
-double captionWidth(const std::string& text, double height) { return glyphWidth * height * static_cast<double>(text.size()); }
+double captionWidth(const std::string& text, double height) {
+  return captionGlyphWidth * height * static_cast<double>(text.size());
+}
 
 Sheet composeSheet(std::vector<Drawing> drawings, const std::vector<std::string>& captions, const std::string& title) {
   std::vector<Box> boxes;

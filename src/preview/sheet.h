@@ -8,6 +8,9 @@
 
 // The layer the captions are written on; no routine the program writes uses it.
 inline constexpr const char* captionLayer = "PREVIEW_CAPTION";
+// A caption letter's width against its height: a sans-serif glyph is at most about 0.6 em wide
+// on average, and a caption is one glyph for each byte.
+inline constexpr double captionGlyphWidth = 0.6;
 
 struct Placement {
   Drawing drawing;       // as the routine left it, in its own coordinates

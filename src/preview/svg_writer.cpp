@@ -140,9 +140,9 @@ std::string svgText(const Drawing& d, const std::string& caption) {
   double width = high.x - low.x, height = high.y - low.y;
   double extent = std::max({width, height, 1.0});
   double margin = extent * 0.06;
-  // The caption fits in the drawing's width: a sans-serif glyph is at most about 0.6 em wide
-  // on average, and the caption is one glyph for each byte.
-  double fontSize = std::min(extent * 0.035, (width + margin) / (0.6 * std::max<size_t>(caption.size(), 1)));
+  // The caption fits in the drawing's width.
+  double fontSize =
+      std::min(extent * 0.035, (width + margin) / (captionGlyphWidth * std::max<size_t>(caption.size(), 1)));
   double captionRoom = fontSize * 2;
   double boxX = low.x - margin, boxY = -high.y - margin;
   double boxWidth = width + 2 * margin, boxHeight = height + 2 * margin + captionRoom;
