@@ -17,7 +17,7 @@
 #include "platform/cp437.h"
 #include "writers/answer_set.h"
 #include "preview/dxf_writer.h"
-#include "preview/preview.h"
+#include "preview/preview_testing.h"
 #include "preview/svg_writer.h"
 #include "writers/routine_file.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "preview/dxf_writer.h"
-#include "preview/preview.h"
+#include "preview/preview_testing.h"
 #include "preview/svg_writer.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // Evaluating a routine's text for the evaluator's tests.
 #include "preview_evaluation.h"
 
+#include "preview/lisp_eval_testing.h"
 #include "preview/lisp_reader.h"
 
 Outcome evaluateText(const std::string& text) {

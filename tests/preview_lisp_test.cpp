@@ -11,7 +11,7 @@
 #include "preview/lisp_eval.h"
 #include "preview/lisp_reader.h"
 #include "platform/cp437.h"
-#include "preview/preview.h"
+#include "preview/preview_testing.h"
 #include "writers/routine_file_testing.h"
 #include "preview_evaluation.h"
 

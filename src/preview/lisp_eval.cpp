@@ -10,6 +10,10 @@
 
 #include "platform/cp437.h"
 
+long bytesHeld(const Lisp& lisp) {
+  return liveValueBytes() - lisp.valueBytesAtStart + lisp.heldBytes + lisp.counted.waiting;
+}
+
 namespace {
 
 enum class Builtin {
@@ -655,10 +659,6 @@ Value evaluateAt(Lisp& lisp, const Value& form, Place place) {
 }  // namespace
 
 const char* builtinName(int32_t index) { return index >= 0 && index < builtinCount ? builtins[index].name : "?"; }
-
-long bytesHeld(const Lisp& lisp) {
-  return liveValueBytes() - lisp.valueBytesAtStart + lisp.heldBytes + lisp.counted.waiting;
-}
 
 Value evaluate(Lisp& lisp, const Value& form) { return evaluateAt(lisp, form, placeOf(form)); }
 

@@ -46,12 +46,9 @@ struct Lisp {
   DrawingCount counted;
 };
 
-// Bytes the routine holds now, counted against maxBytes.
-long bytesHeld(const Lisp& lisp);
 // A fresh evaluator: built-in functions, pi, t, pause; the scene's two wall lines on layer 0.
 Lisp newLisp(const Scene& scene);
 // Evaluates the top-level forms in order (defining the command).
 void loadForms(Lisp& lisp, const std::vector<Value>& forms);
 // Runs the command the file defined, with no arguments; fails when it defined none.
 void runDefinedCommand(Lisp& lisp);
-Value evaluate(Lisp& lisp, const Value& form);

@@ -12,8 +12,10 @@
 
 #include "platform/cp437.h"
 #include "preview/dxf_writer.h"
+#include "preview/lisp_eval.h"
 #include "preview/lisp_reader.h"
 #include "preview/preview_files.h"
+#include "preview/sheet.h"
 #include "preview/svg_writer.h"
 
 namespace {
@@ -97,6 +99,41 @@ std::string captionOf(const Lisp& lisp, bool withOptions) {
   std::string options = withOptions ? sceneOptionsText(lisp.scene, false) : "";
   return options.empty() ? caption : caption + ", " + options;
 }
+
+}  // namespace
+
+Lisp previewRoutine(const std::string& text, const Scene& scene) {
+  std::vector<Value> forms = readForms(text);
+  Lisp lisp = newLisp(scene);
+  loadForms(lisp, forms);
+  runDefinedCommand(lisp);
+  return lisp;
+}
+
+std::vector<Scene> sheetScenes(const Scene& given) {
+  std::vector<Scene> scenes;
+  for (int hingeWall : {1, 2})
+    for (bool back : {false, true}) {
+      Scene scene = given;
+      scene.hingeWall = hingeWall;
+      scene.back = back;
+      scenes.push_back(scene);
+    }
+  return scenes;
+}
+
+Sheet sheetOfRuns(std::vector<Lisp> runs) {
+  std::vector<Drawing> drawings;
+  std::vector<std::string> captions;
+  std::string title = runs.empty() ? "" : captionOf(runs[0], false);
+  for (Lisp& run : runs) {
+    captions.push_back(sceneOptionsText(run.scene, true));
+    drawings.push_back(std::move(run.drawing));
+  }
+  return composeSheet(std::move(drawings), captions, title);
+}
+
+namespace {
 
 void printWarnings(const std::string& file, const std::vector<Warning>& warnings) {
   std::vector<const Warning*> shown;
@@ -190,37 +227,6 @@ int previewFile(const Options& options) {
 }
 
 }  // namespace
-
-Lisp previewRoutine(const std::string& text, const Scene& scene) {
-  std::vector<Value> forms = readForms(text);
-  Lisp lisp = newLisp(scene);
-  loadForms(lisp, forms);
-  runDefinedCommand(lisp);
-  return lisp;
-}
-
-std::vector<Scene> sheetScenes(const Scene& given) {
-  std::vector<Scene> scenes;
-  for (int hingeWall : {1, 2})
-    for (bool back : {false, true}) {
-      Scene scene = given;
-      scene.hingeWall = hingeWall;
-      scene.back = back;
-      scenes.push_back(scene);
-    }
-  return scenes;
-}
-
-Sheet sheetOfRuns(std::vector<Lisp> runs) {
-  std::vector<Drawing> drawings;
-  std::vector<std::string> captions;
-  std::string title = runs.empty() ? "" : captionOf(runs[0], false);
-  for (Lisp& run : runs) {
-    captions.push_back(sceneOptionsText(run.scene, true));
-    drawings.push_back(std::move(run.drawing));
-  }
-  return composeSheet(std::move(drawings), captions, title);
-}
 
 int runPreview(const std::vector<std::string>& arguments) {
   Options options;

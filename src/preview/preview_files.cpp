@@ -17,6 +17,9 @@ namespace {
 KeyboardRecord signalRecord;        // the handlers record the ending signal here
 const TerminalDisplay noDisplay{};  // the preview has no screen to give back
 
+// The ending signal recorded so far, 0 if none.
+int previewEndingSignal() { return signalRecord.signalPending; }
+
 // A temporary file this run made, and whether the run still has to remove it.
 struct Temporary {
   int directory = -1;
@@ -190,8 +193,6 @@ int placeAll(int directory, const std::vector<std::string>& names, const std::ve
 }  // namespace
 
 void watchPreviewSignals() { installRunSignals(signalRecord, noDisplay); }
-
-int previewEndingSignal() { return signalRecord.signalPending; }
 
 int signalEndStatus() {
   int signalNumber = previewEndingSignal();

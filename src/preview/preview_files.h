@@ -28,8 +28,6 @@ struct OutputFile {
 
 // Installs the run's signal handling: ending signals are recorded, SIGPIPE and SIGXFSZ ignored.
 void watchPreviewSignals();
-// The ending signal recorded so far, 0 if none.
-int previewEndingSignal();
 // 0 when no ending signal was recorded, else the exit status the run ends with: 128 + n.
 int signalEndStatus();
 

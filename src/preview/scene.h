@@ -18,8 +18,6 @@ struct Scene {
 inline constexpr double maxShift = 900;  // keeps the opening on the wall, which runs on 1000 mm past it
 inline constexpr int sceneWallLines = 2;  // the lines every drawing starts with: wall lines 1 and 2
 
-// A point given in wall coordinates, in the drawing.
-Point scenePoint(const Scene& scene, double u, double v);
 // Wall line 1 (v = 0) or 2 (v = wall), from u = 0 to u = width + 2100.
 void wallLine(const Scene& scene, int line, Point& from, Point& to);
 // The index of the hinge-side wall line among the two the scene draws first (0 or 1), and of
@@ -50,9 +48,6 @@ int sceneOptionValues(const std::string& name);
 std::string readSceneOption(SceneChoice& choice, const std::string& name, const std::string& value);
 // After every option has been read: "" when they go together, else the message.
 std::string checkSceneChoice(const SceneChoice& choice);
-// Reads a decimal number: a sign (only with `sign`), digits with at most one point, an
-// optional exponent; nothing else (no blanks, no hexadecimal, no inf or nan).
-bool readDecimal(const std::string& text, bool sign, double& value);
 
 // The options of `scene` that differ from the defaults, for a caption ("" when none):
 // "hinge wall 2, opening back, base point far, angle 30, shift 250 mm". With `placement`, the

@@ -32,7 +32,5 @@ struct Sheet {
 // Lays the drawings out left to right in their order, the wall lines kept level (each is moved
 // along x only), a gap between them and a caption under each; `title` goes under the captions.
 Sheet composeSheet(std::vector<Drawing> drawings, const std::vector<std::string>& captions, const std::string& title);
-// How wide a caption of `text` is taken to be at `height` (for the layout; fonts vary).
-double captionWidth(const std::string& text, double height);
 // The layers of every placement, each once in the order first met, then the caption layer.
 std::vector<Layer> sheetLayers(const Sheet& sheet);

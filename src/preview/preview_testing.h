@@ -1,0 +1,19 @@
+// Test seam of the preview command: the runs of a routine and the sheet of them, without the
+// options or the files. For tests, fuzz targets and benchmarks only.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "preview/lisp_eval.h"
+#include "preview/preview.h"
+#include "preview/scene.h"
+#include "preview/sheet.h"
+
+// Reads, loads and runs the routine text against the scene. Throws PreviewError.
+Lisp previewRoutine(const std::string& text, const Scene& scene);
+// The four placements --sheet draws: hinge wall 1 and 2, each opening ahead and back, the rest
+// of `given` kept.
+std::vector<Scene> sheetScenes(const Scene& given);
+// The sheet of the routine's runs in those scenes, each captioned with its placement's options
+// and the whole titled with the routine's name and sizes.
+Sheet sheetOfRuns(std::vector<Lisp> runs);
