@@ -398,13 +398,8 @@ TEST(PreviewPictures, LibreCadPrintsTheDxfToAPictureThatIsNotBlank) {
   TempDir dir;
   std::string routine = writeRoutineFile(dir.path(), {"door", "walls", "doors", "arcs", "1", "3", "", "", ""});
   ASSERT_EQ(runPreview(dir.path(), {routine, "-o", "door"}).status, 0);
-  Result print = runCapturing(dir.path(), "librecad", {"dxf2pdf", "-a", "-o", "door.pdf", "door.dxf"},
-                     {"QT_QPA_PLATFORM=offscreen"});
-  ASSERT_EQ(print.status, 0) << print.err;
-  ASSERT_TRUE(fileExists(dir.file("door.pdf"))) << print.out << print.err;
-  ASSERT_EQ(runCapturing(dir.path(), "pdftoppm", {"-gray", "-r", "60", "-singlefile", "door.pdf", "page"}).status, 0);
-  std::vector<long> dark = darkPixelsByStrip(readFile(dir.file("page.pgm")), 1);
-  ASSERT_EQ(dark.size(), 1u) << "not a P5 PGM";
+  std::vector<long> dark = darkPixelsOfPrint(dir.path(), "door", 1);
+  ASSERT_EQ(dark.size(), 1u) << "no printed page";
   EXPECT_GT(dark[0], 500) << "the printed page is blank";
 }
 

@@ -253,3 +253,14 @@ std::vector<long> darkPixelsByStrip(const std::string& pgm, int strips) {
     for (int x = 0; x < width; ++x) dark[x * strips / width] += static_cast<unsigned char>(in.get()) < 128;
   return dark;
 }
+
+std::vector<long> darkPixelsOfPrint(const std::string& directory, const std::string& base, int strips) {
+  Result print = runCapturing(directory, "librecad", {"dxf2pdf", "-a", "-o", base + ".pdf", base + ".dxf"},
+                              {"QT_QPA_PLATFORM=offscreen"});
+  EXPECT_EQ(print.status, 0) << print.err;
+  EXPECT_TRUE(fileExists(directory + "/" + base + ".pdf")) << print.out << print.err;
+  Result page = runCapturing(directory, "pdftoppm", {"-gray", "-r", "60", "-singlefile", base + ".pdf", "page"});
+  EXPECT_EQ(page.status, 0) << page.err;
+  if (print.status != 0 || page.status != 0) return {};
+  return darkPixelsByStrip(readFile(directory + "/page.pgm"), strips);
+}

@@ -80,6 +80,10 @@ bool toolMissing(const std::string& check);
 // A P5 PGM as pdftoppm -gray writes it, cut into `strips` upright strips of equal width: the
 // number of pixels darker than mid-grey in each, left to right; empty for any other file.
 std::vector<long> darkPixelsByStrip(const std::string& pgm, int strips);
+// BASE.dxf in `directory` printed by LibreCAD to a PDF page and that page made a grey picture at
+// 60 dpi: its dark pixels by strip, as darkPixelsByStrip counts them; a failed step is a test
+// failure, and gives an empty list.
+std::vector<long> darkPixelsOfPrint(const std::string& directory, const std::string& base, int strips);
 
 // The system's python3, which the scripts under tests/data/preview/ run on.
 extern const std::string python;

@@ -401,14 +401,9 @@ TEST_F(PreviewSheet, SvgGroupsHoldTheSinglePreviewsDrawingMovedAsTheDxfMovesIt) 
 TEST_F(PreviewSheet, LibreCadPrintsTheSheet) {
   REQUIRE_TOOL("command -v librecad && command -v pdftoppm");
   previewOf({1, false, false, 90, 0, 810, 100}, "sheet", {"--sheet"});
-  Result print = runCapturing(dir.path(), "librecad", {"dxf2pdf", "-a", "-o", "sheet.pdf", "sheet.dxf"},
-                              {"QT_QPA_PLATFORM=offscreen"});
-  ASSERT_EQ(print.status, 0) << print.err;
-  ASSERT_TRUE(fileExists(dir.file("sheet.pdf"))) << print.out << print.err;
-  ASSERT_EQ(runCapturing(dir.path(), "pdftoppm", {"-gray", "-r", "60", "-singlefile", "sheet.pdf", "page"}).status, 0);
   // Fitted to the page, the four placements (as wide as each other at 90 degrees) fill its four
   // quarters from left to right.
-  std::vector<long> dark = darkPixelsByStrip(readFile(dir.file("page.pgm")), 4);
+  std::vector<long> dark = darkPixelsOfPrint(dir.path(), "sheet", 4);
   ASSERT_EQ(dark.size(), 4u);
   for (int k = 0; k < 4; ++k) EXPECT_GT(dark[k], 300) << "quarter " << k + 1 << " of the printed sheet is blank";
 }
