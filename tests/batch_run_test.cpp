@@ -26,6 +26,32 @@ std::vector<std::string> linesOf(const std::string& file) {
 
 const std::vector<std::string> allEnter(9, "");
 
+// The rows that snap the picks and send the colours, as AutoCAD documents entsel, osnap, inters
+// and COLOR: 1-based line numbers of a file whose row 19 is missing.
+const std::vector<std::pair<int, std::string>> snappedPickRows = {
+    {28, "        (setq p1 (cond ((osnap (cadr ent) \"nea\")) ((cadr ent))))"},
+    {35, "        (setq p2 (cond ((osnap (cadr ent1) \"nea\")) ((cadr ent1))))"},
+    {36, "        (setq p3 (getpoint p1 \"\\nPick direction for opening: \"))"},
+    {37, "        (setq p3 (cond ((osnap p3 \"nea\")) (p3)))"},
+    {43, "        (setq p2 (cond ((inters p1 (polar p1 (+ a1 (/ pi 2)) 1.0) p2 (polar p2 a1 1.0) nil)) (p2)))"},
+};
+
+// Each (line, text) of `rows`, `shift` lines further down in `lines`.
+void expectRows(const std::vector<std::string>& lines, const std::vector<std::pair<int, std::string>>& rows,
+                int shift = 0) {
+  for (const auto& [number, text] : rows) {
+    ASSERT_LE(static_cast<size_t>(number + shift), lines.size());
+    EXPECT_EQ(lines[number + shift - 1], text) << "line " << number + shift;
+  }
+}
+
+// No COLOR row sends the unbound symbol bylayer or the first character of CECOLOR.
+void expectEveryColourSentAsAutoCadTakesIt(const std::string& routine) {
+  EXPECT_EQ(routine.find(" bylayer)"), std::string::npos);
+  EXPECT_EQ(routine.find("(substr c 1 1)"), std::string::npos);
+  EXPECT_EQ(routine.find("\" col)"), std::string::npos);
+}
+
 TEST(BatchRun, AllEnterWritesTheDefaultRoutineAndNothingElse) {
   TempDir dir;
   ProgramRun run = runProgram(dir.path(), answersFile(allEnter));
@@ -34,7 +60,15 @@ TEST(BatchRun, AllEnterWritesTheDefaultRoutineAndNothingElse) {
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"HINGECUT.LSP"});
   std::string routine = readFile(dir.file("HINGECUT.LSP"));
   EXPECT_EQ(routine, golden("all_enter.lsp"));
-  EXPECT_EQ(linesOf(routine).size(), 99u);
+  std::vector<std::string> lines = linesOf(routine);
+  EXPECT_EQ(lines.size(), 101u);
+  expectRows(lines, snappedPickRows);
+  expectRows(lines, {{58, "        (command \"color\" \"bylayer\")"},
+                     {64, "        (command \"color\" \"bylayer\")"},
+                     {67, "        (command \"color\" (cond ((or (null col) (= col 256)) \"bylayer\") "
+                          "((= col 0) \"byblock\") (col)))"},
+                     {95, "        (setvar \"cecolor\" c)"}});
+  expectEveryColourSentAsAutoCadTakesIt(routine);
 }
 
 TEST(BatchRun, EverythingGivenWithTheMenuWritesBothFiles) {
@@ -47,7 +81,14 @@ TEST(BatchRun, EverythingGivenWithTheMenuWritesBothFiles) {
   EXPECT_EQ(readFile(dir.file("DOORSIZE.MNU")), golden("doorsize.mnu"));
   std::string routine = readFile(dir.file("DOOR.LSP"));
   EXPECT_EQ(routine, golden("everything_given.lsp"));
-  EXPECT_EQ(linesOf(routine).size(), 104u);
+  std::vector<std::string> lines = linesOf(routine);
+  EXPECT_EQ(lines.size(), 106u);
+  expectRows(lines, snappedPickRows, 1);  // row 19, the menu, is written
+  expectRows(lines, {{60, "        (command \"color\"  1 )"},
+                     {67, "        (command \"color\"  3 )"},
+                     {71, "        (command \"color\" \"bylayer\")"},
+                     {99, "        (setvar \"cecolor\" c)"}});
+  expectEveryColourSentAsAutoCadTakesIt(routine);
 }
 
 TEST(BatchRun, AnswerFilesWithAnyLineEndGiveTheSameRun) {
@@ -87,10 +128,7 @@ TEST_P(AnswerRows, RoutineRowsCarryTheAnswer) {
   EXPECT_EQ(run.output, transcript(answers));
   std::vector<std::string> lines = linesOf(readFile(dir.file(c.fileName)));
   EXPECT_EQ(lines.size(), c.lineCount);
-  for (const auto& [number, text] : c.lines) {
-    ASSERT_LE(static_cast<size_t>(number), lines.size());
-    EXPECT_EQ(lines[number - 1], text) << "line " << number;
-  }
+  expectRows(lines, c.lines);
   RunOptions previewOf;
   previewOf.arguments = {"--preview", c.fileName};
   ProgramRun preview = runProgram(dir.path(), "", previewOf);
@@ -104,8 +142,10 @@ TEST_P(AnswerRows, RoutineRowsCarryTheAnswer) {
   }
 }
 
-// In an all-Enter file, template row r is line r - 1 for 20 <= r <= 56 (row 19 is missing); the
-// line after them is row 57, 58 or 59, whichever is written first, and row 70 would be line 65.
+// In an all-Enter file, template row r is line r - 1 for 20 <= r <= 37 (row 19 is missing), the
+// snapped direction pick follows as line 37, rows 38 to 42 are lines 38 to 42, the perpendicular
+// foot is line 43, and row r is line r + 1 for 43 <= r <= 56; the line after them is row 57, 58 or
+// 59, whichever is written first, and row 70 would be line 67.
 // Every routine is then previewed: it loads and draws, or fails where the answer breaks it.
 INSTANTIATE_TEST_SUITE_P(
     Answers, AnswerRows,
@@ -113,34 +153,37 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{1, "door", "DOOR.LSP",
                    {{2, ";                           door.LSP"}, {7, "        (defun c:door()"},
                     {19, "        (princ \"\\nHINGECUT.LSP - Door routine generator for AutoCAD\")"},
-                    {99, ") ; End of door.LSP"}},
-                   99},
+                    {101, ") ; End of door.LSP"}},
+                   101},
         AnswerCase{2, " ", "HINGECUT.LSP",
-                   {{65, "        (command \"layer\" \"m\" \" \" \"\")"}, {66, "        (command \"color\" bylayer)"},
-                    {67, "        (command \"line\" p1 p2 \"\")"}},
-                   100},
-        AnswerCase{5, "1", "HINGECUT.LSP", {{56, "        (command \"color\"  1 )"}}, 99},
-        AnswerCase{5, "red", "HINGECUT.LSP", {{56, "        (command \"color\"  0 )"}}, 99},
+                   {{67, "        (command \"layer\" \"m\" \" \" \"\")"}, {68, "        (command \"color\" \"bylayer\")"},
+                    {69, "        (command \"line\" p1 p2 \"\")"}},
+                   102},
+        AnswerCase{5, "1", "HINGECUT.LSP",
+                   {{58, "        (command \"color\"  1 )"}, {64, "        (command \"color\" \"bylayer\")"}}, 101},
+        AnswerCase{5, "red", "HINGECUT.LSP", {{58, "        (command \"color\"  0 )"}}, 101},
+        AnswerCase{6, "3", "HINGECUT.LSP",
+                   {{58, "        (command \"color\" \"bylayer\")"}, {64, "        (command \"color\"  3 )"}}, 101},
         AnswerCase{8, "-5", "HINGECUT.LSP",
-                   {{46, "        (setq p1a (polar p1 a1 -5 ))"}, {49, "        (setq p4a (polar p4 a4 -5 ))"}}, 99},
-        AnswerCase{8, "40mm", "HINGECUT.LSP", {{46, "        (setq p1a (polar p1 a1 40 ))"}}, 99},
+                   {{48, "        (setq p1a (polar p1 a1 -5 ))"}, {51, "        (setq p4a (polar p4 a4 -5 ))"}}, 101},
+        AnswerCase{8, "40mm", "HINGECUT.LSP", {{48, "        (setq p1a (polar p1 a1 40 ))"}}, 101},
         AnswerCase{7, "12.5", "HINGECUT.LSP",
-                   {{51, "        (setq p6 (polar p5 a1 12.5 ))"}, {52, "        (setq p7 (polar p1a a1 12.5 ))"}}, 99},
-        AnswerCase{7, "0.5", "HINGECUT.LSP", {{51, "        (setq p6 (polar p5 a1 0.5 ))"}}, 99},
-        AnswerCase{7, "-0.5", "HINGECUT.LSP", {{52, "        (setq p7 (polar p1a a1 -0.5 ))"}}, 99},
-        AnswerCase{8, ".25", "HINGECUT.LSP", {{48, "        (setq p3a (polar p3 a4 0.25 ))"}}, 99},
+                   {{53, "        (setq p6 (polar p5 a1 12.5 ))"}, {54, "        (setq p7 (polar p1a a1 12.5 ))"}}, 101},
+        AnswerCase{7, "0.5", "HINGECUT.LSP", {{53, "        (setq p6 (polar p5 a1 0.5 ))"}}, 101},
+        AnswerCase{7, "-0.5", "HINGECUT.LSP", {{54, "        (setq p7 (polar p1a a1 -0.5 ))"}}, 101},
+        AnswerCase{8, ".25", "HINGECUT.LSP", {{50, "        (setq p3a (polar p3 a4 0.25 ))"}}, 101},
         // A jamb of 1E20 mm puts the door beyond the preview's bound on coordinates.
-        AnswerCase{8, "1E20", "HINGECUT.LSP", {{47, "        (setq p2a (polar p2 a1 1E+20 ))"}}, 99,
-                   "58:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm"},
-        AnswerCase{7, "1E-20", "HINGECUT.LSP", {{51, "        (setq p6 (polar p5 a1 9.999999999999999E-21 ))"}}, 99},
-        AnswerCase{8, "-1.5E-7", "HINGECUT.LSP", {{49, "        (setq p4a (polar p4 a4 -0.00000015 ))"}}, 99},
-        AnswerCase{6, "-2", "HINGECUT.LSP", {{62, "        (command \"color\"  -2 )"}}, 99,
-                   "62:27: COLOR: -2 is not a colour number 0 to 256"},
-        AnswerCase{7, "   ", "HINGECUT.LSP", {{51, "        (setq p6 (polar p5 a1 0 ))"}}, 99},
-        AnswerCase{8, "0", "HINGECUT.LSP", {{46, "        (setq p1a (polar p1 a1 0 ))"}}, 99},
-        AnswerCase{9, "yes", "HINGECUT.LSP", {{19, "        (princ \"\\nHINGECUT.LSP - Door routine generator for AutoCAD\")"}}, 99},
-        AnswerCase{3, "A \"B\"", "HINGECUT.LSP", {{56, "        (command \"layer\" \"m\" \"A \"B\"\" \"\")"}, {57, "        (command \"color\" bylayer)"}}, 100,
-                   "56:30: layer name \"A \" is not valid: up to 31 letters, digits, $, - and _"}));
+        AnswerCase{8, "1E20", "HINGECUT.LSP", {{49, "        (setq p2a (polar p2 a1 1E+20 ))"}}, 101,
+                   "60:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm"},
+        AnswerCase{7, "1E-20", "HINGECUT.LSP", {{53, "        (setq p6 (polar p5 a1 9.999999999999999E-21 ))"}}, 101},
+        AnswerCase{8, "-1.5E-7", "HINGECUT.LSP", {{51, "        (setq p4a (polar p4 a4 -0.00000015 ))"}}, 101},
+        AnswerCase{6, "-2", "HINGECUT.LSP", {{64, "        (command \"color\"  -2 )"}}, 101,
+                   "64:27: COLOR: -2 is not a colour number 0 to 256"},
+        AnswerCase{7, "   ", "HINGECUT.LSP", {{53, "        (setq p6 (polar p5 a1 0 ))"}}, 101},
+        AnswerCase{8, "0", "HINGECUT.LSP", {{48, "        (setq p1a (polar p1 a1 0 ))"}}, 101},
+        AnswerCase{9, "yes", "HINGECUT.LSP", {{19, "        (princ \"\\nHINGECUT.LSP - Door routine generator for AutoCAD\")"}}, 101},
+        AnswerCase{3, "A \"B\"", "HINGECUT.LSP", {{58, "        (command \"layer\" \"m\" \"A \"B\"\" \"\")"}, {59, "        (command \"color\" \"bylayer\")"}}, 102,
+                   "58:30: layer name \"A \" is not valid: up to 31 letters, digits, $, - and _"}));
 
 TEST(BatchRun, MenuOnlyForAWholeYOrCapitalY) {
   for (const char* answer : {"yes", "Yes", "n", "N", " y", "y ", ""}) {

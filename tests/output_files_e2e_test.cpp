@@ -145,8 +145,8 @@ TEST(OutputNamesEndToEnd, DiskFullKeepsTheBlocksThatFitted) {
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineFor("door").substr(0, 1024));
 }
 
-// The last `count` rows that `text` (CR LF lines, none wider than the screen) leaves on a terminal,
-// without trailing blanks, as tmux shows them.
+// The last `count` rows that `text` (CR LF lines) leaves on a terminal of 80 columns, a longer
+// line going on at the start of the next row, without trailing blanks, as tmux shows them.
 std::vector<std::string> lastRows(const std::string& text, size_t count) {
   std::vector<std::string> rows(1);
   for (size_t i = 0; i < text.size(); ++i) {
@@ -154,6 +154,7 @@ std::vector<std::string> lastRows(const std::string& text, size_t count) {
       rows.emplace_back();
       ++i;
     } else {
+      if (rows.back().size() == 80) rows.emplace_back();
       rows.back() += text[i];
     }
   }

@@ -1,4 +1,4 @@
-// The door routine file: the template of 107 rows as data, written row by row and piece by piece,
+// The door routine file: the template of 109 rows as data, written row by row and piece by piece,
 // so that a failing number leaves exactly the rows and pieces in front of it in the file.
 #include "writers/routine_file.h"
 
@@ -59,6 +59,9 @@ constexpr Field leafColour = &AnswerSet::leafColour;
 constexpr Field arcColour = &AnswerSet::arcColour;
 
 // The template, row for row. Q is one double quote; N(field) the number item of an answer.
+// Rows keep their numbers (and so their error places); rows 109 and 110, written after rows 37
+// and 42, are the later ones: the direction pick snapped apart from its prompt, and the
+// opposite pick moved to the foot of the perpendicular from the hinge point.
 // clang-format off
 const std::vector<Row> routineTemplate = {
     {  1, When::always, {";----------------------------------------------------------------------------"}},
@@ -89,20 +92,22 @@ const std::vector<Row> routineTemplate = {
     { 26, When::always, {"        (setq data (car ent))"}},
     { 27, When::always, {"        (setq data (entget data))"}},
     { 28, When::always, {"        (setq col (cdr (assoc 62 data)))"}},
-    { 29, When::always, {"        (setq p1 (car (cdr ent)))"}},
+    { 29, When::always, {"        (setq p1 (cond ((osnap (cadr ent) ", Q, "nea", Q, ")) ((cadr ent))))"}},
     { 30, When::always, {"        (setvar ", Q, "lastpoint", Q, " p1)"}},
     { 31, When::always, {}},
     { 32, When::always, {"        (command ", Q, "osnap", Q, " ", Q, "per", Q, ")"}},
     { 33, When::always, {"        (setq ent1 (entsel ", Q, "\\nPick opposite wall: ", Q, "))"}},
     { 34, When::always, {"        (command ", Q, "osnap", Q, " ", Q, "none", Q, ")"}},
     { 35, When::always, {"        (setq data (car ent1))"}},
-    { 36, When::always, {"        (setq p2 (car (cdr ent1)))"}},
-    { 37, When::always, {"        (setq p3 (osnap (getpoint p1 ", Q, "\\nPick direction for opening: ", Q, ")", Q, "nea", Q, "))"}},
+    { 36, When::always, {"        (setq p2 (cond ((osnap (cadr ent1) ", Q, "nea", Q, ")) ((cadr ent1))))"}},
+    { 37, When::always, {"        (setq p3 (getpoint p1 ", Q, "\\nPick direction for opening: ", Q, "))"}},
+    {109, When::always, {"        (setq p3 (cond ((osnap p3 ", Q, "nea", Q, ")) (p3)))"}},
     { 38, When::always, {}},
     { 39, When::always, {";   CALCUALTE ANGLES AND DISTANCES"}},
     { 40, When::always, {}},
     { 41, When::always, {"        (setvar ", Q, "blipmode", Q, " 0)"}},
     { 42, When::always, {"        (setq a1 (angle p1 p3))"}},
+    {110, When::always, {"        (setq p2 (cond ((inters p1 (polar p1 (+ a1 (/ pi 2)) 1.0) p2 (polar p2 a1 1.0) nil)) (p2)))"}},
     { 43, When::always, {"        (setq p3 (polar p1 a1 b))"}},
     { 44, When::always, {"        (setq a2 (angle p1 p2))"}},
     { 45, When::always, {"        (setq p4 (polar p3 a2 (distance p1 p2)))"}},
@@ -119,7 +124,7 @@ const std::vector<Row> routineTemplate = {
     { 56, When::always, {}},
     { 57, When::leafLayerGiven, {"        (command ", Q, "layer", Q, " ", Q, "m", Q, " ", Q, leafLayer, Q, " ", Q, Q, ")"}},
     { 58, When::leafColourGiven, {"        (command ", Q, "color", Q, " ", N(leafColour), ")"}},
-    { 59, When::leafColourEmpty, {"        (command ", Q, "color", Q, " bylayer)"}},
+    { 59, When::leafColourEmpty, {"        (command ", Q, "color", Q, " ", Q, "bylayer", Q, ")"}},
     { 60, When::always, {"        (setq ss (ssadd))"}},
     { 61, When::always, {"        (command ", Q, "pline", Q, " p2 p2a p1a p5 p6 p7 p1a p1 ", Q, Q, ")"}},
     { 62, When::always, {"        (ssadd (entlast) ss)"}},
@@ -127,12 +132,12 @@ const std::vector<Row> routineTemplate = {
     { 64, When::always, {"        (ssadd (entlast) ss)"}},
     { 65, When::arcLayerGiven, {"        (command ", Q, "layer", Q, " ", Q, "m", Q, " ", Q, arcLayer, Q, " ", Q, Q, ")"}},
     { 66, When::arcColourGiven, {"        (command ", Q, "color", Q, " ", N(arcColour), ")"}},
-    { 67, When::arcColourEmpty, {"        (command ", Q, "color", Q, " bylayer)"}},
+    { 67, When::arcColourEmpty, {"        (command ", Q, "color", Q, " ", Q, "bylayer", Q, ")"}},
     { 68, When::always, {"        (command ", Q, "arc", Q, " p3a ", Q, "e", Q, " p5 ", Q, "d", Q, " (polar p3a (+ pi a2) a))"}},
     { 69, When::always, {"        (ssadd (entlast) ss)"}},
     { 70, When::wallLayerGiven, {"        (command ", Q, "layer", Q, " ", Q, "m", Q, " ", Q, wallLayer, Q, " ", Q, Q, ")"}},
-    { 71, When::wallLayerGiven, {"        (command ", Q, "color", Q, " bylayer)"}},
-    { 72, When::wallLayerEmpty, {"        (command ", Q, "color", Q, " col)"}},
+    { 71, When::wallLayerGiven, {"        (command ", Q, "color", Q, " ", Q, "bylayer", Q, ")"}},
+    { 72, When::wallLayerEmpty, {"        (command ", Q, "color", Q, " (cond ((or (null col) (= col 256)) ", Q, "bylayer", Q, ") ((= col 0) ", Q, "byblock", Q, ") (col)))"}},
     { 73, When::always, {"        (command ", Q, "line", Q, " p1 p2 ", Q, Q, ")"}},
     { 74, When::always, {"        (ssadd (entlast) ss)"}},
     { 75, When::always, {"        (command ", Q, "line", Q, " p3 p4 ", Q, Q, ")"}},
@@ -160,7 +165,7 @@ const std::vector<Row> routineTemplate = {
     { 97, When::always, {}},
     { 98, When::always, {";   REINSTATE SYSTEM VARIABLES AND ENVIRONMENT"}},
     { 99, When::always, {}},
-    {100, When::always, {"        (command ", Q, "color", Q, " (substr c 1 1))"}},
+    {100, When::always, {"        (setvar ", Q, "cecolor", Q, " c)"}},
     {101, When::always, {"        (command ", Q, "layer", Q, " ", Q, "m", Q, " ", "lay", " ", Q, Q, ")"}},
     {102, When::always, {"        (setvar ", Q, "highlight", Q, " 1)"}},
     {103, When::always, {"        (setvar ", Q, "blipmode", Q, " 1)"}},

@@ -1,4 +1,4 @@
-// The door routine file: the 107-row AutoLISP template filled in from the answers.
+// The door routine file: the 109-row AutoLISP template filled in from the answers.
 #pragma once
 #include <string>
 

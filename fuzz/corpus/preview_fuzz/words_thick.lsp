@@ -25,20 +25,22 @@
         (setq data (car ent))
         (setq data (entget data))
         (setq col (cdr (assoc 62 data)))
-        (setq p1 (car (cdr ent)))
+        (setq p1 (cond ((osnap (cadr ent) "nea")) ((cadr ent))))
         (setvar "lastpoint" p1)
 
         (command "osnap" "per")
         (setq ent1 (entsel "\nPick opposite wall: "))
         (command "osnap" "none")
         (setq data (car ent1))
-        (setq p2 (car (cdr ent1)))
-        (setq p3 (osnap (getpoint p1 "\nPick direction for opening: ")"nea"))
+        (setq p2 (cond ((osnap (cadr ent1) "nea")) ((cadr ent1))))
+        (setq p3 (getpoint p1 "\nPick direction for opening: "))
+        (setq p3 (cond ((osnap p3 "nea")) (p3)))
 
 ;   CALCUALTE ANGLES AND DISTANCES
 
         (setvar "blipmode" 0)
         (setq a1 (angle p1 p3))
+        (setq p2 (cond ((inters p1 (polar p1 (+ a1 (/ pi 2)) 1.0) p2 (polar p2 a1 1.0) nil)) (p2)))
         (setq p3 (polar p1 a1 b))
         (setq a2 (angle p1 p2))
         (setq p4 (polar p3 a2 (distance p1 p2)))
@@ -63,7 +65,7 @@
         (command "color"  0 )
         (command "arc" p3a "e" p5 "d" (polar p3a (+ pi a2) a))
         (ssadd (entlast) ss)
-        (command "color" col)
+        (command "color" (cond ((or (null col) (= col 256)) "bylayer") ((= col 0) "byblock") (col)))
         (command "line" p1 p2 "")
         (ssadd (entlast) ss)
         (command "line" p3 p4 "")
@@ -91,7 +93,7 @@
 
 ;   REINSTATE SYSTEM VARIABLES AND ENVIRONMENT
 
-        (command "color" (substr c 1 1))
+        (setvar "cecolor" c)
         (command "layer" "m" lay "")
         (setvar "highlight" 1)
         (setvar "blipmode" 1)
