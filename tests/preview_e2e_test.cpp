@@ -480,17 +480,17 @@ TEST(PreviewCommandLine, RoutineErrorsGiveOneLineWithLineAndColumnAndExit1) {
        "hingecut: A'B.LSP:7:19: quote (') is not used in door routines\n"},
       // ";|" in one layer and "|;" in the other make rows 57 to 65 one command of row 57.
       {"layers holding an inline comment", {"cmt", "", "A\";|", "|;\"B", "", "", "", "", ""}, "",
-       "hingecut: CMT.LSP:63:33: LAYER option \"B\" is not one the preview knows (m, s, n)\n"},
+       "hingecut: CMT.LSP:65:33: LAYER option \"B\" is not one the preview knows (m, s, n)\n"},
       {"a real without a digit before the point", {}, "(defun c:door ()\r\n  (setq a (polar p1 a1 .5 )))",
        "hingecut: DOOR.LSP:2:24: misplaced dot on input\n"},
       // A door of 1E20 mm lies beyond the bound on coordinates: an error at the first polyline.
       {"thickness 1E20", {"huge", "", "", "", "", "", "1E20", "1E20", ""}, "",
-       "hingecut: HUGE.LSP:58:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm\n"},
+       "hingecut: HUGE.LSP:60:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm\n"},
       {"name with a blank", {"my door", "", "", "", "", "", "", "", ""}, "",
        "hingecut: MY DOOR.LSP:7:21: defun: the parameter list is not a list\n"},
       // The quote in the layer name shifts every string after it; the last one is left open.
       {"layer with a quote", {"quoted", "", "a\"b", "", "", "", "", "", ""}, "",
-       "hingecut: QUOTED.LSP:98:25: string not closed\n"},
+       "hingecut: QUOTED.LSP:100:25: string not closed\n"},
       {"not a routine", {}, "(princ \"hello\")\r\n", "hingecut: DOOR.LSP:1:1: not a door routine: the file defines no command (defun c:NAME ...)\n"},
       {"cut short", {}, "(defun c:door ()\r\n  (setq a (getdist \"\\nSelect width of door: \"))\r\n",
        "hingecut: DOOR.LSP:1:1: ( not closed\n"},
@@ -524,7 +524,7 @@ TEST(PreviewCommandLine, RoutineErrorsGiveOneLineWithLineAndColumnAndExit1) {
 
 TEST(PreviewCommandLine, WarningsOnlyWhereTheAnswersLeadSomewhereUnwanted) {
   TempDir dir;
-  // The program's own rows (nil and "B" to COLOR) are read without a word.
+  // The program's own routine draws without a word.
   writeFile(dir.file("HINGECUT.LSP"), golden("all_enter.lsp"));
   Result r = runPreview(dir.path(), {"HINGECUT.LSP"});
   ASSERT_EQ(r.status, 0);
@@ -536,7 +536,7 @@ TEST(PreviewCommandLine, WarningsOnlyWhereTheAnswersLeadSomewhereUnwanted) {
   ASSERT_EQ(r.status, 0);
   const std::string byblock = " warning: COLOR 0 is BYBLOCK: AutoCAD draws these objects in white, or in the colour of "
                               "a block they are put in (a colour answered as a word, such as red, is written as 0)\n";
-  EXPECT_EQ(r.err, "hingecut: WORDS.LSP:57:" + byblock + "hingecut: WORDS.LSP:64:" + byblock);
+  EXPECT_EQ(r.err, "hingecut: WORDS.LSP:59:" + byblock + "hingecut: WORDS.LSP:66:" + byblock);
   // A routine name with a path in it makes a command that cannot be typed.
   ASSERT_EQ(mkdir(dir.file("SUB").c_str(), 0700), 0);
   ASSERT_EQ(runProgram(dir.path(), answersFile(answersFor("sub\\door"))).exitStatus, 0);

@@ -166,6 +166,49 @@ TEST(PreviewEvaluator, ValuesAsAutoLispGivesThem) {
       {"(defun f () 1)", "f"},
       {"(getstring \"\\nChange Basepoint:<N> \")", "\"\""},
       {"(getstring t \"\\nChange Basepoint:<N> \")", "\"\""},
+      // cond: the first clause whose test holds gives its last value; a test alone, its own value.
+      {"(cond)", "nil"},
+      {"(cond (nil 1) ((+ 1 1) 3 4))", "4"},
+      {"(cond (nil 1) ((+ 2 3)))", "5"},
+      {"(cond (nil 1) ())", "nil"},
+      {"(setq col nil) (cond ((or (null col) (= col 256)) \"bylayer\") ((= col 0) \"byblock\") (col))", "\"bylayer\""},
+      {"(setq col 0) (cond ((or (null col) (= col 256)) \"bylayer\") ((= col 0) \"byblock\") (col))", "\"byblock\""},
+      {"(setq col 3) (cond ((or (null col) (= col 256)) \"bylayer\") ((= col 0) \"byblock\") (col))", "3"},
+      {"(cond ((setq x 1) (setq x 2)) ((setq x 3))) x", "2"},
+      {"(cond (1) (undefined-function))", "1"},
+      // cadr: the second item.
+      {"(cadr " + h + ")", "(1000.0 0.0 0.0)"},
+      {"(cadr (cdr (getvar \"lastpoint\")))", "0.0"},
+      {"(cadr (cdr (cdr (getvar \"lastpoint\"))))", "nil"},
+      {"(cadr nil)", "nil"},
+      // /: integers give an integer quotient truncated towards 0; a real makes it real.
+      {"(/ 12 5)", "2"},
+      {"(/ -7 2)", "-3"},
+      {"(/ 12.0 5)", "2.4"},
+      {"(/ 100 20.0 2)", "2.5"},
+      {"(/ 100 20 2)", "2"},
+      {"(/ 7 2 2.0)", "1.75"},
+      {"(/ 4)", "4"},
+      {"(/)", "0"},
+      {"(/ pi 2)", "1.5707963267948966"},
+      {"(/ (+ 2147483647 1) -1)", "-2147483648"},
+      // inters: nil as the fifth argument takes the lines as unbounded; parallel lines meet nowhere.
+      {"(setq o (getvar \"lastpoint\")) (inters o (polar o 0 1.0) (polar o 0.5 3) (polar (polar o 0.5 3) (/ pi 2) 1.0) nil)",
+       "(2.6327476856711183 0.0 0.0)"},
+      {"(setq o (getvar \"lastpoint\")) (inters o (polar o 0 1.0) (polar o 1 3) (polar o 1 5))", "nil"},
+      {"(setq o (getvar \"lastpoint\")) (inters o (polar o 0 10.0) (polar o 1 3) (polar (polar o 1 3) (/ pi 2) -5.0))",
+       "(1.6209069176044193 0.0 0.0)"},
+      {"(setq o (getvar \"lastpoint\")) (inters o (polar o 0 1.0) (polar o (/ pi 2) 1) (polar (polar o (/ pi 2) 1) 0 1) nil)",
+       "nil"},
+      {"(setq o (getvar \"lastpoint\")) (inters o (polar o 0 1.0) o o nil)", "nil"},
+      // With a 2D point among them the lines meet in the plane, and the point is 2D.
+      {"(setq o (getvar \"lastpoint\")) (inters (cdr o) (polar (cdr o) 0 1.0) (polar o 0.5 3) (polar (polar o 0.5 3) (/ pi 2) 1.0) nil)",
+       "(2.6327476856711183 0.0)"},
+      // CECOLOR takes back what getvar gave.
+      {"(setq c (getvar \"cecolor\")) (command \"color\" 3) (setvar \"cecolor\" c) (getvar \"cecolor\")", "\"BYLAYER\""},
+      {"(command \"color\" 12) (setq c (getvar \"cecolor\")) (command \"color\" \"bylayer\") (setvar \"cecolor\" c)"
+       " (getvar \"cecolor\")",
+       "\"12\""},
       // Errors: at the argument that is wrong, or at the call.
       {"(car 5)", "error 1:6 bad argument to car: a list wanted, got 5"},
       {"(foo 1)", "error 1:1 no function definition: FOO (the preview knows only the functions door routines use)"},
@@ -181,6 +224,14 @@ TEST(PreviewEvaluator, ValuesAsAutoLispGivesThem) {
       {"(setvar \"cmdecho\" 2)", "error 1:19 bad argument to setvar: 0 or 1 wanted, got 2"},
       {"(setvar \"clayer\" \"nosuch\")", "error 1:18 bad argument to setvar: the name of an existing layer wanted, got \"nosuch\""},
       {"(+ 1e308 1e308)", "error 1:1 +: the sum is too large"},
+      {"(/ 1 0)", "error 1:6 /: divide by zero"},
+      {"(/ 1.0 2 0.0)", "error 1:10 /: divide by zero"},
+      {"(/ 1e308 1e-308)", "error 1:1 /: the quotient is too large"},
+      {"(/ \"a\" 2)", "error 1:4 bad argument to /: a number wanted, got \"a\""},
+      {"(cond 5)", "error 1:7 cond: the clause 5 is not a list"},
+      {"(cadr 5)", "error 1:7 bad argument to cadr: a list wanted, got 5"},
+      {"(inters 1 2 3 4)", "error 1:9 bad argument to inters: a point wanted, got 1"},
+      {"(inters nil nil nil)", "error 1:1 inters: too few arguments"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(evaluateText(text).value, expected) << text;
 }
@@ -195,6 +246,19 @@ TEST(PreviewEvaluator, CraftedRecursionStopsWithAClearError) {
   for (int i = 0; i < 20000; ++i) locals += " v" + std::to_string(i);
   Outcome many = evaluateText("(defun f (/" + locals + ") (f)) (f)");
   EXPECT_NE(many.value.find("the routine runs too long"), std::string::npos) << many.value.substr(0, 100);
+}
+
+// inters with four 3D points meets the lines in space: lines that pass each other meet nowhere.
+TEST(PreviewDrawing, LinesMeetInSpaceOnlyWhereTheyCross) {
+  Point at;
+  EXPECT_FALSE(linesMeet({0, 0, 0}, {1, 0, 0}, {0.5, -1, 1}, {0.5, 1, 1}, false, at));
+  ASSERT_TRUE(linesMeet({0, 0, 0}, {1, 0, 0}, {0.5, -1, -1}, {0.5, 1, 1}, true, at));
+  EXPECT_EQ(at.x, 0.5);
+  EXPECT_EQ(at.y, 0);
+  EXPECT_EQ(at.z, 0);
+  EXPECT_FALSE(linesMeet({0, 0, 0}, {1, 0, 0}, {2, -1, -1}, {2, 1, 1}, true, at)) << "off the first segment";
+  EXPECT_TRUE(linesMeet({0, 0, 0}, {1, 0, 0}, {2, -1, -1}, {2, 1, 1}, false, at));
+  EXPECT_EQ(at.x, 2);
 }
 
 // The drawing after `body` runs as a command, o being (0 0 0) and q (100 0 0).

@@ -520,6 +520,27 @@ void checkNoCommandWaiting(const Drawing& d) {
   failToken(head, "the routine ends while " + upperCaseAscii(head.value.text()) + " still waits for input");
 }
 
+namespace {
+
+double dot3(Point a, Point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Point cross(Point a, Point b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+
+}  // namespace
+
+bool linesMeet(Point a1, Point a2, Point b1, Point b2, bool onSegments, Point& at) {
+  Point d1 = minus(a2, a1), d2 = minus(b2, b1), w = minus(b1, a1);
+  Point n = cross(d1, d2);
+  double nn = dot3(n, n);
+  if (!(nn > 1e-24 * dot3(d1, d1) * dot3(d2, d2))) return false;
+  double t = dot3(cross(w, d2), n) / nn, s = dot3(cross(w, d1), n) / nn;
+  at = pointAt(a1, a2, t);
+  Point gap = minus(at, pointAt(b1, b2, s));
+  double scale = std::sqrt(std::max({dot3(d1, d1), dot3(d2, d2), dot3(w, w), dot3(a1, a1)}));
+  if (std::sqrt(dot3(gap, gap)) > 1e-12 * scale) return false;
+  constexpr double slack = 1e-12;
+  return !onSegments || (t >= -slack && t <= 1 + slack && s >= -slack && s <= 1 + slack);
+}
+
 double angleBetween(Point a, Point b) {
   double angle = std::atan2(b.y - a.y, b.x - a.x);
   return angle < 0 ? angle + 2 * std::numbers::pi : angle;

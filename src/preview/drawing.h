@@ -87,6 +87,11 @@ int addLine(Drawing& drawing, Point from, Point to);
 // line or polyline segment; false when the drawing has none. `from` is the last point, for "per".
 bool snapPoint(Drawing& drawing, const std::string& mode, Point pick, Point from, Point& found);
 
+// Where the line through a1 and a2 meets the line through b1 and b2, in 3D; with `onSegments`
+// the point has to lie on both segments. False for parallel lines (the sine of the angle between
+// them within 1e-12 of 0) and lines of no length, and for lines that pass each other in 3D.
+bool linesMeet(Point a1, Point a2, Point b1, Point b2, bool onSegments, Point& at);
+
 // The angle from a to b in [0, 2 pi).
 double angleBetween(Point a, Point b);
 
