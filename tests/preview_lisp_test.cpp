@@ -68,9 +68,9 @@ TEST(PreviewReader, ReadsAsAutoLispDoes) {
       {"0.5 -0.5 5. -5. 1.5e-7 1E+20 1e20", "0.5 -0.5 5.0 -5.0 1.5e-07 1e+20 1e+20"},
       // D is no exponent letter: these are symbols.
       {"1D+20 1.5d-07 1d5", "1d+20 1.5d-07 1d5"},
-      // Integers are 32-bit; a literal beyond that range is a real.
-      {"2147483647 -2147483648 2147483648 -2147483649 99999999999999999999",
-       "2147483647 -2147483648 2147483648.0 -2147483649.0 1e+20"},
+      // An integer literal is up to 2147483647 in magnitude; beyond that, -2147483648 too, a real.
+      {"2147483647 -2147483647 -2147483648 2147483648 -2147483649 99999999999999999999",
+       "2147483647 -2147483647 -2147483648.0 2147483648.0 -2147483649.0 1e+20"},
       // A symbol ends at a blank, ( ) ' " and ;, and only there.
       {"(defun c:a'b() 1)", "error 1:11 quote (') is not used in door routines"},
       {"a\"b\"c(d)e;f\n|g|.h$-", "a \"b\" c (d) e |g|.h$-"},
