@@ -373,10 +373,10 @@ TEST(PreviewDrawing, ColourAnswers) {
     bool warns;
   };
   const ColourCase cases[] = {
-      // BYBLOCK warns; the program's own rows (nil, "B") and plain readings do not.
+      // BYBLOCK and a shortened name warn; plain readings do not.
       {"1", "1", false},         {"256", "BYLAYER", false}, {"0", "BYBLOCK", true},
       {"\"red\"", "1", false},   {"\"BYBLOCK\"", "BYBLOCK", true}, {"\"7\"", "7", false},
-      {"\"mag\"", "6", true},    {"\"B\"", "BYLAYER", false}, {"bylayer", "BYLAYER", false},
+      {"\"mag\"", "6", true},    {"\"B\"", "BYLAYER", true}, {"\"bylayer\"", "BYLAYER", false},
       {"\"0\"", "BYBLOCK", true}, {"\"256\"", "BYLAYER", false}, {"\"byb\"", "BYBLOCK", true},
       {"300", "error COLOR: 300 is not a colour number 0 to 256", false},
       {"1.5", "error COLOR: 1.5 is not a colour number 0 to 256", false},
@@ -392,6 +392,27 @@ TEST(PreviewDrawing, ColourAnswers) {
     EXPECT_EQ(got, c.result) << c.answer;
     EXPECT_EQ(!out.lisp.drawing.warnings.empty(), c.warns) << c.answer;
   }
+}
+
+// A nil argument sends nothing: a command left waiting takes the next call's arguments. The
+// first nil of the run warns, and a refusal of the answer after it names it.
+TEST(PreviewDrawing, NilSendsNothingAndTheFirstOneWarns) {
+  const std::string warning = " is sent nil; AutoCAD documents no meaning for nil there: the preview sends nothing, "
+                              "and the next argument answers the prompt";
+  Outcome waits = runCommand("(command \"color\" bylayer)\n(command \"pline\" o q \"\")");
+  EXPECT_EQ(waits.value, "error 2:10 COLOR: \"pline\" names no colour (the nil sent at line 1 before it sent nothing)");
+  Outcome skipped = runCommand("(command \"line\" o nil q \"\")\n(command nil)\n(command nil \"line\" q o \"\")");
+  ASSERT_EQ(skipped.value, "done");
+  ASSERT_EQ(skipped.lisp.drawing.entities.size(), 4u);
+  EXPECT_EQ(skipped.lisp.drawing.entities[2].points[1].x, 100);
+  ASSERT_EQ(skipped.lisp.drawing.warnings.size(), 1u) << "one warning in the run";
+  EXPECT_EQ(skipped.lisp.drawing.warnings[0].line, 1);
+  EXPECT_EQ(skipped.lisp.drawing.warnings[0].text, "LINE" + warning);
+  Outcome prompt = runCommand("(command col \"line\" q o \"\")");
+  ASSERT_EQ(prompt.lisp.drawing.warnings.size(), 1u);
+  EXPECT_EQ(prompt.lisp.drawing.warnings[0].text, "the Command: prompt is sent nil (col is not set)" + warning.substr(12));
+  EXPECT_EQ(runCommand("(command \"color\"\n col)").value,
+            "error 1:79 the routine ends while COLOR still waits for input (the nil sent at line 2 sent nothing)");
 }
 
 TEST(PreviewDrawing, LayerNames) {

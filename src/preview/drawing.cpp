@@ -15,31 +15,40 @@ namespace {
 void warn(Drawing& d, const Token& token, std::string text) { d.warnings.push_back({token.line, std::move(text)}); }
 
 [[noreturn]] void failToken(const Token& token, std::string message) {
+  if (token.nilBefore > 0)
+    message += " (the nil sent at line " + std::to_string(token.nilBefore) + " before it sent nothing)";
   failAt(token.line, token.column, std::move(message));
+}
+
+// The first nil sent to a command warns, once in the run: AutoCAD's reference gives the
+// arguments of command as strings, numbers and points, and nil no meaning.
+void warnOfNil(Drawing& d, const Token& nil, const std::string& receiver) {
+  if (d.nilWarned) return;
+  d.nilWarned = true;
+  warn(d, nil, receiver + " is sent nil" + (nil.symbol.empty() ? "" : " (" + nil.symbol + " is not set)") +
+                   "; AutoCAD documents no meaning for nil there: the preview sends nothing, and the next "
+                   "argument answers the prompt");
 }
 
 // The arguments of the command being read, from `at` on.
 struct Answers {
+  Drawing& drawing;
   const std::vector<Token>& tokens;
   size_t at;
   std::string command;  // upper case, for messages
 };
 
-// The next answer, or nullptr when the command has to wait for more.
-const Token* take(Answers& a) { return a.at < a.tokens.size() ? &a.tokens[a.at++] : nullptr; }
+// The next answer, or nullptr when the command has to wait for more. A nil sends nothing: it
+// is passed over.
+const Token* take(Answers& a) {
+  while (a.at < a.tokens.size() && isNil(a.tokens[a.at].value)) warnOfNil(a.drawing, a.tokens[a.at++], a.command);
+  return a.at < a.tokens.size() ? &a.tokens[a.at++] : nullptr;
+}
 
 bool isString(const Token& t, const char* text) { return t.value.kind == Kind::string && lowerCaseAscii(t.value.text()) == text; }
 
-// Enter: an empty string. A nil argument gives AutoCAD nothing to read; it is taken as Enter.
-bool isEnter(Drawing& d, const Answers& a, const Token& t) {
-  if (t.value.kind == Kind::string && t.value.text().empty()) return true;
-  if (isNil(t.value)) {
-    warn(d, t, a.command + " is given nil" + (t.symbol.empty() ? "" : " (" + t.symbol + " is not set)") +
-                   "; taken as Enter");
-    return true;
-  }
-  return false;
-}
+// Enter: an empty string.
+bool isEnter(const Token& t) { return t.value.kind == Kind::string && t.value.text().empty(); }
 
 // A point answer: a point whose numbers are all finite.
 bool valueToPoint(const Value& v, Point& p) {
@@ -98,13 +107,13 @@ size_t runLayer(Drawing& d, Answers& a) {
   while (true) {
     const Token* option = take(a);
     if (!option) return 0;
-    if (isEnter(d, a, *option)) return a.at;
+    if (isEnter(*option)) return a.at;
     std::string name = option->value.kind == Kind::string ? lowerCaseAscii(option->value.text()) : "";
     if (name != "m" && name != "make" && name != "s" && name != "set" && name != "n" && name != "new")
       failToken(*option, "LAYER option " + printValue(option->value) + " is not one the preview knows (m, s, n)");
     const Token* answer = take(a);
     if (!answer) return 0;
-    if (isEnter(d, a, *answer)) continue;  // Enter keeps the current layer
+    if (isEnter(*answer)) continue;  // Enter keeps the current layer
     if (answer->value.kind != Kind::string) failToken(*answer, "LAYER wants a layer name, not " + printValue(answer->value));
     const std::string& given = answer->value.text();
     if (given.find_first_not_of(' ') == std::string::npos) {
@@ -141,7 +150,7 @@ const SnapMode snapModes[] = {{"endpoint", 1}, {"midpoint", 2}, {"center", 4}, {
 size_t runOsnap(Drawing& d, Answers& a) {
   const Token* answer = take(a);
   if (!answer) return 0;
-  if (isEnter(d, a, *answer)) {
+  if (isEnter(*answer)) {
     d.osmode = 0;
     return a.at;
   }
@@ -173,7 +182,7 @@ bool takePointsToEnter(Drawing& d, Answers& a, const char* command, std::vector<
   while (true) {
     const Token* t = take(a);
     if (!t) return false;
-    if (!points.empty() && isEnter(d, a, *t)) return true;
+    if (!points.empty() && isEnter(*t)) return true;
     if (t->value.kind == Kind::string && !t->value.text().empty())
       failToken(*t, std::string(command) + " option " + printValue(t->value) + " is not one the preview knows");
     points.push_back(pointAnswer(d, a, *t, "a point"));
@@ -306,7 +315,7 @@ size_t runMove(Drawing& d, Answers& a) {
   while (true) {
     const Token* t = take(a);
     if (!t) return 0;
-    if (isEnter(d, a, *t)) break;
+    if (isEnter(*t)) break;
     if (t->value.kind == Kind::pickset && t->value.integer >= 0 &&
         static_cast<size_t>(t->value.integer) < d.selectionSets.size()) {
       const std::vector<int>& set = d.selectionSets[t->value.integer];
@@ -414,11 +423,15 @@ const CommandEntry commands[] = {{"layer", runLayer}, {"color", runColour}, {"co
 // Reads one command from the front of `tokens`: the number of tokens it used, or 0 when it waits.
 size_t runOneCommand(Drawing& d, const std::vector<Token>& tokens) {
   const Token& head = tokens[0];
+  if (isNil(head.value)) {
+    warnOfNil(d, head, "the Command: prompt");
+    return 1;
+  }
   if (head.value.kind != Kind::string || head.value.text().empty())
     failToken(head, "the Command: prompt gets " + printValue(head.value) + "; a command name is wanted");
   std::string name = lowerCaseAscii(head.value.text());
   name.erase(0, name.find_first_not_of("_."));
-  Answers a{tokens, 1, upperCaseAscii(name)};
+  Answers a{d, tokens, 1, upperCaseAscii(name)};
   for (const CommandEntry& command : commands)
     if (name == command.name) return command.run(d, a);
   failToken(head, "command " + upperCaseAscii(head.value.text()) + " is not one the preview carries out");
@@ -428,11 +441,10 @@ struct ColourName {
   const char* name;
   int colour;
 };
-// "B", the first letter of the saved "BYLAYER" that the routines give back, is BYLAYER without
-// a word: the user can do nothing about it.
+// The names -COLOR takes, in the order the beginning of a name is matched against them.
 const ColourName colourNames[] = {{"bylayer", colourByLayer}, {"byblock", colourByBlock}, {"red", 1},
                                   {"yellow", 2}, {"green", 3}, {"cyan", 4}, {"blue", 5}, {"magenta", 6},
-                                  {"white", 7}, {"b", colourByLayer}};
+                                  {"white", 7}};
 
 int colourFromText(Drawing& d, const Token& t, const std::string& given) {
   std::string text = lowerCaseAscii(given);
@@ -454,11 +466,9 @@ int colourFromText(Drawing& d, const Token& t, const std::string& given) {
   return matches[0]->colour;
 }
 
-// The colour a colour answer names. nil, which the routines give for an empty colour answer
-// and for a BYLAYER wall's colour, is BYLAYER without a word.
+// The colour a colour answer names.
 int readColour(Drawing& d, const Token& t) {
   const Value& v = t.value;
-  if (isNil(v)) return colourByLayer;
   if (isNumber(v)) {
     double n = numberOf(v);
     if (n != std::floor(n) || n < 0 || n > 256) failToken(t, "COLOR: " + printValue(v) + " is not a colour number 0 to 256");
@@ -505,7 +515,12 @@ void giveCommand(Drawing& d, const std::vector<Token>& tokens) {
   }
   if (d.pending.size() + tokens.size() > maxPendingTokens)
     failToken(tokens[0], "more than " + std::to_string(maxPendingTokens) + " answers wait for one command");
-  d.pending.insert(d.pending.end(), tokens.begin(), tokens.end());
+  for (const Token& t : tokens) {
+    d.pending.push_back(t);
+    // A nil left waiting before an answer: a refusal of that answer names it.
+    if (d.pending.size() > 1 && !isNil(t.value) && isNil(d.pending[d.pending.size() - 2].value))
+      d.pending.back().nilBefore = d.pending[d.pending.size() - 2].line;
+  }
   while (!d.pending.empty()) {
     d.work += static_cast<long>(d.pending.size());
     size_t used = runOneCommand(d, d.pending);
@@ -517,7 +532,9 @@ void giveCommand(Drawing& d, const std::vector<Token>& tokens) {
 void checkNoCommandWaiting(const Drawing& d) {
   if (d.pending.empty()) return;
   const Token& head = d.pending[0];
-  failToken(head, "the routine ends while " + upperCaseAscii(head.value.text()) + " still waits for input");
+  const Token& last = d.pending.back();
+  std::string nil = isNil(last.value) ? " (the nil sent at line " + std::to_string(last.line) + " sent nothing)" : "";
+  failAt(head.line, head.column, "the routine ends while " + upperCaseAscii(head.value.text()) + " still waits for input" + nil);
 }
 
 namespace {

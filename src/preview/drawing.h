@@ -37,6 +37,7 @@ struct Token {
   Value value;
   int line = 0, column = 0;
   std::string symbol;  // the symbol the argument was written as, if it was one
+  int nilBefore = 0;   // the line of a nil sent just before it while the command waited, or 0
 };
 
 struct Warning {
@@ -57,7 +58,8 @@ struct Drawing {
   int cmdecho = 1, highlight = 1, blipmode = 1, osmode = 0;
   Point lastPoint;
   Point pauseShift;             // MOVE's pause: the point shown is the base point moved by this
-  std::vector<Token> pending;   // arguments of a command that still waits for more
+  std::vector<Token> pending;   // arguments of a command that still waits for more (nil ones too)
+  bool nilWarned = false;       // the first nil sent to a command has been warned of
   std::vector<Warning> warnings;
   long work = 0;                // units of work done by commands, counted against the budget
 };
