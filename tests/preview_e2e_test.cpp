@@ -443,7 +443,8 @@ TEST(PreviewCommandLine, BadOptionsExit2WithAUsageLineAndWriteNothing) {
     Result r = runPreview(dir.path(), arguments);
     EXPECT_EQ(r.status, 2) << shown;
     EXPECT_NE(r.err.find("\nusage: hingecut --preview FILE [--width MM] [--wall MM] [--angle DEG] [--hinge-wall 1|2]\n"
-                         "                [--direction ahead|back] [--basepoint hinge|far] [--shift MM] [--sheet] [-o BASE]\n"),
+                         "                [--direction ahead|back] [--basepoint hinge|far] [--shift MM] [--sheet] [-o BASE]\n"
+                         "                [--pick-off MM] [--pick-along MM] [--aperture MM] [--walls line|pline] [--plinewid MM]\n"),
               std::string::npos)
         << shown << r.err;
     EXPECT_EQ(r.out, "");

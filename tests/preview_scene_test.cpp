@@ -62,8 +62,7 @@ TEST(SceneAnswers, PicksAndThePauseAreWhereTheSceneSaysAtAnyAngle) {
         wallCoordinates(scene, pausePoint(scene, scenePoint(scene, 1234, 56)), u, v);
         EXPECT_NEAR(u, 1234 - 400, 1e-9);
         EXPECT_NEAR(v, 56, 1e-9);
-        Point from, to;
-        wallLine(scene, hingeWall, from, to);
+        Point to = wallVertices(scene, hingeWall).back();
         wallCoordinates(scene, to, u, v);
         EXPECT_NEAR(u, 910 + 2100, 1e-9);
         EXPECT_NEAR(v, hingeV, 1e-9);

@@ -142,11 +142,12 @@ struct SnapMode {
   const char* name;
   int bit;
 };
-const SnapMode snapModes[] = {{"endpoint", 1}, {"midpoint", 2}, {"center", 4}, {"node", 8}, {"quadrant", 16},
-                              {"intersection", 32}, {"insertion", 64}, {"perpendicular", 128}, {"tangent", 256},
-                              {"nearest", 512}, {"quick", 1024}, {"none", 0}, {"off", 0}};
+const SnapMode snapModes[] = {{"endpoint", snapEndpoint}, {"midpoint", snapMidpoint}, {"center", 4}, {"node", 8},
+                              {"quadrant", 16}, {"intersection", 32}, {"insertion", 64},
+                              {"perpendicular", snapPerpendicular}, {"tangent", 256}, {"nearest", snapNearest},
+                              {"quick", 1024}, {"none", 0}, {"off", 0}};
 
-// OSNAP: running snap modes, comma-separated, each at least three letters of its name.
+// OSNAP: running snap modes, as readSnapModes reads them.
 size_t runOsnap(Drawing& d, Answers& a) {
   const Token* answer = take(a);
   if (!answer) return 0;
@@ -156,21 +157,8 @@ size_t runOsnap(Drawing& d, Answers& a) {
   }
   if (answer->value.kind != Kind::string) failToken(*answer, "OSNAP wants snap modes, not " + printValue(answer->value));
   int bits = 0;
-  std::string modes = lowerCaseAscii(answer->value.text());
-  size_t start = 0;
-  while (start <= modes.size()) {
-    size_t comma = std::min(modes.find(',', start), modes.size());
-    std::string mode = modes.substr(start, comma - start);
-    bool known = false;
-    for (const SnapMode& m : snapModes)
-      if (mode.size() >= 3 && std::string(m.name).compare(0, mode.size(), mode) == 0) {
-        bits |= m.bit;
-        known = true;
-        break;
-      }
-    if (!known) failToken(*answer, "OSNAP: unknown snap mode \"" + mode + "\"");
-    start = comma + 1;
-  }
+  std::string unknown = readSnapModes(answer->value.text(), bits);
+  if (!unknown.empty()) failToken(*answer, "OSNAP: unknown snap mode \"" + unknown + "\"");
   d.osmode = bits;
   return a.at;
 }
@@ -197,10 +185,7 @@ size_t runPline(Drawing& d, Answers& a) {
   if (!takePointsToEnter(d, a, "PLINE", points, sources)) return 0;
   if (points.size() >= 2) {
     checkRoom(d, *sources[0]);
-    Entity e = newEntity(d, EntityKind::polyline);
-    e.points = std::move(points);
-    checkGeometry(a, e);
-    d.entities.push_back(std::move(e));
+    checkGeometry(a, d.entities[addPolyline(d, std::move(points), d.plinewid)]);
   }
   return a.at;
 }
@@ -363,8 +348,35 @@ Point pointAt(Point from, Point to, double t) {
   return {from.x + t * (to.x - from.x), from.y + t * (to.y - from.y), from.z + t * (to.z - from.z)};
 }
 
-// BREAK: the object, then f and two points, or the second point (the pick is the first).
-// The part of the line between the two points goes; the rest stays as one or two lines.
+// A place along a line or an open polyline: segment `segment`, at `t` from its start (0 to 1).
+struct ChainPlace {
+  size_t segment = 0;
+  double t = 0;
+  bool operator<(const ChainPlace& other) const {
+    return segment < other.segment || (segment == other.segment && t < other.t);
+  }
+};
+
+// The place of the point of the entity's line or segments nearest to `p`.
+ChainPlace nearestPlace(const std::vector<Point>& points, Point p) {
+  ChainPlace best;
+  double bestDistance = INFINITY;
+  for (size_t i = 1; i < points.size(); ++i) {
+    double t = std::clamp(lineParameter(points[i - 1], points[i], p), 0.0, 1.0);
+    Point near = pointAt(points[i - 1], points[i], t);
+    double distance = std::hypot(near.x - p.x, near.y - p.y);
+    if (distance < bestDistance) bestDistance = distance, best = {i - 1, t};
+  }
+  return best;
+}
+
+Point pointOf(const std::vector<Point>& points, ChainPlace place) {
+  return pointAt(points[place.segment], points[place.segment + 1], place.t);
+}
+
+// BREAK: the object, then f and two points, or the second point (the pick is the first). Each
+// point is taken at the nearest point of the line or polyline; the part between them goes, and
+// the rest stays as one or two objects, the part before the first point in the object broken.
 size_t runBreak(Drawing& d, Answers& a) {
   const Token* objectToken = take(a);
   if (!objectToken) return 0;
@@ -372,8 +384,8 @@ size_t runBreak(Drawing& d, Answers& a) {
   Point pick;
   bool picked = objectAnswer(d, objectToken->value, entity, &pick);
   if (entity < 0) failToken(*objectToken, "BREAK wants an object here, not " + printValue(objectToken->value));
-  if (d.entities[entity].kind != EntityKind::line)
-    failToken(*objectToken, "BREAK: the preview breaks lines only");
+  if (d.entities[entity].kind == EntityKind::arc)
+    failToken(*objectToken, "BREAK: the preview breaks lines and polylines only");
   const Token* next = take(a);
   if (!next) return 0;
   Point first = pick;
@@ -387,26 +399,31 @@ size_t runBreak(Drawing& d, Answers& a) {
     failToken(*next, "BREAK: an object given by its name needs f and two points");
   }
   Point second = pointAnswer(d, a, *next, "the second break point");
-  Entity& line = d.entities[entity];
-  Point from = line.points[0], to = line.points[1];
-  double t1 = std::clamp(lineParameter(from, to, first), 0.0, 1.0);
-  double t2 = std::clamp(lineParameter(from, to, second), 0.0, 1.0);
-  if (t1 > t2) std::swap(t1, t2);
-  bool keepsStart = t1 > 0, keepsEnd = t2 < 1;
-  Point cutStart = pointAt(from, to, t1), cutEnd = pointAt(from, to, t2);
+  Entity& broken = d.entities[entity];
+  const std::vector<Point> points = broken.points;
+  d.work += static_cast<long>(points.size());
+  ChainPlace cut1 = nearestPlace(points, first), cut2 = nearestPlace(points, second);
+  if (cut2 < cut1) std::swap(cut1, cut2);
+  const size_t last = points.size() - 2;  // the last segment
+  bool keepsStart = cut1.segment > 0 || cut1.t > 0, keepsEnd = cut2.segment < last || cut2.t < 1;
+  std::vector<Point> before(points.begin(), points.begin() + static_cast<long>(cut1.segment) + 1);
+  if (cut1.t > 0) before.push_back(pointOf(points, cut1));
+  std::vector<Point> after;
+  if (cut2.t < 1) after.push_back(pointOf(points, cut2));
+  after.insert(after.end(), points.begin() + static_cast<long>(cut2.segment) + 1, points.end());
   if (keepsStart && keepsEnd) {
     checkRoom(d, *objectToken);
-    line.points[1] = cutStart;
-    Entity rest = line;
-    rest.points = {cutEnd, to};
+    broken.points = std::move(before);
+    Entity rest = broken;
+    rest.points = std::move(after);
     checkGeometry(a, rest);
     d.entities.push_back(std::move(rest));
   } else if (keepsStart) {
-    line.points[1] = cutStart;
+    broken.points = std::move(before);
   } else if (keepsEnd) {
-    line.points[0] = cutEnd;
+    broken.points = std::move(after);
   } else {
-    line.erased = true;
+    broken.erased = true;
   }
   return a.at;
 }
@@ -508,6 +525,14 @@ int addLine(Drawing& d, Point from, Point to) {
   return static_cast<int>(d.entities.size() - 1);
 }
 
+int addPolyline(Drawing& d, std::vector<Point> vertices, double width) {
+  Entity e = newEntity(d, EntityKind::polyline);
+  e.points = std::move(vertices);
+  e.width = width;
+  d.entities.push_back(std::move(e));
+  return static_cast<int>(d.entities.size() - 1);
+}
+
 void giveCommand(Drawing& d, const std::vector<Token>& tokens) {
   if (tokens.empty()) {
     d.pending.clear();
@@ -563,29 +588,57 @@ double angleBetween(Point a, Point b) {
   return angle < 0 ? angle + 2 * std::numbers::pi : angle;
 }
 
-bool snapPoint(Drawing& d, const std::string& mode, Point pick, Point from, Point& found) {
-  std::string m = lowerCaseAscii(mode);
-  auto is = [&](const char* name) { return m.size() >= 3 && std::string(name).compare(0, m.size(), m) == 0; };
-  bool nearest = is("nearest"), perpendicular = is("perpendicular"), endpoint = is("endpoint"), midpoint = is("midpoint");
-  if (!nearest && !perpendicular && !endpoint && !midpoint) return false;
+std::string readSnapModes(const std::string& text, int& bits) {
+  bits = 0;
+  std::string modes = lowerCaseAscii(text);
+  size_t start = 0;
+  while (start <= modes.size()) {
+    size_t comma = std::min(modes.find(',', start), modes.size());
+    std::string mode = modes.substr(start, comma - start);
+    std::string name = mode.substr(mode.empty() || mode[0] != '_' ? 0 : 1);
+    const SnapMode* known = nullptr;
+    for (const SnapMode& m : snapModes)
+      if (!known && name.size() >= 3 && std::string(m.name).compare(0, name.size(), name) == 0) known = &m;
+    if (!known) return mode;
+    bits |= known->bit;
+    start = comma + 1;
+  }
+  return "";
+}
+
+std::string unmodelledSnap(int bits) {
+  for (const SnapMode& m : snapModes)
+    if ((m.bit & bits & ~modelledSnaps) != 0) return m.name;
+  return "";
+}
+
+bool snapPoint(Drawing& d, int bits, Point pick, Point from, Point& found) {
   double best = INFINITY;
+  Point p, q, onSegment;
   for (const Entity& e : d.entities) {
     d.work += 1 + static_cast<long>(e.points.size());
     if (e.erased || e.kind == EntityKind::arc) continue;
     for (size_t i = 1; i < e.points.size(); ++i) {
-      Point p = e.points[i - 1], q = e.points[i];
-      double t = std::clamp(lineParameter(p, q, pick), 0.0, 1.0);
-      Point onSegment = pointAt(p, q, t);
-      double distance = std::hypot(onSegment.x - pick.x, onSegment.y - pick.y);
-      if (distance >= best) continue;
-      best = distance;
-      if (nearest) found = onSegment;
-      if (perpendicular) found = pointAt(p, q, lineParameter(p, q, from));
-      if (endpoint) found = std::hypot(p.x - pick.x, p.y - pick.y) <= std::hypot(q.x - pick.x, q.y - pick.y) ? p : q;
-      if (midpoint) found = pointAt(p, q, 0.5);
+      Point a = e.points[i - 1], b = e.points[i];
+      Point near = pointAt(a, b, std::clamp(lineParameter(a, b, pick), 0.0, 1.0));
+      double distance = std::hypot(near.x - pick.x, near.y - pick.y);
+      if (distance >= best || distance > d.aperture) continue;
+      best = distance, p = a, q = b, onSegment = near;
     }
   }
-  return best < INFINITY;
+  if (best == INFINITY) return false;
+  // Of the points the modes give on that segment, the one nearest the pick.
+  std::vector<Point> candidates;
+  if (bits & snapNearest) candidates.push_back(onSegment);
+  if (bits & snapPerpendicular) candidates.push_back(pointAt(p, q, lineParameter(p, q, from)));
+  if (bits & snapEndpoint) candidates.insert(candidates.end(), {p, q});
+  if (bits & snapMidpoint) candidates.push_back(pointAt(p, q, 0.5));
+  double nearest = INFINITY;
+  for (Point c : candidates) {
+    double distance = std::hypot(c.x - pick.x, c.y - pick.y);
+    if (distance < nearest) nearest = distance, found = c;
+  }
+  return nearest < INFINITY;
 }
 
 const char* entityName(EntityKind kind) {
@@ -632,7 +685,11 @@ bool drawingBounds(const Drawing& d, Point& low, Point& high) {
   for (const Entity& e : d.entities) {
     if (e.erased) continue;
     any = true;
-    for (Point p : e.points) include(low, high, p);
+    double half = e.width / 2;  // a wide polyline's edges lie up to half its width off its vertices
+    for (Point p : e.points) {
+      include(low, high, {p.x - half, p.y - half, p.z});
+      include(low, high, {p.x + half, p.y + half, p.z});
+    }
     if (e.kind != EntityKind::arc) continue;
     include(low, high, arcPoint(e, e.startAngle));
     include(low, high, arcPoint(e, e.endAngle));

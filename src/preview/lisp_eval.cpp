@@ -506,6 +506,8 @@ Value entgetOf(Lisp& lisp, const Call& call) {
     groups.push_back(pairValue(integerValue(66), integerValue(1)));
     groups.push_back(point(10, Point{}));
     groups.push_back(pairValue(integerValue(70), integerValue(0)));
+    groups.push_back(pairValue(integerValue(40), realValue(e.width)));
+    groups.push_back(pairValue(integerValue(41), realValue(e.width)));
   } else {
     groups.push_back(point(10, e.centre));
     groups.push_back(pairValue(integerValue(40), realValue(e.radius)));
@@ -549,10 +551,14 @@ Value entselOf(Lisp& lisp, const Call& call) {
   return listValue({handleValue(Kind::entity, entity), pointValue(pick.x, pick.y, pick.z)});
 }
 
-void checkBasePoint(const Call& call) {
+// Whether the call gives a base point first (checked to be a point).
+bool checkBasePoint(const Call& call) {
   if (call.arguments.size() == 2 || (!call.arguments.empty() && call.arguments[0].kind != Kind::string &&
-                                     !isNil(call.arguments[0])))
+                                     !isNil(call.arguments[0]))) {
     pointArgument(call, 0);
+    return true;
+  }
+  return false;
 }
 
 Value getdistOf(Lisp& lisp, const Call& call) {
@@ -562,11 +568,17 @@ Value getdistOf(Lisp& lisp, const Call& call) {
   return realValue(lisp.scene.width);
 }
 
+// The scene's direction pick, moved by the running snaps when one finds geometry within the
+// aperture; PERpendicular is drawn from the base point (the last point without one).
 Value getpointOf(Lisp& lisp, const Call& call) {
-  checkBasePoint(call);
+  Point from = checkBasePoint(call) ? pointArgument(call, 0) : lisp.drawing.lastPoint;
   std::string prompt = promptOf(call, 0);
   if (!promptSays(prompt, "direction")) noSceneAnswer(call, prompt);
   Point pick = directionPick(lisp.scene);
+  int running = lisp.drawing.osmode;
+  if (std::string mode = unmodelledSnap(running); !mode.empty())
+    failAt(call.place, "getpoint: the running snap " + upperCaseAscii(mode) + " is one the preview does not model");
+  if (running != 0) snapPoint(lisp.drawing, running, pick, from, pick);
   return pointValue(pick.x, pick.y, pick.z);
 }
 
@@ -576,11 +588,16 @@ Value getstringOf(Lisp& lisp, const Call& call) {
   return stringValue(basePointAnswer(lisp.scene));
 }
 
+// (osnap point modes): the point the modes find on geometry within the aperture, or nil.
 Value osnapOf(Lisp& lisp, const Call& call) {
   Point pick = pointArgument(call, 0);
-  const std::string& mode = stringArgument(call, 1);
+  int bits;
+  std::string unknown = readSnapModes(stringArgument(call, 1), bits);
+  if (!unknown.empty()) failAt(argumentPlace(call, 1), "osnap: unknown snap mode \"" + unknown + "\"");
+  if (std::string mode = unmodelledSnap(bits); !mode.empty())
+    failAt(argumentPlace(call, 1), "osnap: the preview does not model the snap mode " + upperCaseAscii(mode));
   Point found;
-  if (!snapPoint(lisp.drawing, mode, pick, lisp.drawing.lastPoint, found)) return nilValue();
+  if (!snapPoint(lisp.drawing, bits, pick, lisp.drawing.lastPoint, found)) return nilValue();
   return pointValue(found.x, found.y, found.z);
 }
 
@@ -747,10 +764,14 @@ Lisp newLisp(const Scene& scene) {
   assign(lisp, symbolValue("pi"), realValue(std::numbers::pi));
   assign(lisp, symbolValue("pause"), stringValue("\\"));
   for (int line = 1; line <= sceneWallLines; ++line) {
-    Point from, to;
-    wallLine(scene, line, from, to);
-    addLine(lisp.drawing, from, to);
+    std::vector<Point> vertices = wallVertices(scene, line);
+    if (scene.polylineWalls)
+      addPolyline(lisp.drawing, std::move(vertices), 0);
+    else
+      addLine(lisp.drawing, vertices[0], vertices[1]);
   }
+  lisp.drawing.aperture = scene.aperture;
+  lisp.drawing.plinewid = scene.plinewid;
   lisp.drawing.pauseShift = pausePoint(scene, Point{});
   return lisp;
 }
