@@ -420,21 +420,48 @@ TEST(PreviewDrawing, LayerNames) {
   EXPECT_EQ(blank.value, "\"0\"");
   ASSERT_EQ(blank.lisp.drawing.warnings.size(), 1u);
   EXPECT_EQ(blank.lisp.drawing.warnings[0].text, "layer name of blanks: a blank answers the prompt as Enter, the current layer stays");
-  EXPECT_EQ(evaluateText("(command \"layer\" \"m\" \"a b\" \"\")").value,
-            "error 1:22 layer name \"a b\" is not valid: up to 31 letters, digits, $, - and _");
-  EXPECT_EQ(evaluateText("(command \"layer\" \"m\" \"Door$-_\x8e\" \"\") (getvar \"clayer\")").value, "\"DOOR$-_\x8e\"");
-  // Letters, digits, $, - and _, code page 437 letters included; nothing else, at most 31 bytes.
-  const std::string accepted[] = {"AZaz09$-_", std::string(31, 'x'), "\x80\x9a\x9f\xa0\xa5\xa7", "\xe0\xe1\xeb\xed\xee\xfc"};
-  for (const std::string& name : accepted)
-    EXPECT_EQ(evaluateText("(command \"layer\" \"m\" \"" + name + "\" \"\") (getvar \"clayer\")").value,
-              "\"" + upperCaseAscii(name) + "\"")
-        << name;
-  const std::string refused[] = {std::string(32, 'x'), "\xb0", "a\x9b", "\x9e", "\xa8", "\xdb", "\xec", "\xef", "\xfd",
-                                 "\xff", "a.b", "a*b", "a\tb"};
-  for (const std::string& name : refused)
-    EXPECT_NE(evaluateText("(command \"layer\" \"m\" \"" + name + "\" \"\")").value.find("error 1:22 layer name"),
-              std::string::npos)
-        << name;
+  // Names as AutoCAD 2000 and later take them: up to 255 characters, none a control character
+  // or one of < > / \ " : ; ? * | , = `; the blanks around a name dropped, a to z in capitals.
+  struct NameCase {
+    std::string given, layer;  // the layer made, or "" when the name is refused
+    bool warns;
+  };
+  const NameCase names[] = {
+      {"AZaz09$-_", "AZAZ09$-_", false},
+      {"a b", "A B", false},
+      {"  door leaf  ", "DOOR LEAF", false},
+      {"a.b", "A.B", false},
+      {"#1 (new) [x] {y} ~!@%^&+'", "#1 (NEW) [X] {Y} ~!@%^&+'", false},
+      {std::string(255, 'x'), std::string(255, 'X'), false},
+      {std::string(256, 'x'), "", false},
+      {"Door$-_\x8e", "DOOR$-_\x8e", true},
+      {"\xb0\xdb\xff", "\xb0\xdb\xff", true},
+      {"a\tb", "", false},
+      {"a\x7f", "", false},
+      {"a\x1b", "", false},
+  };
+  for (const NameCase& c : names) {
+    Outcome out = evaluateText("(command \"layer\" \"m\" \"" + c.given + "\" \"\") (getvar \"clayer\")");
+    if (c.layer.empty()) {
+      EXPECT_NE(out.value.find("error 1:22 layer name"), std::string::npos) << c.given;
+      continue;
+    }
+    EXPECT_EQ(out.lisp.drawing.currentLayer, c.layer) << c.given;
+    EXPECT_EQ(out.lisp.drawing.warnings.size(), c.warns ? 1u : 0u) << c.given;
+  }
+  for (char refused : std::string("<>/\\\":;?*|,=`")) {
+    std::string written = refused == '\\' || refused == '"' ? std::string("\\") + refused : std::string(1, refused);
+    EXPECT_EQ(evaluateText("(command \"layer\" \"m\" \"a" + written + "b\" \"\")").value,
+              "error 1:22 layer name \"a" + std::string(1, refused) +
+                  "b\" is not valid: up to 255 characters, none of them a control character or < > / \\ \" : ; ? * | , "
+                  "= `")
+        << refused;
+  }
+  Outcome beyond = evaluateText("(command \"layer\" \"m\" \"T\x81r\" \"\")");
+  ASSERT_EQ(beyond.lisp.drawing.warnings.size(), 1u);
+  EXPECT_EQ(beyond.lisp.drawing.warnings[0].text,
+            "layer name \"T\x81r\" holds a character beyond ASCII: AutoCAD 2021 and later read a routine file as "
+            "Unicode or in the Windows code page, so the name may arrive as other letters");
   EXPECT_EQ(evaluateText("(command \"layer\" \"s\" \"nosuch\" \"\")").value, "error 1:22 LAYER s: no layer NOSUCH");
   EXPECT_EQ(evaluateText("(command \"zoom\" \"e\")").value, "error 1:10 command ZOOM is not one the preview carries out");
 }

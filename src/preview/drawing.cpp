@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <span>
+#include <string_view>
 
 #include "platform/cp437.h"
 
@@ -91,15 +92,29 @@ Entity newEntity(const Drawing& d, EntityKind kind) {
   return e;
 }
 
-// The code page 437 bytes whose character is a letter: Ç to Ü, ƒ, á to º, the Greek letters and ⁿ.
-bool cp437Letter(unsigned char byte) {
-  return (byte >= 0x80 && byte <= 0x9A) || byte == 0x9F || (byte >= 0xA0 && byte <= 0xA7) ||
-         (byte >= 0xE0 && byte <= 0xEB) || byte == 0xED || byte == 0xEE || byte == 0xFC;
+// A byte a layer name may hold, as AutoCAD 2000 and later take names (EXTNAMES 1): any but the
+// control characters and < > / \ " : ; ? * | , = `.
+bool validLayerByte(unsigned char byte) {
+  return byte >= 0x20 && byte != 0x7F && std::string_view("<>/\\\":;?*|,=`").find(static_cast<char>(byte)) == std::string_view::npos;
 }
 
-bool validLayerByte(unsigned char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '$' || byte == '-' ||
-         byte == '_' || cp437Letter(byte);
+constexpr size_t maxLayerName = 255;
+
+// The name a layer answer gives: the blanks around it are dropped, a to z made capitals.
+// Empty for a name of blanks.
+std::string layerName(Drawing& d, const Token& answer) {
+  const std::string& given = answer.value.text();
+  size_t first = given.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  std::string name = upperCaseAscii(given.substr(first, given.find_last_not_of(' ') + 1 - first));
+  if (name.size() > maxLayerName || !std::all_of(name.begin(), name.end(), [](char c) { return validLayerByte(c); }))
+    failToken(answer, "layer name " + printValue(answer.value) + " is not valid: up to 255 characters, none of them a "
+                      "control character or < > / \\ \" : ; ? * | , = `");
+  if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) > 127; }))
+    warn(d, answer, "layer name " + printValue(answer.value) + " holds a character beyond ASCII: AutoCAD 2021 and "
+                    "later read a routine file as Unicode or in the Windows code page, so the name may arrive as "
+                    "other letters");
+  return name;
 }
 
 // LAYER: options m (make and set), s (set), n (new), each with a name; Enter ends the command.
@@ -115,15 +130,11 @@ size_t runLayer(Drawing& d, Answers& a) {
     if (!answer) return 0;
     if (isEnter(*answer)) continue;  // Enter keeps the current layer
     if (answer->value.kind != Kind::string) failToken(*answer, "LAYER wants a layer name, not " + printValue(answer->value));
-    const std::string& given = answer->value.text();
-    if (given.find_first_not_of(' ') == std::string::npos) {
+    std::string layer = layerName(d, *answer);
+    if (layer.empty()) {
       warn(d, *answer, "layer name of blanks: a blank answers the prompt as Enter, the current layer stays");
       continue;
     }
-    std::string layer = upperCaseAscii(given);
-    if (layer.size() > 31 || !std::all_of(layer.begin(), layer.end(), [](char c) { return validLayerByte(c); }))
-      failToken(*answer, "layer name " + printValue(answer->value) +
-                             " is not valid: up to 31 letters, digits, $, - and _");
     int index = findLayer(d, layer);
     if (name[0] == 's' && index < 0) failToken(*answer, "LAYER s: no layer " + layer);
     if (index < 0) d.layers.push_back({layer, 7});
