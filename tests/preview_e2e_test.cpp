@@ -142,6 +142,36 @@ TEST_P(PreviewDoor, DxfEntitiesAreTheDoorOfTheAnswers) {
   }
 }
 
+// The routine snaps entsel's crosshair points onto the wall lines and moves the opposite pick
+// to the foot of the perpendicular from the hinge: picks off the lines, and along the wall,
+// draw exactly the door that picks on the lines draw, at any angle, with either kind of wall.
+TEST_P(PreviewDoor, PicksOffTheLinesDrawTheDoorOfPicksOnThem) {
+  const DoorCase& c = GetParam();
+  TempDir dir;
+  std::string routine = writeRoutineFile(dir.path(), c.answers);
+  auto drawing = [&](const std::vector<std::string>& scene) {
+    std::vector<std::string> arguments{routine, "-o", "door"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), scene.begin(), scene.end());
+    Result r = runPreview(dir.path(), arguments);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return parseDxf(readFile(dir.file("door.dxf"))).entities;
+  };
+  for (const char* walls : {"line", "pline"})
+    for (const char* angle : {"0", "30", "-135"}) {
+      std::vector<std::string> scene{"--walls", walls, "--angle", angle};
+      std::vector<DxfEntity> onTheLines = drawing(scene);
+      ASSERT_EQ(onTheLines.size(), 9u) << walls << " " << angle;
+      for (const char* off : {"0", "20"})
+        for (const char* along : {"0", "300", "-450"}) {
+          SCOPED_TRACE(std::string("--walls ") + walls + " --angle " + angle + " --pick-off " + off + " --pick-along " + along);
+          std::vector<std::string> picks = scene;
+          picks.insert(picks.end(), {"--pick-off", off, "--pick-along", along});
+          expectSameEntities(drawing(picks), onTheLines, "picks off the lines", toleranceFor(c));
+        }
+    }
+}
+
 // Every door case's DXF, each written in a folder of its own, read by one start of python3.
 TEST(PreviewDoors, EzdxfReadsAuditsEachCleanAndSeesTheSameEntities) {
   REQUIRE_TOOL(python + " -c 'import ezdxf'");

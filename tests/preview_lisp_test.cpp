@@ -330,6 +330,68 @@ TEST(PreviewDrawing, BreakRemovesThePartBetweenThePoints) {
             "error 1:121 BREAK: an object given by its name needs f and two points");
 }
 
+// BREAK on a polyline takes out the part between the two points' feet, vertices and all, and
+// leaves the rest as one or two polylines.
+TEST(PreviewDrawing, BreakOnAPolylineLeavesTheRestAsPolylines) {
+  struct PolylineBreak {
+    const char* points;
+    std::vector<std::vector<double>> pieces;  // the x of each piece's vertices
+  };
+  // The polyline e runs from (0 0) by a vertex at (50 0) to (100 0).
+  const PolylineBreak cases[] = {
+      {"(polar o 0 30) (polar o 0 60)", {{0, 30}, {60, 100}}},
+      {"(polar o 0 80) (polar o 0.5 70)", {{0, 50, 70 * std::cos(0.5)}, {80, 100}}},
+      {"(polar o 0 50) (polar o 0 20)", {{0, 20}, {50, 100}}},
+      {"(polar o pi 5) (polar o 0 50)", {{50, 100}}},
+      {"(polar o 0 10) (polar o 0 200)", {{0, 10}}},
+      {"(polar o pi 5) (polar o 0 200)", {}},
+  };
+  for (const PolylineBreak& c : cases) {
+    Outcome out = runCommand(std::string("(command \"pline\" o (polar o 0 50) q \"\") (setq e (entlast)) ") +
+                             "(command \"break\" e \"f\" " + c.points + ")");
+    ASSERT_EQ(out.value, "done") << c.points;
+    std::vector<std::vector<double>> left;
+    for (size_t i = 2; i < out.lisp.drawing.entities.size(); ++i) {
+      const Entity& e = out.lisp.drawing.entities[i];
+      if (e.erased) continue;
+      EXPECT_EQ(e.kind, EntityKind::polyline) << c.points;
+      left.emplace_back();
+      for (const Point& p : e.points) left.back().push_back(p.x);
+    }
+    ASSERT_EQ(left.size(), c.pieces.size()) << c.points;
+    for (size_t i = 0; i < left.size(); ++i) {
+      ASSERT_EQ(left[i].size(), c.pieces[i].size()) << c.points << " piece " << i;
+      for (size_t k = 0; k < left[i].size(); ++k) EXPECT_NEAR(left[i][k], c.pieces[i][k], 1e-9) << c.points;
+    }
+  }
+}
+
+// osnap finds geometry only within the aperture (25 mm unless the scene says otherwise); a mode
+// the preview does not model is an error naming it. The running snap acts on getpoint only.
+TEST(PreviewDrawing, SnapsReachAsFarAsTheAperture) {
+  const std::string direction = "(getpoint \"direction\")";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"(osnap (polar " + direction + " (/ pi 2) 24.9) \"nea\")", "(1500.0 0.0 0.0)"},
+      {"(osnap (polar " + direction + " (/ pi 2) 25.1) \"nea\")", "nil"},
+      {"(osnap (polar " + direction + " (/ pi 2) 80) \"_nearest\")", "(1500.0 100.0 0.0)"},
+      {"(osnap (polar " + direction + " 0.5 10) \"end,mid\")", "(1455.0 0.0 0.0)"},
+      {"(osnap " + direction + " \"cen\")", "error 1:31 osnap: the preview does not model the snap mode CENTER"},
+      {"(osnap " + direction + " \"nea,qui\")", "error 1:31 osnap: the preview does not model the snap mode QUICK"},
+      {"(osnap " + direction + " \"ne\")", "error 1:31 osnap: unknown snap mode \"ne\""},
+      {"(command \"osnap\" \"int\") (getpoint \"direction\")",
+       "error 1:25 getpoint: the running snap INTERSECTION is one the preview does not model"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(evaluateText(text).value, expected) << text;
+  Scene off;
+  off.pickOff = 20;
+  const std::string probe = "(defun c:probe () (princ (cadr (entsel \"hinge point\"))) (princ (getpoint \"direction\"))"
+                            " (command \"osnap\" \"nea\") (princ (cadr (entsel \"hinge point\"))) (princ (getpoint \"direction\")))";
+  EXPECT_EQ(previewRoutine(probe, off).printed, "(1000.0 -20.0 0.0)(1500.0 -20.0 0.0)(1000.0 -20.0 0.0)(1500.0 0.0 0.0)")
+      << "entsel ignores the running snap; getpoint takes it";
+  off.aperture = 10;
+  EXPECT_EQ(previewRoutine(probe, off).printed.substr(54), "(1500.0 -20.0 0.0)") << "nothing within 10 mm";
+}
+
 // ARC start, e end, d direction: whether an arc fits depends on the angle between the start
 // direction (straight down) and the chord, not on the size of the arc.
 TEST(PreviewDrawing, ArcFitsOrNotWhateverItsSize) {

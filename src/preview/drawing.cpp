@@ -359,6 +359,18 @@ Point pointAt(Point from, Point to, double t) {
   return {from.x + t * (to.x - from.x), from.y + t * (to.y - from.y), from.z + t * (to.z - from.z)};
 }
 
+// The point of the segment from a to b nearest to p. Inside the segment, p moved across the line
+// by its distance from it: exact where the line runs along an axis.
+Point nearestOnSegment(Point a, Point b, Point p) {
+  double t = lineParameter(a, b, p);
+  if (t <= 0) return a;
+  if (t >= 1) return b;
+  double length = std::hypot(b.x - a.x, b.y - a.y);
+  Point normal{(a.y - b.y) / length, (b.x - a.x) / length, 0};
+  double across = dot(minus(p, a), normal);
+  return {p.x - across * normal.x, p.y - across * normal.y, a.z + t * (b.z - a.z)};
+}
+
 // A place along a line or an open polyline: segment `segment`, at `t` from its start (0 to 1).
 struct ChainPlace {
   size_t segment = 0;
@@ -631,7 +643,7 @@ bool snapPoint(Drawing& d, int bits, Point pick, Point from, Point& found) {
     if (e.erased || e.kind == EntityKind::arc) continue;
     for (size_t i = 1; i < e.points.size(); ++i) {
       Point a = e.points[i - 1], b = e.points[i];
-      Point near = pointAt(a, b, std::clamp(lineParameter(a, b, pick), 0.0, 1.0));
+      Point near = nearestOnSegment(a, b, pick);
       double distance = std::hypot(near.x - pick.x, near.y - pick.y);
       if (distance >= best || distance > d.aperture) continue;
       best = distance, p = a, q = b, onSegment = near;
