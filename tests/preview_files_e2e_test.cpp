@@ -473,6 +473,49 @@ TEST(PreviewCommandLine, ADirectoryAsBaseTakesTheRoutinesName) {
   EXPECT_EQ(r.err, "hingecut: cannot write missing/DOOR.svg: No such file or directory\n");
 }
 
+// A name or value from outside is printed so that it cannot act on the terminal: control
+// characters and bytes of no UTF-8 character escaped, UTF-8 letters as they are.
+TEST(PreviewCommandLine, NamesAndValuesInMessagesCannotActOnTheTerminal) {
+  const std::string drawsWithWarning =
+      "(defun c:w () (command \"color\" 0)\n"
+      " (command \"line\" (getvar \"lastpoint\") (polar (getvar \"lastpoint\") 0 100) \"\"))\n";
+  const std::string warning = ":1: warning: COLOR 0 is BYBLOCK: AutoCAD draws these objects in white, or in the "
+                              "colour of a block they are put in (a colour answered as a word, such as red, is "
+                              "written as 0)\n";
+  struct Case {
+    std::string file, routine;  // the routine file made, if any, and its text
+    std::vector<std::string> arguments;
+    int status;
+    std::string out, errStart;  // standard output, and how standard error begins
+  };
+  const std::vector<Case> cases = {
+      {"", "", {"\x1b[2Jgone.lsp"}, 1, "", "hingecut: \\e[2Jgone.lsp: cannot read: No such file or directory\n"},
+      {"w\x1b]0;owned\a.LSP", drawsWithWarning, {"w\x1b]0;owned\a.LSP", "-o", "p\x9b\xc2\x9b\xc3\x9c"}, 0,
+       "hingecut: wrote p\\233\\302\\233\xc3\x9c.dxf and p\\233\\302\\233\xc3\x9c.svg\n",
+       "hingecut: w\\e]0;owned\\007.LSP" + warning},
+      {"n\r\n.LSP", "(defun c:n () nil)", {"n\r\n.LSP"}, 1, "", "hingecut: n\\r\\n.LSP: the routine draws nothing\n"},
+      {"e\x1b.LSP", "(defun c:e () (car 1))", {"e\x1b.LSP"}, 1, "", "hingecut: e\\e.LSP:1:"},
+      {"D.LSP", drawsWithWarning, {"D.LSP", "-o", "no\tdir\x7f/x"}, 1, "",
+       "hingecut: cannot write no\\tdir\\177/x.svg: No such file or directory\n"},
+      {"D.LSP", drawsWithWarning, {"D.LSP", "--\x1b[31m"}, 2, "", "hingecut: unknown option --\\e[31m\n"},
+      {"D.LSP", drawsWithWarning, {"D.LSP", "--width", "\x1b[2J\xff"}, 2, "", "hingecut: --width wants "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errStart);
+    TempDir dir;
+    if (!c.file.empty()) writeFile(dir.file(c.file), c.routine);
+    Outcome r = preview(dir.path(), c.arguments);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart);
+    EXPECT_EQ(r.err.find_first_of("\x1b\a\r\x7f\x9b\xff"), std::string::npos) << r.err;
+  }
+  TempDir dir;
+  writeFile(dir.file("D.LSP"), drawsWithWarning);
+  Outcome r = preview(dir.path(), {"D.LSP", "--width", "\x1b[2J\xff"});
+  EXPECT_NE(r.err.find("not \"\\e[2J\\377\"\n"), std::string::npos) << r.err;
+}
+
 TEST(PreviewCommandLine, MillimetresAreDecimalNumbersOnly) {
   TempDir dir;
   writeFile(dir.file("DOOR.LSP"), doorRoutine());

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/message_text.h"
 #include "platform/signals.h"
 
 namespace {
@@ -29,7 +30,7 @@ struct Temporary {
 std::vector<Temporary> temporaries;
 
 int failWith(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "hingecut: cannot write %s: %s\n", path.c_str(), reason.c_str());
+  std::fprintf(stderr, "hingecut: cannot write %s: %s\n", printableText(path).c_str(), reason.c_str());
   return 1;
 }
 
@@ -207,7 +208,7 @@ bool readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routin
   else if (S_ISDIR(info.st_mode)) refusal = std::strerror(EISDIR);
   else if (!S_ISREG(info.st_mode)) refusal = "not a regular file";
   if (refusal) {
-    std::fprintf(stderr, "hingecut: %s: cannot read: %s\n", path.c_str(), refusal);
+    std::fprintf(stderr, "hingecut: %s: cannot read: %s\n", printableText(path).c_str(), refusal);
     if (fd >= 0) close(fd);
     return false;
   }
@@ -221,7 +222,7 @@ bool readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routin
     routine.text.append(buffer, static_cast<size_t>(got));
     if (static_cast<long>(routine.text.size()) > maxBytes) {
       close(fd);
-      std::fprintf(stderr, "hingecut: %s: larger than a door routine can be (over %ld KiB)\n", path.c_str(),
+      std::fprintf(stderr, "hingecut: %s: larger than a door routine can be (over %ld KiB)\n", printableText(path).c_str(),
                    maxBytes >> 10);
       return false;
     }
@@ -229,7 +230,7 @@ bool readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routin
   int failed = got < 0 ? errno : 0;
   close(fd);
   if (failed && previewEndingSignal() == 0)
-    std::fprintf(stderr, "hingecut: %s: cannot read: %s\n", path.c_str(), std::strerror(failed));
+    std::fprintf(stderr, "hingecut: %s: cannot read: %s\n", printableText(path).c_str(), std::strerror(failed));
   return failed == 0;
 }
 
