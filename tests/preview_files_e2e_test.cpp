@@ -398,6 +398,25 @@ TEST(PreviewFiles, RunningOutOfMemoryIsOneMessageAndNothingWritten) {
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"BIG.LSP"});
 }
 
+// The four runs of a sheet stay alive until the files are written, so they share one budget:
+// a routine that keeps 20 MiB of strings when its command ends draws alone but not as a sheet.
+TEST(PreviewFiles, TheFourRunsOfASheetShareOneMemoryBudget) {
+  std::string setq = "(setq";
+  for (int i = 0; i < 5000; ++i) setq += std::string(" k") + std::to_string(i) + " (f)";
+  TempDir dir;
+  writeFile(dir.file("KEPT.LSP"), "(setq s \"" + std::string(4096, 'k') + "\")\n(defun f () (substr s 1))\n(defun c:door () " +
+                                      setq + ")\n (command \"line\" (getvar \"lastpoint\") (polar (getvar \"lastpoint\") 0 100) \"\"))\n");
+  Outcome alone = preview(dir.path(), {"KEPT.LSP"});
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  TempDir sheetDir;
+  writeFile(sheetDir.file("KEPT.LSP"), readFile(dir.file("KEPT.LSP")));
+  Outcome sheet = preview(sheetDir.path(), {"KEPT.LSP", "--sheet"});
+  EXPECT_EQ(sheet.status, 1);
+  EXPECT_EQ(sheet.err.rfind("hingecut: KEPT.LSP:3:", 0), 0u) << sheet.err;
+  EXPECT_TRUE(sheet.err.ends_with(": the routine needs more than 64 MiB\n")) << sheet.err;
+  EXPECT_EQ(listDirectory(sheetDir.path()), std::vector<std::string>{"KEPT.LSP"});
+}
+
 // --- Geometry ---
 
 TEST(PreviewFiles, CoordinatesNotFiniteOrBeyondTheBoundAreAnErrorAtTheCommand) {

@@ -96,9 +96,10 @@ std::string captionOf(const Lisp& lisp, bool withOptions) {
 
 }  // namespace
 
-Lisp previewRoutine(const std::string& text, const Scene& scene) {
+Lisp previewRoutine(const std::string& text, const Scene& scene, long heldByEarlierRuns) {
   std::vector<Value> forms = readForms(text);
   Lisp lisp = newLisp(scene);
+  lisp.heldBytes += heldByEarlierRuns;
   loadForms(lisp, forms);
   runDefinedCommand(lisp);
   return lisp;
@@ -198,8 +199,10 @@ int previewFile(const Options& options) {
   const Scene& given = options.choice.scene;
   std::vector<Lisp> runs;
   try {
+    // The runs stay alive until the files are written, so they share one memory budget: each
+    // starts with what those before it hold.
     for (const Scene& scene : options.choice.sheet ? sheetScenes(given) : std::vector<Scene>{given})
-      runs.push_back(previewRoutine(routine.text, scene));
+      runs.push_back(previewRoutine(routine.text, scene, runs.empty() ? 0 : bytesHeld(runs.back())));
   } catch (const PreviewError& error) {
     reportRoutineError(options.file, error);
     return 1;
