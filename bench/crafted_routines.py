@@ -2,7 +2,9 @@
 # Writes crafted routine files that try to make the preview hold as much memory as a file under
 # 256 KiB can: long names copied, strings held by calls and bindings, warnings and waiting answers.
 #   bench/crafted_routines.py DIRECTORY
+import itertools
 import os
+import string
 import sys
 
 LONG = '"' + 'a' * 4096 + '"'
@@ -42,6 +44,16 @@ def warnings_of_long_names():
             '(defun c:door () (command "layer") (r 0))\n')
 
 
+def strings_kept_by_symbols():
+    # 14500 symbols, each set to a fresh 4 KiB copy that it keeps when the command has ended:
+    # just under the budget for one run, four times over for a sheet.
+    names = [''.join(t) for t in itertools.product(string.ascii_lowercase, repeat=3)]
+    names = [n for n in names if n != 'nil'][:14500]
+    return ('(setq s %s)\n(defun f () (substr s 1))\n(defun c:door () (setq%s)\n'
+            ' (command "line" (getvar "lastpoint") (polar (getvar "lastpoint") 0 100) ""))\n'
+            % (LONG, ''.join(' %s (f)' % n for n in names)))
+
+
 def many_points():
     # One polyline of 18000 points.
     return ('(defun c:door () (setq p (getvar "lastpoint")) (setq q (polar p 0 1))\n'
@@ -53,6 +65,7 @@ ROUTINES = {
     'strings_in_a_call': strings_held_by_one_call,
     'strings_in_bindings': strings_held_by_bindings,
     'warnings_long_names': warnings_of_long_names,
+    'strings_kept': strings_kept_by_symbols,
     'many_points': many_points,
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "program_run.h"
@@ -130,6 +131,22 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatus2AndNothingWritten) {
     EXPECT_EQ(run.errors, "hingecut: unrecognized argument '" + c.refused + "'; try 'hingecut --help'\n");
   }
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{});
+}
+
+// A refused argument is printed so that it cannot act on the terminal.
+TEST(CommandLine, ARefusedArgumentIsPrintedWithItsControlsEscaped) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"\x1b]0;owned\a", "\\e]0;owned\\007"},
+      {"\x1b[2J\r\n", "\\e[2J\\r\\n"},
+      {"\xff\xc2\x9b[1m", "\\377\\302\\233[1m"},
+      {"T\xc3\x9cR", "T\xc3\x9cR"},
+  };
+  TempDir dir;
+  for (const auto& [argument, shown] : cases) {
+    ArgumentsRun run = runWithArguments(dir, {argument});
+    EXPECT_EQ(run.exitStatus, 2) << shown;
+    EXPECT_EQ(run.errors, "hingecut: unrecognized argument '" + shown + "'; try 'hingecut --help'\n");
+  }
 }
 
 // On a real terminal a refused argument leaves it as it was: no byte written to it, settings unchanged.

@@ -3,16 +3,22 @@
 // geometry, and the command line's directories, numbers and routine files.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/uio.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -28,9 +34,9 @@ struct Outcome {
 };
 
 // Starts the preview in `directory`; standard output and error go to files in `logs` (or
-// standard output to `stdoutPath`).
+// standard output to `stdoutPath`). A traced run stops at its start for runTracedToRenameOver.
 pid_t startPreview(const std::string& directory, const std::string& logs, const std::vector<std::string>& arguments,
-                   const RunOptions& options = {}, const std::string& stdoutPath = "") {
+                   const RunOptions& options = {}, const std::string& stdoutPath = "", bool traced = false) {
   std::vector<std::string> all{"--preview"};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::string outPath = stdoutPath.empty() ? logs + "/out" : stdoutPath, errPath = logs + "/err";
@@ -41,6 +47,7 @@ pid_t startPreview(const std::string& directory, const std::string& logs, const 
     int in = open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0) _exit(200);
     dup2(in, 0), dup2(out, 1), dup2(err, 2);
+    if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(201);
     execProgram(directory, options, all);
   }
   return child;
@@ -90,6 +97,58 @@ std::vector<std::string> contents(const std::string& directory) {
 }
 
 std::string doorRoutine() { return golden("all_enter.lsp"); }
+
+// The text at `address` in the traced process, up to its NUL.
+std::string tracedString(pid_t child, uint64_t address) {
+  char buffer[256] = {};
+  iovec local{buffer, sizeof buffer - 1}, remote{reinterpret_cast<void*>(address), sizeof buffer - 1};
+  if (process_vm_readv(child, &local, 1, &remote, 1, 0) <= 0) return "";
+  return buffer;
+}
+
+// Lets a run started traced go on until it is about to rename a file over `name`, and leaves it
+// stopped there, the rename not made; resumeTraced lets it go on. False when it ended first.
+bool runTracedToRenameOver(pid_t child, const std::string& name) {
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;  // at its exec
+  auto word = [](uintptr_t value) { return reinterpret_cast<void*>(value); };
+  ptrace(PTRACE_SETOPTIONS, child, nullptr, word(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
+  int passOn = 0;
+  for (;;) {
+    if (ptrace(PTRACE_SYSCALL, child, nullptr, word(static_cast<uintptr_t>(passOn))) != 0) return false;
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;
+    passOn = WSTOPSIG(status) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(status);
+    if (passOn != 0) continue;
+    __ptrace_syscall_info info{};
+    if (ptrace(PTRACE_GET_SYSCALL_INFO, child, word(sizeof info), &info) <= 0) return false;
+    if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_renameat2 &&
+        tracedString(child, info.entry.args[3]) == name)
+      return true;
+  }
+}
+
+void resumeTraced(pid_t child) { ptrace(PTRACE_DETACH, child, nullptr, nullptr); }
+
+// Waits until the run has ended (left for finishPreview to collect) or waits for a file lock.
+bool endedOrWaitingForALock(pid_t child) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const std::string waiting = std::to_string(SYS_flock) + " ";
+  while (std::chrono::steady_clock::now() < until) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child) return true;
+    if (readFile("/proc/" + std::to_string(child) + "/syscall").rfind(waiting, 0) == 0) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+// The names of the run's temporary files in `directory` that end in `extension`.
+std::vector<std::string> temporaryFiles(const std::string& directory, const std::string& extension) {
+  std::vector<std::string> found;
+  for (const std::string& name : listDirectory(directory))
+    if (name.starts_with(".hingecut-") && name.ends_with(extension)) found.push_back(name);
+  return found;
+}
 
 // A routine that draws `plines` polylines of 9000 vertices: megabytes of DXF.
 std::string bigRoutine(int plines) {
@@ -294,31 +353,88 @@ TEST(PreviewFiles, ARenameThatFailsAfterTheFirstTakesTheFirstBack) {
   }
 }
 
-TEST(PreviewFiles, ConcurrentRunsToOneBaseLeaveEachFileWholeFromOneRun) {
+// Four runs at once to one BASE, round after round: each round leaves the pair of one run.
+TEST(PreviewFiles, ConcurrentRunsToOneBaseLeaveThePairOfOneRun) {
   TempDir dir;
   writeFile(dir.file("BIG.LSP"), bigRoutine(8));
-  const std::vector<std::string> widths = {"810", "910"};
-  std::vector<std::string> dxfs, svgs;
+  const std::vector<std::string> widths = {"810", "860", "910", "960"};
+  std::vector<std::pair<std::string, std::string>> pairs;
   for (const std::string& width : widths) {
     ASSERT_EQ(preview(dir.path(), {"BIG.LSP", "--width", width, "-o", "ref" + width}).status, 0);
-    dxfs.push_back(readFile(dir.file("ref" + width + ".dxf")));
-    svgs.push_back(readFile(dir.file("ref" + width + ".svg")));
+    pairs.emplace_back(readFile(dir.file("ref" + width + ".dxf")), readFile(dir.file("ref" + width + ".svg")));
+    unlink(dir.file("ref" + width + ".dxf").c_str());
+    unlink(dir.file("ref" + width + ".svg").c_str());
   }
-  ASSERT_NE(dxfs[0], dxfs[1]);
-  for (int round = 0; round < 16; ++round) {
+  for (int round = 0; round < 24; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    std::vector<TempDir> logs(4);
+    std::vector<TempDir> logs(widths.size());
     std::vector<pid_t> children;
-    for (int k = 0; k < 4; ++k)
-      children.push_back(startPreview(dir.path(), logs[k].path(), {"BIG.LSP", "--width", widths[k % 2], "-o", "plan"}));
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(finishPreview(children[k], logs[k].path()).status, 0);
-    std::string dxf = readFile(dir.file("plan.dxf")), svg = readFile(dir.file("plan.svg"));
-    EXPECT_TRUE(dxf == dxfs[0] || dxf == dxfs[1]) << "a DXF of " << dxf.size() << " bytes from no single run";
-    EXPECT_TRUE(svg == svgs[0] || svg == svgs[1]) << "an SVG of " << svg.size() << " bytes from no single run";
+    for (size_t k = 0; k < widths.size(); ++k)
+      children.push_back(startPreview(dir.path(), logs[k].path(), {"BIG.LSP", "--width", widths[k], "-o", "plan"}));
+    for (size_t k = 0; k < widths.size(); ++k) EXPECT_EQ(finishPreview(children[k], logs[k].path()).status, 0);
+    std::pair<std::string, std::string> left{readFile(dir.file("plan.dxf")), readFile(dir.file("plan.svg"))};
+    EXPECT_NE(std::find(pairs.begin(), pairs.end(), left), pairs.end()) << "a DXF and an SVG not of one run";
   }
-  EXPECT_EQ(listDirectory(dir.path()),
-            (std::vector<std::string>{"BIG.LSP", "plan.dxf", "plan.svg", "ref810.dxf", "ref810.svg", "ref910.dxf",
-                                      "ref910.svg"}));
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"BIG.LSP", "plan.dxf", "plan.svg"}));
+}
+
+// A run held between its two renames (its SVG in place, its DXF not yet) while another run to
+// the same BASE starts, or another program replaces the SVG, and then its DXF's rename fails or
+// not: the run that writes last leaves its own pair, and a failing run takes back its own file
+// only.
+TEST(PreviewFiles, ARunHeldBetweenItsRenamesLeavesOthersFilesAlone) {
+  struct Case {
+    const char* what;
+    bool otherRun;         // else another program puts its own file at the SVG's name
+    bool dxfRenameFails;   // the held run's temporary DXF is gone when it goes on
+  };
+  const Case cases[] = {
+      {"another run", true, false},
+      {"another run, the DXF's rename failing", true, true},
+      {"another program's SVG, the DXF's rename failing", false, true},
+  };
+  TempDir references;
+  writeFile(references.file("DOOR.LSP"), doorRoutine());
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const char* width : {"810", "910"}) {
+    ASSERT_EQ(preview(references.path(), {"DOOR.LSP", "--width", width, "-o", width}).status, 0);
+    pairs.emplace_back(readFile(references.file(std::string(width) + ".dxf")),
+                       readFile(references.file(std::string(width) + ".svg")));
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir, heldLogs, otherLogs;
+    writeFile(dir.file("DOOR.LSP"), doorRoutine());
+    pid_t held = startPreview(dir.path(), heldLogs.path(), {"DOOR.LSP", "--width", "810", "-o", "plan"}, {}, "", true);
+    ASSERT_TRUE(runTracedToRenameOver(held, "plan.dxf"));
+    pid_t other = -1;
+    if (c.otherRun) {
+      other = startPreview(dir.path(), otherLogs.path(), {"DOOR.LSP", "--width", "910", "-o", "plan"});
+      ASSERT_TRUE(endedOrWaitingForALock(other));
+    } else {
+      writeFile(dir.file("theirs"), "another program's picture\n");
+      ASSERT_EQ(rename(dir.file("theirs").c_str(), dir.file("plan.svg").c_str()), 0);
+    }
+    if (c.dxfRenameFails) {
+      std::vector<std::string> dxf = temporaryFiles(dir.path(), ".dxf");
+      ASSERT_EQ(dxf.size(), 1u);
+      ASSERT_EQ(unlink(dir.file(dxf[0]).c_str()), 0);
+    }
+    resumeTraced(held);
+    Outcome first = finishPreview(held, heldLogs.path());
+    EXPECT_EQ(first.status, c.dxfRenameFails ? 1 : 0) << first.err;
+    EXPECT_EQ(first.err, c.dxfRenameFails ? "hingecut: cannot write plan.dxf: No such file or directory\n" : "");
+    Outcome second = c.otherRun ? finishPreview(other, otherLogs.path()) : Outcome{};
+    std::pair<std::string, std::string> left{readFile(dir.file("plan.dxf")), readFile(dir.file("plan.svg"))};
+    if (c.otherRun) {
+      EXPECT_EQ(second.status, 0) << second.err;
+      EXPECT_TRUE(left == pairs[1]) << "not the pair of the run that wrote last";
+      EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"DOOR.LSP", "plan.dxf", "plan.svg"}));
+    } else {
+      EXPECT_EQ(left.second, "another program's picture\n");
+      EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"DOOR.LSP", "plan.svg"}));
+    }
+  }
 }
 
 // --- Signals ---
@@ -398,6 +514,25 @@ TEST(PreviewFiles, RunningOutOfMemoryIsOneMessageAndNothingWritten) {
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"BIG.LSP"});
 }
 
+// The four runs of a sheet stay alive until the files are written, so they share one budget:
+// a routine that keeps 20 MiB of strings when its command ends draws alone but not as a sheet.
+TEST(PreviewFiles, TheFourRunsOfASheetShareOneMemoryBudget) {
+  std::string setq = "(setq";
+  for (int i = 0; i < 5000; ++i) setq += std::string(" k") + std::to_string(i) + " (f)";
+  TempDir dir;
+  writeFile(dir.file("KEPT.LSP"), "(setq s \"" + std::string(4096, 'k') + "\")\n(defun f () (substr s 1))\n(defun c:door () " +
+                                      setq + ")\n (command \"line\" (getvar \"lastpoint\") (polar (getvar \"lastpoint\") 0 100) \"\"))\n");
+  Outcome alone = preview(dir.path(), {"KEPT.LSP"});
+  EXPECT_EQ(alone.status, 0) << alone.err;
+  TempDir sheetDir;
+  writeFile(sheetDir.file("KEPT.LSP"), readFile(dir.file("KEPT.LSP")));
+  Outcome sheet = preview(sheetDir.path(), {"KEPT.LSP", "--sheet"});
+  EXPECT_EQ(sheet.status, 1);
+  EXPECT_EQ(sheet.err.rfind("hingecut: KEPT.LSP:3:", 0), 0u) << sheet.err;
+  EXPECT_TRUE(sheet.err.ends_with(": the routine needs more than 64 MiB\n")) << sheet.err;
+  EXPECT_EQ(listDirectory(sheetDir.path()), std::vector<std::string>{"KEPT.LSP"});
+}
+
 // --- Geometry ---
 
 TEST(PreviewFiles, CoordinatesNotFiniteOrBeyondTheBoundAreAnErrorAtTheCommand) {
@@ -471,6 +606,49 @@ TEST(PreviewCommandLine, ADirectoryAsBaseTakesTheRoutinesName) {
   Outcome r = preview(dir.path(), {"DOOR.LSP", "-o", "missing/"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "hingecut: cannot write missing/DOOR.svg: No such file or directory\n");
+}
+
+// A name or value from outside is printed so that it cannot act on the terminal: control
+// characters and bytes of no UTF-8 character escaped, UTF-8 letters as they are.
+TEST(PreviewCommandLine, NamesAndValuesInMessagesCannotActOnTheTerminal) {
+  const std::string drawsWithWarning =
+      "(defun c:w () (command \"color\" 0)\n"
+      " (command \"line\" (getvar \"lastpoint\") (polar (getvar \"lastpoint\") 0 100) \"\"))\n";
+  const std::string warning = ":1: warning: COLOR 0 is BYBLOCK: AutoCAD draws these objects in white, or in the "
+                              "colour of a block they are put in (a colour answered as a word, such as red, is "
+                              "written as 0)\n";
+  struct Case {
+    std::string file, routine;  // the routine file made, if any, and its text
+    std::vector<std::string> arguments;
+    int status;
+    std::string out, errStart;  // standard output, and how standard error begins
+  };
+  const std::vector<Case> cases = {
+      {"", "", {"\x1b[2Jgone.lsp"}, 1, "", "hingecut: \\e[2Jgone.lsp: cannot read: No such file or directory\n"},
+      {"w\x1b]0;owned\a.LSP", drawsWithWarning, {"w\x1b]0;owned\a.LSP", "-o", "p\x9b\xc2\x9b\xc3\x9c"}, 0,
+       "hingecut: wrote p\\233\\302\\233\xc3\x9c.dxf and p\\233\\302\\233\xc3\x9c.svg\n",
+       "hingecut: w\\e]0;owned\\007.LSP" + warning},
+      {"n\r\n.LSP", "(defun c:n () nil)", {"n\r\n.LSP"}, 1, "", "hingecut: n\\r\\n.LSP: the routine draws nothing\n"},
+      {"e\x1b.LSP", "(defun c:e () (car 1))", {"e\x1b.LSP"}, 1, "", "hingecut: e\\e.LSP:1:"},
+      {"D.LSP", drawsWithWarning, {"D.LSP", "-o", "no\tdir\x7f/x"}, 1, "",
+       "hingecut: cannot write no\\tdir\\177/x.svg: No such file or directory\n"},
+      {"D.LSP", drawsWithWarning, {"D.LSP", "--\x1b[31m"}, 2, "", "hingecut: unknown option --\\e[31m\n"},
+      {"D.LSP", drawsWithWarning, {"D.LSP", "--width", "\x1b[2J\xff"}, 2, "", "hingecut: --width wants "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.errStart);
+    TempDir dir;
+    if (!c.file.empty()) writeFile(dir.file(c.file), c.routine);
+    Outcome r = preview(dir.path(), c.arguments);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart);
+    EXPECT_EQ(r.err.find_first_of("\x1b\a\r\x7f\x9b\xff"), std::string::npos) << r.err;
+  }
+  TempDir dir;
+  writeFile(dir.file("D.LSP"), drawsWithWarning);
+  Outcome r = preview(dir.path(), {"D.LSP", "--width", "\x1b[2J\xff"});
+  EXPECT_NE(r.err.find("not \"\\e[2J\\377\"\n"), std::string::npos) << r.err;
 }
 
 TEST(PreviewCommandLine, MillimetresAreDecimalNumbersOnly) {

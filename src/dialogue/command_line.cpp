@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/message_text.h"
 #include "preview/preview.h"
 
 namespace {
@@ -72,7 +73,8 @@ int handleCommandLine(int argc, char** argv) {
     if (isArgument(argv[i], "--help")) {
       help = true;
     } else if (!isArgument(argv[i], "--version")) {
-      std::fprintf(stderr, "hingecut: unrecognized argument '%s'; try 'hingecut --help'\n", argv[i]);
+      std::fprintf(stderr, "hingecut: unrecognized argument '%s'; try 'hingecut --help'\n",
+                   printableText(argv[i]).c_str());
       return 2;
     }
   }

@@ -40,7 +40,8 @@ struct Lisp {
   int depth = 0;
   std::string printed;      // what princ and prin1 wrote to the command line
   // The memory budget: cells of values made since the start, plus what the evaluator holds
-  // besides (symbol entries, functions, saved bindings, entities, selection sets, waiting answers).
+  // besides (symbol entries, functions, saved bindings, entities, selection sets, waiting answers,
+  // and what the earlier runs of the same preview still hold).
   long valueBytesAtStart = 0;
   long heldBytes = 0;
   DrawingCount counted;
@@ -52,3 +53,5 @@ Lisp newLisp(const Scene& scene);
 void loadForms(Lisp& lisp, const std::vector<Value>& forms);
 // Runs the command the file defined, with no arguments; fails when it defined none.
 void runDefinedCommand(Lisp& lisp);
+// Bytes the routine holds now, counted against maxBytes.
+long bytesHeld(const Lisp& lisp);

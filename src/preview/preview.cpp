@@ -11,6 +11,7 @@
 #include <new>
 
 #include "platform/cp437.h"
+#include "platform/message_text.h"
 #include "preview/dxf_writer.h"
 #include "preview/lisp_eval.h"
 #include "preview/lisp_reader.h"
@@ -33,7 +34,7 @@ struct Options {
 };
 
 int badOption(const std::string& message) {
-  std::fprintf(stderr, "hingecut: %s\n%s\n", message.c_str(), usageLine);
+  std::fprintf(stderr, "hingecut: %s\n%s\n", printableText(message).c_str(), usageLine);
   return 2;
 }
 
@@ -73,23 +74,16 @@ int readOptions(const std::vector<std::string>& arguments, Options& options) {
   return 0;
 }
 
-// A message for the terminal: code page 437 letters as UTF-8, control characters as the
-// backslash escapes of the routine language, so that a message stays on one line.
+// The routine's text for a message: code page 437 letters as UTF-8, control characters escaped.
 std::string terminalText(const std::string& cp437) {
-  std::string out;
+  std::string utf8;
   for (unsigned char byte : cp437) {
-    if (byte >= 0x80) {
-      appendGlyphUtf8(out, byte);
-    } else if (byte >= 0x20 && byte != 0x7F) {
-      out += static_cast<char>(byte);
-    } else {
-      const char* named = byte == '\n' ? "\\n" : byte == '\r' ? "\\r" : byte == '\t' ? "\\t" : byte == 0x1B ? "\\e" : nullptr;
-      char octal[8];
-      std::snprintf(octal, sizeof octal, "\\%03o", byte);
-      out += named ? named : octal;
-    }
+    if (byte >= 0x80)
+      appendGlyphUtf8(utf8, byte);
+    else
+      utf8 += static_cast<char>(byte);
   }
-  return out;
+  return printableText(utf8);
 }
 
 // The routine's name and the scene's sizes, then (for a single drawing) the options given.
@@ -103,9 +97,10 @@ std::string captionOf(const Lisp& lisp, bool withOptions) {
 
 }  // namespace
 
-Lisp previewRoutine(const std::string& text, const Scene& scene) {
+Lisp previewRoutine(const std::string& text, const Scene& scene, long heldByEarlierRuns) {
   std::vector<Value> forms = readForms(text);
   Lisp lisp = newLisp(scene);
+  lisp.heldBytes += heldByEarlierRuns;
   loadForms(lisp, forms);
   runDefinedCommand(lisp);
   return lisp;
@@ -143,7 +138,7 @@ void printWarnings(const std::string& file, const std::vector<Warning>& warnings
     for (const Warning* s : shown) repeated = repeated || (s->line == w.line && s->text == w.text);
     if (repeated) continue;
     shown.push_back(&w);
-    std::fprintf(stderr, "hingecut: %s:%d: warning: %s\n", file.c_str(), w.line, terminalText(w.text).c_str());
+    std::fprintf(stderr, "hingecut: %s:%d: warning: %s\n", printableText(file).c_str(), w.line, terminalText(w.text).c_str());
     if (shown.size() >= 50) break;
   }
 }
@@ -156,15 +151,15 @@ void warnOfUntypableCommand(const std::string& file, const std::string& commandN
   std::fprintf(stderr,
                "hingecut: %s: warning: the command %s cannot be typed at AutoCAD's Command: prompt (a blank, "
                "\\, / or : in its name)\n",
-               file.c_str(), terminalText(upperCaseAscii(name)).c_str());
+               printableText(file).c_str(), terminalText(upperCaseAscii(name)).c_str());
 }
 
 void reportRoutineError(const std::string& file, const PreviewError& error) {
   std::string message = terminalText(error.message);
   if (error.line > 0)
-    std::fprintf(stderr, "hingecut: %s:%d:%d: %s\n", file.c_str(), error.line, error.column, message.c_str());
+    std::fprintf(stderr, "hingecut: %s:%d:%d: %s\n", printableText(file).c_str(), error.line, error.column, message.c_str());
   else
-    std::fprintf(stderr, "hingecut: %s: %s\n", file.c_str(), message.c_str());
+    std::fprintf(stderr, "hingecut: %s: %s\n", printableText(file).c_str(), message.c_str());
 }
 
 // Whether the routine added any object to the scene's own.
@@ -189,7 +184,7 @@ std::vector<Warning> warningsOf(const std::vector<Lisp>& runs) {
 
 // The line naming the files on standard output; a failed write there is an error too.
 int reportWritten(const std::string& svgPath, const std::string& dxfPath) {
-  std::printf("hingecut: wrote %s and %s\n", dxfPath.c_str(), svgPath.c_str());
+  std::printf("hingecut: wrote %s and %s\n", printableText(dxfPath).c_str(), printableText(svgPath).c_str());
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
   std::fprintf(stderr, "hingecut: cannot write to standard output: %s\n", std::strerror(errno));
   return 1;
@@ -205,8 +200,10 @@ int previewFile(const Options& options) {
   const Scene& given = options.choice.scene;
   std::vector<Lisp> runs;
   try {
+    // The runs stay alive until the files are written, so they share one memory budget: each
+    // starts with what those before it hold.
     for (const Scene& scene : options.choice.sheet ? sheetScenes(given) : std::vector<Scene>{given})
-      runs.push_back(previewRoutine(routine.text, scene));
+      runs.push_back(previewRoutine(routine.text, scene, runs.empty() ? 0 : bytesHeld(runs.back())));
   } catch (const PreviewError& error) {
     reportRoutineError(options.file, error);
     return 1;
@@ -214,7 +211,7 @@ int previewFile(const Options& options) {
   if (int status = signalEndStatus()) return status;
   for (const Lisp& run : runs)
     if (!drawsSomething(run)) {
-      std::fprintf(stderr, "hingecut: %s: the routine draws nothing\n", options.file.c_str());
+      std::fprintf(stderr, "hingecut: %s: the routine draws nothing\n", printableText(options.file).c_str());
       return 1;
     }
   std::vector<Warning> warnings = warningsOf(runs);
@@ -237,7 +234,7 @@ int runPreview(const std::vector<std::string>& arguments) {
     return previewFile(options);
   } catch (const std::bad_alloc&) {
     removeOwnTemporaryFiles();
-    std::fprintf(stderr, "hingecut: %s: out of memory\n", options.file.c_str());
+    std::fprintf(stderr, "hingecut: %s: out of memory\n", printableText(options.file).c_str());
     return 1;
   }
 }

@@ -3,6 +3,7 @@
 #include "preview/preview_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/message_text.h"
 #include "platform/signals.h"
 
 namespace {
@@ -25,11 +27,12 @@ struct Temporary {
   int directory = -1;
   std::string name;
   bool present = false;
+  FileIdentity made;  // the file this run wrote, wherever it has been renamed to
 };
 std::vector<Temporary> temporaries;
 
 int failWith(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "hingecut: cannot write %s: %s\n", path.c_str(), reason.c_str());
+  std::fprintf(stderr, "hingecut: cannot write %s: %s\n", printableText(path).c_str(), reason.c_str());
   return 1;
 }
 
@@ -119,6 +122,8 @@ int writeTemporary(int directory, const std::string& name, const OutputFile& fil
   }
   made.directory = directory;
   made.present = true;
+  struct stat info;
+  made.made = fstat(fd, &info) == 0 ? identityOf(info) : FileIdentity{};
   bool written = writeEveryByte(fd, file.bytes);
   int failed = written ? 0 : errno;
   while (written && fsync(fd) != 0) {
@@ -167,13 +172,21 @@ bool placeUndoably(int directory, Temporary& temp, const std::string& name, Plac
   return false;
 }
 
-// Takes a rename back. An exchange that cannot be swapped back leaves the old file under the
+// Whether `name` in `directory` is still the file this run wrote.
+bool isOwnFile(int directory, const std::string& name, const Temporary& temp) {
+  struct stat info;
+  return fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(temp.made, info);
+}
+
+// Takes a rename back, only while the name holds the file this run wrote: what another program
+// put there since stays. An exchange that is not swapped back leaves the old file under the
 // temporary name rather than remove it.
 void undoPlacing(int directory, Temporary& temp, const std::string& name, Placed placed) {
+  bool own = isOwnFile(directory, name, temp);
   if (placed == Placed::exchanged &&
-      renameat2(directory, temp.name.c_str(), directory, name.c_str(), RENAME_EXCHANGE) != 0)
+      (!own || renameat2(directory, temp.name.c_str(), directory, name.c_str(), RENAME_EXCHANGE) != 0))
     temp.present = false;
-  else if (placed == Placed::fresh)
+  else if (placed == Placed::fresh && own)
     unlinkat(directory, name.c_str(), 0);
 }
 
@@ -186,6 +199,27 @@ int placeAll(int directory, const std::vector<std::string>& names, const std::ve
     int failed = errno;
     for (size_t k = i; k-- > 0;) undoPlacing(directory, temporaries[k], names[k], placed[k]);
     return failWithErrno(files[i].path, failed);
+  }
+  return 0;
+}
+
+// The directory the files go to, opened for reading so that it can be locked; without the right
+// to read it, a path only.
+int openLockableDirectory(const std::string& path) {
+  int directory = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0 && errno == EACCES) directory = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return directory;
+}
+
+// Takes the lock on the directory that every run takes before it writes there, and that goes
+// with the descriptor when it is closed or the run ends: runs into one directory check, write
+// and place their files one after the other, so that the two names always hold one run's pair.
+// A directory that cannot be locked (one opened as a path only, a file system without flock)
+// is written unlocked. 0, or the exit status after an ending signal while waiting.
+int waitForDirectoryLock(int directory) {
+  while (flock(directory, LOCK_EX) != 0) {
+    if (errno != EINTR) return 0;
+    if (int status = signalEndStatus()) return status;
   }
   return 0;
 }
@@ -207,7 +241,7 @@ bool readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routin
   else if (S_ISDIR(info.st_mode)) refusal = std::strerror(EISDIR);
   else if (!S_ISREG(info.st_mode)) refusal = "not a regular file";
   if (refusal) {
-    std::fprintf(stderr, "hingecut: %s: cannot read: %s\n", path.c_str(), refusal);
+    std::fprintf(stderr, "hingecut: %s: cannot read: %s\n", printableText(path).c_str(), refusal);
     if (fd >= 0) close(fd);
     return false;
   }
@@ -221,7 +255,7 @@ bool readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routin
     routine.text.append(buffer, static_cast<size_t>(got));
     if (static_cast<long>(routine.text.size()) > maxBytes) {
       close(fd);
-      std::fprintf(stderr, "hingecut: %s: larger than a door routine can be (over %ld KiB)\n", path.c_str(),
+      std::fprintf(stderr, "hingecut: %s: larger than a door routine can be (over %ld KiB)\n", printableText(path).c_str(),
                    maxBytes >> 10);
       return false;
     }
@@ -229,7 +263,7 @@ bool readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routin
   int failed = got < 0 ? errno : 0;
   close(fd);
   if (failed && previewEndingSignal() == 0)
-    std::fprintf(stderr, "hingecut: %s: cannot read: %s\n", path.c_str(), std::strerror(failed));
+    std::fprintf(stderr, "hingecut: %s: cannot read: %s\n", printableText(path).c_str(), std::strerror(failed));
   return failed == 0;
 }
 
@@ -249,10 +283,10 @@ std::string outputBase(const std::string& given, const std::string& routineFile)
 
 int writeOutputFiles(const std::vector<OutputFile>& files, const RoutineFile& routine) {
   std::string directoryPath = directoryPart(files.at(0).path);
-  int directory = open(directoryPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int directory = openLockableDirectory(directoryPath);
   if (directory < 0) return failWithErrno(files[0].path, errno);
+  int status = waitForDirectoryLock(directory);
   std::vector<std::string> names;
-  int status = 0;
   for (const OutputFile& file : files) {
     names.push_back(namePart(file.path));
     if (status == 0) status = checkOutputName(directory, names.back(), file, routine);

@@ -45,7 +45,8 @@ std::string outputBase(const std::string& given, const std::string& routineFile)
 // renamed over their names, and a rename that fails puts back those done before it. Refused
 // before anything is written: a name that is a directory, a FIFO, socket or device, a file
 // without write permission (for root too), or the routine file. A symbolic link at a name is
-// replaced, never written through. Every file must be in the same directory.
+// replaced, never written through. Every file must be in the same directory; runs into one
+// directory take turns under a lock on it, from the checks to the last rename.
 // Returns 0, or the exit status after the message on standard error: 1, or 128 + n after
 // ending signal n. A failure removes the run's own temporary files and nothing else.
 int writeOutputFiles(const std::vector<OutputFile>& files, const RoutineFile& routine);

@@ -9,8 +9,9 @@
 #include "preview/scene.h"
 #include "preview/sheet.h"
 
-// Reads, loads and runs the routine text against the scene. Throws PreviewError.
-Lisp previewRoutine(const std::string& text, const Scene& scene);
+// Reads, loads and runs the routine text against the scene, `heldByEarlierRuns` bytes of its
+// memory budget taken by the runs before it that are still alive. Throws PreviewError.
+Lisp previewRoutine(const std::string& text, const Scene& scene, long heldByEarlierRuns = 0);
 // The four placements --sheet draws: hinge wall 1 and 2, each opening ahead and back, the rest
 // of `given` kept.
 std::vector<Scene> sheetScenes(const Scene& given);
