@@ -164,7 +164,8 @@ TEST_P(PreviewDoor, PicksOffTheLinesDrawTheDoorOfPicksOnThem) {
       ASSERT_EQ(onTheLines.size(), 9u) << walls << " " << angle;
       for (const char* off : {"0", "20"})
         for (const char* along : {"0", "300", "-450"}) {
-          SCOPED_TRACE(std::string("--walls ") + walls + " --angle " + angle + " --pick-off " + off + " --pick-along " + along);
+          SCOPED_TRACE(std::string("--walls ") + walls + " --angle " + angle + " --pick-off " + off +
+                       " --pick-along " + along);
           std::vector<std::string> picks = scene;
           picks.insert(picks.end(), {"--pick-off", off, "--pick-along", along});
           expectSameEntities(drawing(picks), onTheLines, "picks off the lines", toleranceFor(c));

@@ -193,12 +193,14 @@ TEST(PreviewEvaluator, ValuesAsAutoLispGivesThem) {
       {"(/ pi 2)", "1.5707963267948966"},
       {"(/ (+ 2147483647 1) -1)", "-2147483648"},
       // inters: nil as the fifth argument takes the lines as unbounded; parallel lines meet nowhere.
-      {"(setq o (getvar \"lastpoint\")) (inters o (polar o 0 1.0) (polar o 0.5 3) (polar (polar o 0.5 3) (/ pi 2) 1.0) nil)",
+      {"(setq o (getvar \"lastpoint\"))"
+       " (inters o (polar o 0 1.0) (polar o 0.5 3) (polar (polar o 0.5 3) (/ pi 2) 1.0) nil)",
        "(2.6327476856711183 0.0 0.0)"},
       {"(setq o (getvar \"lastpoint\")) (inters o (polar o 0 1.0) (polar o 1 3) (polar o 1 5))", "nil"},
       {"(setq o (getvar \"lastpoint\")) (inters o (polar o 0 10.0) (polar o 1 3) (polar (polar o 1 3) (/ pi 2) -5.0))",
        "(1.6209069176044193 0.0 0.0)"},
-      {"(setq o (getvar \"lastpoint\")) (inters o (polar o 0 1.0) (polar o (/ pi 2) 1) (polar (polar o (/ pi 2) 1) 0 1) nil)",
+      {"(setq o (getvar \"lastpoint\"))"
+       " (inters o (polar o 0 1.0) (polar o (/ pi 2) 1) (polar (polar o (/ pi 2) 1) 0 1) nil)",
        "nil"},
       {"(setq o (getvar \"lastpoint\")) (inters o (polar o 0 1.0) o o nil)", "nil"},
       // With a 2D point among them the lines meet in the plane, and the point is 2D.

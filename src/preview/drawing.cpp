@@ -95,7 +95,8 @@ Entity newEntity(const Drawing& d, EntityKind kind) {
 // A byte a layer name may hold, as AutoCAD 2000 and later take names (EXTNAMES 1): any but the
 // control characters and < > / \ " : ; ? * | , = `.
 bool validLayerByte(unsigned char byte) {
-  return byte >= 0x20 && byte != 0x7F && std::string_view("<>/\\\":;?*|,=`").find(static_cast<char>(byte)) == std::string_view::npos;
+  return byte >= 0x20 && byte != 0x7F &&
+         std::string_view("<>/\\\":;?*|,=`").find(static_cast<char>(byte)) == std::string_view::npos;
 }
 
 constexpr size_t maxLayerName = 255;
@@ -582,7 +583,8 @@ void checkNoCommandWaiting(const Drawing& d) {
   const Token& head = d.pending[0];
   const Token& last = d.pending.back();
   std::string nil = isNil(last.value) ? " (the nil sent at line " + std::to_string(last.line) + " sent nothing)" : "";
-  failAt(head.line, head.column, "the routine ends while " + upperCaseAscii(head.value.text()) + " still waits for input" + nil);
+  failAt(head.line, head.column,
+         "the routine ends while " + upperCaseAscii(head.value.text()) + " still waits for input" + nil);
 }
 
 namespace {

@@ -228,7 +228,8 @@ Value evaluateCond(Lisp& lisp, const Call& call, Forms parts) {
   for (size_t i = 1; i < parts.size(); ++i) {
     const Value& clause = parts[i];
     Place clausePlace = itemPlace(call.form, i, call.place);
-    if (!isNil(clause) && listLength(clause) < 0) failAt(clausePlace, "cond: the clause " + printValue(clause) + " is not a list");
+    if (!isNil(clause) && listLength(clause) < 0)
+      failAt(clausePlace, "cond: the clause " + printValue(clause) + " is not a list");
     Forms items = itemsOf(clause);
     if (items.empty()) continue;
     Value result = evaluateAt(lisp, items[0], itemPlace(clause, 0, clausePlace));

@@ -88,7 +88,8 @@ void writeEntity(std::string& out, const std::string& indent, const Drawing& d, 
         out += svgPoint(e.points[i]);
       }
       // A wide polyline as AutoCAD draws it: the width across, square ends, mitred corners.
-      std::string width = e.width == 0 ? "" : " stroke-width=\"" + num(e.width) + "\" stroke-linecap=\"butt\" stroke-linejoin=\"miter\"";
+      std::string width =
+          e.width == 0 ? "" : " stroke-width=\"" + num(e.width) + "\" stroke-linecap=\"butt\" stroke-linejoin=\"miter\"";
       out += "\"" + stroke + width + "/>\n";
       break;
     }
