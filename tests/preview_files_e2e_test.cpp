@@ -426,6 +426,38 @@ TEST(PreviewFiles, AFailedStandardOutputIsReportedWithExit1) {
   EXPECT_EQ(r.err, "hingecut: cannot write to standard output: Broken pipe\n");
 }
 
+// A standard descriptor closed at the start is opened on /dev/null for what it is used for:
+// standard output for writing, so that the line naming the files goes nowhere and the run ends
+// with 0; the files themselves never take its number.
+TEST(PreviewFiles, AClosedStandardOutputIsOutputToNul) {
+  for (int closedFd : {0, 1, 2}) {
+    SCOPED_TRACE("descriptor " + std::to_string(closedFd) + " closed");
+    TempDir dir, logs;
+    writeFile(dir.file("DOOR.LSP"), doorRoutine());
+    pid_t child = fork();
+    if (child == 0) {
+      int out = open((logs.path() + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int err = open((logs.path() + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int in = open("/dev/null", O_RDONLY);
+      if (out < 0 || err < 0 || in < 0) _exit(200);
+      dup2(in, 0), dup2(out, 1), dup2(err, 2);
+      close(in), close(out), close(err);
+      close(closedFd);
+      execProgram(dir.path(), {}, {"--preview", "DOOR.LSP"});
+    }
+    Outcome r = finishPreview(child, logs.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (closedFd != 2) {
+      EXPECT_EQ(r.err, "");
+    }
+    if (closedFd != 1) {
+      EXPECT_EQ(r.out, "hingecut: wrote DOOR.dxf and DOOR.svg\n");
+    }
+    EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"DOOR.LSP", "DOOR.dxf", "DOOR.svg"}));
+    EXPECT_EQ(readFile(dir.file("DOOR.dxf")).substr(0, 9), "  0\r\nSECT");
+  }
+}
+
 // An address-space limit the drawing does not fit in: one message, exit 1, no files, instead of
 // an abort on an uncaught allocation failure. (AddressSanitizer needs terabytes of address space.)
 TEST(PreviewFiles, RunningOutOfMemoryIsOneMessageAndNothingWritten) {
