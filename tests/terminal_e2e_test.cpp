@@ -233,6 +233,46 @@ std::vector<std::string> narrowLinesWithAbc() {
           "Enter a Name for the LISP File: <HINGECU", "T>: abc"};
 }
 
+// The screen's size at the 43-row edge: 42 terminal rows give 25, 43 and 44 give 43. The routine
+// sent to CON scrolls the window (every row but the last, the label row, which stays blank) until
+// an overflow stops it with a report; the window then holds the last rows of what a redirected
+// run of the same answers writes, and the key prompt.
+TEST_F(OtherTerminal, RoutineToConScrollsTheWindowAboveTheLabelRow) {
+  const std::vector<std::string> answers = {"con", "", "", "", "", "", "1E400", "", ""};
+  TempDir batch;
+  ProgramRun reference = runProgram(batch.path(), answersFile(answers));
+  ASSERT_EQ(reference.exitStatus, 1);
+  std::vector<std::string> written;  // each line as the terminal shows it
+  std::string text = reference.output + "\r\nHit any key to return to system";
+  for (size_t at = 0; at <= text.size();) {
+    size_t end = std::min(text.find("\r\n", at), text.size());
+    std::string line = text.substr(at, end - at);
+    line.erase(line.find_last_not_of(' ') + 1);
+    written.push_back(line == std::string(79, '\xC4') ? rule() : line);
+    at = end + 2;
+  }
+  for (int terminalRows : {42, 43, 44}) {
+    SCOPED_TRACE(std::to_string(terminalRows) + " terminal rows");
+    TempDir here;
+    TmuxSession pane;
+    ASSERT_TRUE(startInTmux(pane, here.path(), 80, terminalRows));
+    for (const std::string& answer : answers) {
+      sendLiteral(pane, answer);
+      sendKey(pane, "Enter");
+    }
+    size_t windowRows = terminalRows >= 43 ? 42 : 24;
+    std::vector<std::string> expected(written.end() - static_cast<long>(windowRows), written.end());
+    expected.resize(static_cast<size_t>(terminalRows));
+    TmuxScreen last;
+    bool shown = waitForScreen(pane, [&](const TmuxScreen& s) { return s.lines == expected; }, last);
+    EXPECT_TRUE(shown) << last.text();
+    EXPECT_TRUE(cursorAt(last, 31, static_cast<int>(windowRows) - 1, false)) << last.text();
+    ASSERT_TRUE(waitUntilBlocked(programPid(pane)));
+    sendKey(pane, "Enter");
+    EXPECT_EQ(waitForExit(pane), 1);
+  }
+}
+
 TEST_F(OtherTerminal, SmallWindowsShowTheScreensFirstColumnsNeverWrapped) {
   struct { int columns, rows; } sizes[] = {{30, 12}, {39, 20}};
   for (const auto& size : sizes) {
