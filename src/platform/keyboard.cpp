@@ -258,6 +258,7 @@ bool takeBufferedKey(KeyboardRecord& keyboard, KeyWord& key, bool noMoreSoon) {
     bool suspend = isSuspendKey(keyboard, decoded);
     dropFront(keyboard, decoded.used);
     if (suspend) {
+      keyboard.suspendTyped = true;
       raise(SIGTSTP);  // recorded by its handler (or ignored, as it was at start)
       if (keyboard.repaintPending) return false;
     } else if (decoded.result == DecodeResult::key) {

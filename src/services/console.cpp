@@ -513,14 +513,17 @@ int readRedirectedInput() {
 void actOnSignals() {
   clearSignalArrival();
   // A stop gives the terminal back first; once continued (after our stop or anyone's), the
-  // terminal is taken again and every cell sent again.
+  // terminal is taken again and every cell sent again. The suspend key stops the whole group.
   bool stopped = takeStopRequest() && hasDisplay();
+  bool byKey = console.keyboard.suspendTyped;
+  console.keyboard.suspendTyped = false;
   if (stopped) {
     restoreTerminalForStop(console.display);
-    stopLikeTerminalStop();
+    stopLikeTerminalStop(byKey);
   }
   if ((takeResumeNote() || stopped) && hasDisplay()) {
-    reenterRawModeFromSignal(console.display);
+    reenterRawMode(console.display);
+    takeResumeNote();  // the fg that ended a stop in the background (bg) while raw mode was taken
     requestFullRepaint(console.display);
   }
   if (!hasDisplay()) console.keyboard.repaintPending = 0;
