@@ -216,9 +216,12 @@ pid_t programPid(TmuxSession& session) {
   while (!shell.empty() && (shell.back() == '\n' || shell.back() == ' ')) shell.pop_back();
   if (shell.empty()) return -1;
   std::istringstream children(readFile("/proc/" + shell + "/task/" + shell + "/children"));
-  pid_t child = -1;
-  children >> child;
-  return child;
+  pid_t first = -1;
+  for (pid_t child; children >> child;) {
+    if (first < 0) first = child;
+    if (readFile("/proc/" + std::to_string(child) + "/comm") == "hingecut\n") return child;  // a pipeline's
+  }
+  return first;
 }
 
 bool waitUntilBlocked(pid_t pid, int timeoutMs) {

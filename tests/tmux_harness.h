@@ -86,7 +86,7 @@ bool waitForScreen(TmuxSession& session, const std::function<bool(const TmuxScre
                    TmuxScreen& last, int timeoutMs = 10000);
 // The exit status of hingecut, waiting up to `timeoutMs`; -1 when it has not ended by then.
 int waitForExit(TmuxSession& session, int timeoutMs = 10000);
-// The process id of hingecut in the pane, or -1.
+// The process id of hingecut in the pane (among the commands of a pipeline too), or -1.
 pid_t programPid(TmuxSession& session);
 // Polls /proc until process `pid` sleeps in a wait (state S), up to `timeoutMs`; false when it
 // has ended or never waits.

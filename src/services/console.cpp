@@ -44,6 +44,10 @@ struct ConsoleState {
   bool inputRedirected = true;    // until consoleStart finds a terminal, neither handle is the console
   bool outputRedirected = true;
   bool drawsDialogue = false;     // output redirected, and the whole screen shown on the terminal too
+  // While the dialogue is drawn on the terminal, what goes to standard output (a pipe to tee, say,
+  // which shows it on that terminal too) is held until the terminal is given back at the end.
+  bool holdsOutput = false;
+  std::string heldOutput;
   // A terminal that cannot place the cursor (TERM=dumb), used as redirected input and output:
   bool lineTerminalOutput = false;  // standard output is it: glyphs in the locale's characters
   bool lineTerminalInput = false;   // standard input is it: lines the terminal edited
@@ -80,6 +84,10 @@ bool screenShowsOutput() { return !console.outputRedirected || console.drawsDial
 // never as raw code page 437 bytes (control bytes stay what they are). The display's caps, read
 // before that terminal was given up, hold the locale's character set.
 void writeOutputBytes(const std::string& bytes) {
+  if (console.holdsOutput) {
+    console.heldOutput += bytes;
+    return;
+  }
   if (!console.lineTerminalOutput) {
     writeStandardOutput(bytes.data(), bytes.size());
     return;
@@ -293,6 +301,7 @@ void consoleStart() {
   // The display draws the dialogue only for a redirected output; not once it was refused, which
   // made the input redirected too.
   console.drawsDialogue = console.display.drawsDialogue && !console.inputRedirected;
+  console.holdsOutput = console.drawsDialogue;
   console.keyboard.decoding = console.display.caps.keys;
   ScreenSize size{80, 25};
   console.modeToSet = false;
@@ -344,6 +353,11 @@ void consoleEnd() {
     flushTerminal(console.display);
   }
   closeTerminalDisplay(console.display);
+  if (console.holdsOutput) {
+    console.holdsOutput = false;
+    writeOutputBytes(console.heldOutput);
+    console.heldOutput.clear();
+  }
 }
 
 // ---- Where the console stands, and text at the cursor ----

@@ -12,7 +12,8 @@
 
 // Once, before the dialogue: reads the display and the standard handles. Writes nothing.
 void consoleStart();
-// Part of every end of the run: labels removed, cursor shown with its saved shape, terminal restored.
+// Part of every end of the run: labels removed, cursor shown with its saved shape, terminal restored;
+// then the output held while the dialogue was drawn on the terminal goes to standard output.
 // Safe to call when consoleStart never ran, and more than once.
 void consoleEnd();
 
