@@ -368,7 +368,12 @@ bool hasTerminalDisplay() { return hasDisplay(); }
 int screenWidth() { return console.width; }
 bool cursorAtPendingWrap() { return console.cursorColumn > console.width; }
 
-void clearScreen() { blankWholeScreen(); }
+void clearScreen() {
+  // Redirected input never waits for a key, so the terminal is brought up to date only now and
+  // then: what the screen holds goes out before the clear, which scrolls it into the scrollback.
+  if (console.inputRedirected && console.screenUsed) presentScreen();
+  blankWholeScreen();
+}
 
 void writeText(const std::string& text, bool endsLine) {
   if (console.outputRedirected) {
