@@ -94,6 +94,9 @@ struct KeyDecode {
   KeyWord key;
 };
 
+// The key word of a typed character: its code page 437 byte, or refused (unmappedCharacterScan)
+// when code page 437 has no such character.
+KeyWord keyOfCharacter(char32_t codePoint);
 // Waits for one whole key. Returns false when a signal interrupted the wait and one of
 // signalPending / repaintPending is set; a pending break gives the key word 0000h.
 bool takeKey(KeyboardRecord& keyboard, KeyWord& key);

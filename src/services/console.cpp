@@ -42,6 +42,7 @@ struct ConsoleState {
   uint8_t blankAttribute = 7;
   bool labelsShown = false;
   bool inputRedirected = true;    // until consoleStart finds a terminal, neither handle is the console
+  bool utf8Locale = false;        // the locale's character set is UTF-8
   bool outputRedirected = true;
   bool drawsDialogue = false;     // output redirected, and the whole screen shown on the terminal too
   // While the dialogue is drawn on the terminal, what goes to standard output (a pipe to tee, say,
@@ -301,6 +302,7 @@ void consoleStart() {
   // The display draws the dialogue only for a redirected output; not once it was refused, which
   // made the input redirected too.
   console.drawsDialogue = console.display.drawsDialogue && !console.inputRedirected;
+  console.utf8Locale = localeIsUtf8();
   console.holdsOutput = console.drawsDialogue;
   console.keyboard.decoding = console.display.caps.keys;
   ScreenSize size{80, 25};
@@ -363,6 +365,7 @@ void consoleEnd() {
 // ---- Where the console stands, and text at the cursor ----
 
 bool inputRedirected() { return console.inputRedirected; }
+bool utf8Locale() { return console.utf8Locale; }
 bool outputRedirected() { return console.outputRedirected; }
 bool hasTerminalDisplay() { return hasDisplay(); }
 int screenWidth() { return console.width; }

@@ -19,6 +19,8 @@ void consoleEnd();
 
 // Where the console stands: what the ends of the run, the line entry and the channels ask.
 bool inputRedirected();
+// The locale's character set is UTF-8 (read by consoleStart).
+bool utf8Locale();
 bool outputRedirected();
 bool hasTerminalDisplay();
 int screenWidth();
