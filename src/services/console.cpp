@@ -545,7 +545,7 @@ void actOnSignals() {
   }
   if ((takeResumeNote() || stopped) && hasDisplay()) {
     reenterRawMode(console.display);
-    takeResumeNote();  // the fg that ended a stop in the background (bg) while raw mode was taken
+    takeResumeNote();  // the fg that ended a stop by the terminal while raw mode was being taken
     requestFullRepaint(console.display);
   }
   if (!hasDisplay()) console.keyboard.repaintPending = 0;
