@@ -363,6 +363,26 @@ TEST_F(OtherTerminal, ClearsKeepWhatWasShownBeforeAndTheDialogueInTheScrollback)
   EXPECT_TRUE(std::equal(dialogue.begin(), dialogue.end(), title)) << "the dialogue as it was shown";
 }
 
+// `hingecut < answers.txt` at a terminal never waits for a key: the screen goes out before the
+// last clear all the same, so the scrollback holds the whole dialogue, answers echoed.
+TEST_F(OtherTerminal, AnAnswersFileLeavesTheWholeDialogueInTheScrollback) {
+  writeFile(dir.file("answers.txt"), answersFile(answersFor("door")));
+  tmux.redirection = "< answers.txt";
+  tmux.readyText.clear();
+  start(80, 25);
+  ASSERT_EQ(waitForExit(tmux), 0);
+  screen = captureScreen(tmux);
+  EXPECT_TRUE(screenIs(screen, {})) << screen.text();
+  std::vector<std::string> dialogue = dialogueLines();
+  dialogue[4] += " door";
+  std::vector<std::string> history = captureHistory(tmux);
+  auto title = std::find(history.begin(), history.end(), dialogue[0]);
+  ASSERT_NE(title, history.end());
+  ASSERT_GE(history.end() - title, static_cast<long>(dialogue.size()));
+  EXPECT_TRUE(std::equal(dialogue.begin(), dialogue.end(), title)) << "the dialogue as it was shown";
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineFor("door"));
+}
+
 TEST_F(OtherTerminal, EndsBySignalLeaveTheCursorAtColumn1OfTheRowBelow) {
   for (int signalNumber : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signalNumber);
