@@ -186,6 +186,41 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{3, "A \"B\"", "HINGECUT.LSP", {{58, "        (command \"layer\" \"m\" \"A \"B\"\" \"\")"}, {59, "        (command \"color\" \"bylayer\")"}}, 102,
                    "58:34: LAYER option 910.0 is not one the preview knows (m, s, n)"}));
 
+// In a UTF-8 locale (the runs' LANG=C.UTF-8) a line of an answers file that is UTF-8 text holding
+// a character outside ASCII gives the keys typing it would (U with diaeresis is code page 437 0x9A;
+// the euro sign, which code page 437 lacks, is refused with a beep); every other line, and every
+// line in another locale, is taken byte for byte, so that code page 437 answer files keep working.
+TEST(BatchRun, Utf8AnswerLinesAreReadAsTypedInAUtf8Locale) {
+  const std::vector<std::string> utf8 = {};
+  const std::vector<std::string> plain = {"LC_ALL=C"};
+  struct { const char* what; std::vector<std::string> locale; std::string line; std::string stored; std::string echoed; } cases[] = {
+      {"UTF-8 text", utf8, "T\xC3\x9CREN", "T\x9AREN", "T\x9AREN"},
+      {"a character code page 437 lacks", utf8, "T\xE2\x82\xAC" "R", "TR", "\aTR"},
+      {"code page 437 text", utf8, "T\x9AREN", "T\x9AREN", "T\x9AREN"},
+      {"UTF-8 and code page 437 in one line", utf8, "\xC3\x9C\x9A", "\xC3\x9C\x9A", "\xC3\x9C\x9A"},
+      {"UTF-8 text under LC_ALL=C", plain, "T\xC3\x9CREN", "T\xC3\x9CREN", "T\xC3\x9CREN"},
+      {"UTF-8 text under LC_CTYPE=POSIX", {"LC_CTYPE=POSIX"}, "T\xC3\x9CREN", "T\xC3\x9CREN", "T\xC3\x9CREN"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::vector<std::string> answers = allEnter;
+    answers[1] = c.line;
+    RunOptions options;
+    options.environment = c.locale;
+    ProgramRun run = runProgram(dir.path(), answersFile(answers), options);
+    EXPECT_EQ(run.exitStatus, 0);
+    answers[1] = c.echoed;
+    EXPECT_EQ(run.output, transcript(answers));
+    // The routine of the stored bytes, as a run in the C locale writes it.
+    TempDir bytes;
+    answers[1] = c.stored;
+    options.environment = plain;
+    runProgram(bytes.path(), answersFile(answers), options);
+    EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), readFile(bytes.file("HINGECUT.LSP")));
+  }
+}
+
 TEST(BatchRun, MenuOnlyForAWholeYOrCapitalY) {
   for (const char* answer : {"yes", "Yes", "n", "N", " y", "y ", ""}) {
     TempDir dir;

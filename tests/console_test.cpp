@@ -347,6 +347,8 @@ TEST(ScreenSize, FromTheTerminalsSize) {
   struct { int columns, rows, width, height; } cases[] = {
       {80, 25, 80, 25}, {200, 60, 80, 50}, {80, 49, 80, 43}, {100, 42, 80, 25},
       {79, 25, 40, 25}, {40, 25, 40, 25}, {80, 24, 80, 24}, {80, 10, 80, 10}, {80, 1, 80, 2},
+      // Each size at its edge: 43 and 50 rows are taken as they are, one row fewer is the size below.
+      {80, 43, 80, 43}, {80, 50, 80, 50}, {80, 26, 80, 25}, {80, 2, 80, 2}, {39, 43, 40, 43},
   };
   for (const auto& c : cases) {
     ScreenSize size = screenSizeFor(c.columns, c.rows);

@@ -127,6 +127,16 @@ TEST(FullPath, LengthLimitCountsTheCurrentDirectory) {
   EXPECT_EQ(path.size(), 129u);
   EXPECT_EQ(buildFullPath("AB\\..\\ABCDE", 'C', directory, path), 0);
   EXPECT_EQ(buildFullPath("x", 'C', std::string(126, 'D'), path), 64);  // the directory alone is too long
+  // The current directory alone at the bound and one past it: "C:" names it with nothing added.
+  EXPECT_EQ(buildFullPath("C:", 'C', std::string(125, 'D'), path), 0);  // "C:\" + 125 + "\" = 129
+  EXPECT_EQ(path.size(), 129u);
+  EXPECT_EQ(buildFullPath("C:", 'C', std::string(126, 'D'), path), 64);
+  // A separator or a dot as the 129th and 130th byte.
+  EXPECT_EQ(buildFullPath("ABCD\\", 'C', directory, path), 0);
+  EXPECT_EQ(path.size(), 129u);
+  EXPECT_EQ(buildFullPath("ABCDE\\", 'C', directory, path), 64);
+  EXPECT_EQ(buildFullPath("ABCD.", 'C', directory, path), 0);
+  EXPECT_EQ(buildFullPath("ABCDE.", 'C', directory, path), 64);
   EXPECT_EQ(buildFullPath("\\x", 'C', std::string(126, 'D'), path), 0);   // an absolute name needs none
 }
 

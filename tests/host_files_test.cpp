@@ -1,5 +1,6 @@
 // The real program on a real Linux system: closed standard descriptors, UTF-8 host file names,
-// symbolic links owned by others, and FIFOs, sockets and device nodes at the output's name.
+// symbolic links owned by others or too many, read-only files, and FIFOs, sockets and device
+// nodes at the output's name.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -292,6 +293,56 @@ TEST(SymbolicLinks, FollowedOnlyWhenOwnedByTheRunningUser) {
       if (c.targetExists) {
         EXPECT_EQ(readFile(dir.file("target")), "precious") << c.what;
       }
+    }
+  }
+}
+
+// A chain of the running user's own links is followed as far as the kernel would follow one:
+// 40 links lead to the file, a 41st ends the run with "Path not found" and nothing written.
+TEST(SymbolicLinks, FortyAreFollowedAndOneMoreIsALoop) {
+  for (int links : {40, 41}) {
+    SCOPED_TRACE(std::to_string(links) + " links");
+    TempDir dir;
+    // DOOR.LSP -> l1 -> ... -> l(links - 1) -> the file l(links)
+    std::string from = "DOOR.LSP";
+    for (int i = 1; i < links + 1; ++i) {
+      std::string to = "l" + std::to_string(i);
+      ASSERT_EQ(symlink(to.c_str(), dir.file(from).c_str()), 0);
+      from = to;
+    }
+    writeFile(dir.file(from), "old");
+    ProgramRun run = runProgram(dir.path(), answersFile(answersFor("door")));
+    if (links == 40) {
+      EXPECT_EQ(run.exitStatus, 0);
+      EXPECT_EQ(readFile(dir.file(from)), routineFor("door"));
+    } else {
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.output, transcript(answersFor("door")) + report("Path not found", "0002:0000"));
+      EXPECT_EQ(readFile(dir.file(from)), "old");
+    }
+    EXPECT_EQ(listDirectory(dir.path()).size(), static_cast<size_t>(links + 1));
+  }
+}
+
+// ---- Read-only files ----
+
+// Read-only is a file without any write bit, for root too: one write bit of any class is enough
+// for the program to write the file (root's own rights then let it), none at all refuses it.
+TEST(ReadOnlyFiles, AreThoseWithoutAnyWriteBit) {
+  if (geteuid() != 0) GTEST_SKIP() << "the write bits of other classes count only for root";
+  for (mode_t mode : {0444, 0400, 0555, 0000, 0200, 0020, 0002, 0464, 0446, 0644}) {
+    SCOPED_TRACE("mode " + std::to_string(mode >> 6) + std::to_string((mode >> 3) & 7) + std::to_string(mode & 7));
+    TempDir dir;
+    writeFile(dir.file("DOOR.LSP"), "old");
+    ASSERT_EQ(chmod(dir.file("DOOR.LSP").c_str(), mode), 0);
+    ProgramRun run = runProgram(dir.path(), answersFile(answersFor("door")));
+    if ((mode & 0222) == 0) {
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.output, accessErrorReport("door"));
+      EXPECT_EQ(readFile(dir.file("DOOR.LSP")), "old");
+    } else {
+      EXPECT_EQ(run.exitStatus, 0);
+      EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineFor("door"));
     }
   }
 }

@@ -1,5 +1,6 @@
 // A key sequence whose bytes arrive in two reads: within the Esc wait it is one key; a lone Esc
-// whose wait ran out stays the Esc key and the bytes after it are keys of their own.
+// whose wait ran out stays the Esc key and the bytes after it are keys of their own; the
+// program's own wait is 25 ms.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -64,6 +65,17 @@ TEST_F(KeySequenceInTwoReads, AfterTheEscWaitTheEscStandsAlone) {
   EXPECT_EQ(take(1), std::vector<KeyWord>{esc});
   type("[A");
   EXPECT_EQ(take(2), (std::vector<KeyWord>{bracket, letterA}));
+}
+
+// The program's wait, left as it is: a lone Esc is taken no sooner than 25 ms after it came (a
+// loaded machine only makes that later), and well within a second.
+TEST_F(KeySequenceInTwoReads, TheProgramsEscWaitIs25Milliseconds) {
+  type("\x1b");
+  auto typed = std::chrono::steady_clock::now();
+  EXPECT_EQ(take(1), std::vector<KeyWord>{esc});
+  auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - typed);
+  EXPECT_GE(waited.count(), 25);
+  EXPECT_LT(waited.count(), 1000);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,23 @@ TEST(DecodeKey, ByteSequencesGiveKeyWordsWhateverTheSplitBetweenReads) {
     for (size_t split = 0; split < c.bytes.size(); ++split)
       EXPECT_EQ(describe(decodeInTwoReads(c.bytes, split)), describe(c.keys)) << c.name << ", split at " << split;
   }
+}
+
+// xterm's modifier parameter m is 1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8; Meta changes nothing,
+// and of the keys held the PC gives the Alt code before the Ctrl code before the Shift code.
+// F1 has all four: 3B plain, 54 Shift, 5E Ctrl, 68 Alt. m outside 1..16 is no key.
+TEST(DecodeKey, EveryXtermModifierGivesItsPcCode) {
+  const uint8_t plain = 0x3B, shift = 0x54, ctrl = 0x5E, alt = 0x68;
+  const uint8_t byModifier[17] = {0,     plain, shift, alt, alt, ctrl, ctrl, alt, alt,
+                                  plain, shift, alt,   alt, ctrl, ctrl, alt,  alt};
+  for (int m = 1; m <= 16; ++m) {
+    std::string sequence = "\x1b[1;" + std::to_string(m) + "P";
+    EXPECT_EQ(describe(decodeInTwoReads(sequence, sequence.size())), describe({scan(byModifier[m])})) << "m " << m;
+    EXPECT_EQ(describe(decodeInTwoReads("\x1b" + sequence, sequence.size() + 1)), describe({scan(alt)}))
+        << "Esc before the sequence adds Alt to m " << m;
+  }
+  for (const char* outside : {"\x1b[1;0P", "\x1b[1;17P", "\x1b[1;99P"})
+    EXPECT_EQ(describe(decodeInTwoReads(outside, std::strlen(outside))), "") << outside + 1;
 }
 
 TEST(DecodeKey, PartialSequencesAskForMoreUntilNothingMoreComes) {

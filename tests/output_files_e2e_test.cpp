@@ -201,14 +201,13 @@ TEST(OutputNamesEndToEnd, ConDeviceTextIsPartOfTheScreenOnATerminal) {
 }
 
 // With standard output redirected, the display is the terminal of standard input: CON text goes
-// there, and only the dialogue and the report go to standard output.
+// there, and only the dialogue and the report go to standard output (at the end of the run).
 TEST(OutputNamesEndToEnd, ConDeviceGoesToTheTerminalWhenStandardOutputIsRedirected) {
   if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
   TempDir dir;
   TmuxSession tmux;
   tmux.redirection = "> out.txt";
   ASSERT_TRUE(startInTmux(tmux, dir.path()));  // the dialogue shows on the terminal
-  ASSERT_NE(readFile(dir.file("out.txt")).find(prompts[0]), std::string::npos) << "the program never asked";
   answerWithOverflowingJamb(tmux);
   TmuxScreen screen;
   std::string lastCon = lastRows(conTextBeforeOverflow(), 1)[0];
@@ -216,7 +215,9 @@ TEST(OutputNamesEndToEnd, ConDeviceGoesToTheTerminalWhenStandardOutputIsRedirect
     return std::find(s.lines.begin(), s.lines.end(), lastCon) != s.lines.end();
   }, screen);
   EXPECT_TRUE(shown) << screen.text();
+  ASSERT_EQ(waitForExit(tmux), 1);
   std::string output = readFile(dir.file("out.txt"));
+  EXPECT_NE(output.find(prompts[0]), std::string::npos) << "the program never asked";
   EXPECT_EQ(output.find("(defun"), std::string::npos) << output;
   std::string report = "\r\nOverflow in module HINGECUT at address 0002:02F1\r\n";
   ASSERT_GE(output.size(), report.size());

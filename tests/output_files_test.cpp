@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -214,7 +215,7 @@ TEST_F(OutputFiles, ClosingAFreeChannelDoesNothingAndCloseAllWritesEveryChannel)
 }
 
 struct ErrorEndCase {
-  const char* what;
+  std::string what;
   std::function<void()> body;
   int errorNumber;
   const char* place;
@@ -266,6 +267,62 @@ TEST_F(OutputFiles, DevicesOfTheServiceAndNamesThatCannotBeOpened) {
        64, "0002:0000"},
   });
   EXPECT_EQ(names(), std::vector<std::string>{"plain"});  // made by the "file as directory" case
+}
+
+// COM1: and COM2: read the text after the colon as settings: speed, parity, data bits, stop bits,
+// then further options; valid settings find no line here (68), anything else is a bad name (64).
+TEST_F(OutputFiles, ComDeviceSettingsAreCheckedFieldByField) {
+  const std::vector<std::pair<const char*, int>> settings = {
+      {"", 68},           {"75", 68},         {"110", 68},           {"9600", 68},         {"19200", 64},
+      {"9601", 64},       {"96OO", 64},       {",N", 68},            {",e", 68},           {",O", 68},
+      {",S", 68},         {",M", 68},         {",X", 64},            {",NE", 64},          {",,4", 68},
+      {",,8", 68},        {",,3", 64},        {",,9", 64},           {",,,1", 68},         {",,,1.5", 68},
+      {",,,2", 68},       {",,,3", 64},       {",,,1.0", 64},        {",,,,RS", 68},       {",,,,CS", 68},
+      {",,,,CS0", 68},    {",,,,ds1000", 68}, {",,,,CD", 68},        {",,,,CSX", 64},      {",,,,CS-1", 64},
+      {",,,,XX", 64},     {",,,,LF,PE,BIN,ASC", 68},               {",,,,RS,RS", 68},    {" 300 , N , 7 , 2 ", 68},
+      {"1200,N,8,1,LF", 68}, {"1200,N,8,1,LF,X", 64},              {".lsp", 64},         {"9600,N,8,1.lsp", 64},
+  };
+  std::vector<ErrorEndCase> cases;
+  for (const auto& [options, error] : settings)
+    for (const char* device : {"COM1:", "com2:"}) {
+      std::string name = device + std::string(options);
+      cases.push_back({name, [name] { openOutputFile(name, 1, openPlace); }, error, "0002:0000"});
+    }
+  expectErrorEnds(cases);
+  EXPECT_TRUE(names().empty());
+}
+
+// The DOS device names, whatever the case, the extension and the directory: PRN, AUX, COM1 to
+// COM4 and LPT1 to LPT3 have no hardware and fail at the first write; NUL discards; a name that
+// only begins or ends like one is a file.
+TEST_F(OutputFiles, DeviceNamesAreTheLastPartWithoutItsExtension) {
+  for (const char* device : {"PRN", "AUX", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"})
+    for (const std::string& name : {std::string(device) + ".lsp", "nosuch\\" + std::string(device),
+                                    "X\\" + std::string(device) + ".MNU"}) {
+      std::string lower = name;
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      for (const std::string& given : {name, lower}) {
+        ChildEnd end = runInChild([&] {
+          openOutputFile(given, 1, openPlace);
+          writeChannelLine(1, ";", writePlace);
+        });
+        EXPECT_EQ(end.exitStatus, 1) << given;
+        EXPECT_EQ(end.output, report("Device timeout", "0002:0030")) << given;
+      }
+    }
+  EXPECT_TRUE(names().empty());
+  const std::vector<std::string> files = {"COM5.LSP", "COM0.LSP", "LPT4.LSP", "LPT0.LSP", "PRNX.LSP", "XPRN.LSP",
+                                          "AUX1.LSP", "COM.LSP",  "NULL.LSP", "CONS.LSP", "CON1.LSP", "COM10.LSP"};
+  for (const std::string& file : files) {
+    std::string name = file;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    openOutputFile(name, 1, openPlace);
+    writeChannelLine(1, "a file", writePlace);
+    closeChannel(1, closePlace);
+  }
+  std::vector<std::string> sorted = files;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(names(), sorted);
 }
 
 TEST_F(OutputFiles, ReadOnlyFileAndDirectoryOfTheNameGiveAccessError) {
@@ -341,6 +398,27 @@ TEST_F(OutputFiles, ASignalWhileWritingKeepsEveryByteHandedOver) {
   EXPECT_EQ(end.exitStatus, 143);
   EXPECT_EQ(end.output, "") << "an end by signal writes no report";
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")), std::string(1024, 'a'));
+}
+
+// A signal that ends the run while a channel holds bytes, and then the close fails on a full disk:
+// the failure is reported and the channels after it are still written, but the status stays that
+// of the signal (the same failed close after an error gives status 1, as the test below shows).
+TEST_F(OutputFiles, AFailedCloseAfterASignalKeepsTheSignalsStatus) {
+  ChildEnd end = runInChild(
+      [] {
+        consoleStart();  // the run's signal handlers, with both handles redirected
+        openOutputFile("door.lsp", 1, openPlace);
+        writeChannelText(1, std::string(300, 'd'), writePlace);
+        openOutputFile("menu.mnu", 2, openPlace);
+        writeChannelLine(2, "menu", writePlace);
+        raise(SIGTERM);
+        writeChannelText(1, std::string(300, 'e'), writePlace);  // the buffer write sees the signal
+      },
+      100);
+  EXPECT_EQ(end.exitStatus, 143);
+  EXPECT_EQ(end.output, report("Disk full", "0004:0000"));
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), std::string(100, 'd'));
+  EXPECT_EQ(readFile(dir.file("MENU.MNU")), "menu\r\n");
 }
 
 // The end after an error closes the channels; one that fails there was freed first, so the end

@@ -317,18 +317,67 @@ TEST(PreviewFiles, AFileSizeLimitBetweenTheTwoSizesWritesNeitherAndSaysWhy) {
   }
 }
 
+// A copy of the program in `folder` that another user may run wherever the build folder is.
+std::string copyForEveryone(const TempDir& folder) {
+  const std::string program = folder.file("hingecut");
+  writeFile(program, readFile(HINGECUT_BINARY));
+  EXPECT_EQ(chmod(folder.path().c_str(), 0755), 0);
+  EXPECT_EQ(chmod(program.c_str(), 0755), 0);
+  return program;
+}
+
+// An existing BASE.dxf may be replaced when it has a write bit and the running user may write
+// it: for root any write bit will do, for another user the bits of the class the user is in
+// (owner, group or others) decide.
+TEST(PreviewFiles, AnExistingFileIsReplacedOnlyWhenTheUserMayWriteIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files away and run the preview as another user";
+  const uid_t root = 0, other = 65534;
+  struct Case {
+    uid_t runAs, owner;
+    mode_t mode;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {root, root, 0444, false},   {root, root, 0464, true},    {root, root, 0446, true},
+      {root, root, 0244, true},    {root, other, 0004, false},  {other, root, 0646, true},
+      {other, root, 0664, false},  {other, other, 0644, true},  {other, other, 0466, false},
+      {other, other, 0244, true},
+  };
+  TempDir programDir;
+  const std::string program = copyForEveryone(programDir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("run by " + std::to_string(c.runAs) + ", plan.dxf of " + std::to_string(c.owner) + " mode " +
+                 std::to_string(c.mode >> 6) + std::to_string((c.mode >> 3) & 7) + std::to_string(c.mode & 7));
+    TempDir dir;
+    ASSERT_EQ(chmod(dir.path().c_str(), 0777), 0);  // no sticky bit: anyone may replace a name in it
+    writeFile(dir.file("DOOR.LSP"), doorRoutine());
+    ASSERT_EQ(chmod(dir.file("DOOR.LSP").c_str(), 0644), 0);
+    writeFile(dir.file("plan.dxf"), "old drawing\n");
+    ASSERT_EQ(chown(dir.file("plan.dxf").c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(chmod(dir.file("plan.dxf").c_str(), c.mode), 0);
+    RunOptions options;
+    options.program = program;
+    if (c.runAs != root) options.user = static_cast<int>(c.runAs);
+    Outcome r = preview(dir.path(), {"DOOR.LSP", "-o", "plan"}, options);
+    if (c.replaced) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(readFile(dir.file("plan.dxf")).substr(0, 9), "  0\r\nSECT");
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "hingecut: cannot write plan.dxf: Permission denied\n");
+      EXPECT_EQ(readFile(dir.file("plan.dxf")), "old drawing\n");
+    }
+  }
+}
+
 // In a shared directory with the sticky bit, BASE.dxf belongs to another user and anyone may
 // write it, but only its owner may replace it: the SVG is in place when the DXF's rename fails,
 // and is taken back.
 TEST(PreviewFiles, ARenameThatFailsAfterTheFirstTakesTheFirstBack) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the preview as another user";
   const int user = 65534;
-  // A copy of the program that the other user may run wherever the build folder is.
   TempDir programDir;
-  ASSERT_EQ(chmod(programDir.path().c_str(), 0755), 0);
-  const std::string program = programDir.file("hingecut");
-  writeFile(program, readFile(HINGECUT_BINARY));
-  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  const std::string program = copyForEveryone(programDir);
   for (bool oldPicture : {true, false}) {
     SCOPED_TRACE(oldPicture ? "BASE.svg of the user's own" : "no BASE.svg");
     TempDir dir;
@@ -491,6 +540,38 @@ TEST(PreviewFiles, AFailedStandardOutputIsReportedWithExit1) {
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(r.killed);
   EXPECT_EQ(r.err, "hingecut: cannot write to standard output: Broken pipe\n");
+}
+
+// A standard descriptor closed at the start is opened on /dev/null for what it is used for:
+// standard output for writing, so that the line naming the files goes nowhere and the run ends
+// with 0; the files themselves never take its number.
+TEST(PreviewFiles, AClosedStandardOutputIsOutputToNul) {
+  for (int closedFd : {0, 1, 2}) {
+    SCOPED_TRACE("descriptor " + std::to_string(closedFd) + " closed");
+    TempDir dir, logs;
+    writeFile(dir.file("DOOR.LSP"), doorRoutine());
+    pid_t child = fork();
+    if (child == 0) {
+      int out = open((logs.path() + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int err = open((logs.path() + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      int in = open("/dev/null", O_RDONLY);
+      if (out < 0 || err < 0 || in < 0) _exit(200);
+      dup2(in, 0), dup2(out, 1), dup2(err, 2);
+      close(in), close(out), close(err);
+      close(closedFd);
+      execProgram(dir.path(), {}, {"--preview", "DOOR.LSP"});
+    }
+    Outcome r = finishPreview(child, logs.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (closedFd != 2) {
+      EXPECT_EQ(r.err, "");
+    }
+    if (closedFd != 1) {
+      EXPECT_EQ(r.out, "hingecut: wrote DOOR.dxf and DOOR.svg\n");
+    }
+    EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"DOOR.LSP", "DOOR.dxf", "DOOR.svg"}));
+    EXPECT_EQ(readFile(dir.file("DOOR.dxf")).substr(0, 9), "  0\r\nSECT");
+  }
 }
 
 // An address-space limit the drawing does not fit in: one message, exit 1, no files, instead of

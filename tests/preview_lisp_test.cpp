@@ -238,6 +238,47 @@ TEST(PreviewEvaluator, ValuesAsAutoLispGivesThem) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(evaluateText(text).value, expected) << text;
 }
 
+// The built-ins at their edges: substr at and past the last character, the fewest and most
+// arguments each takes, = on dotted pairs that differ only after the dot or in having one, and
+// strcase's second argument nil as absent.
+TEST(PreviewEvaluator, BuiltinsAtTheirEdges) {
+  const std::string hinge = "(setq e (entget (car (entsel \"\\nSelect hinge point of door: \")))) ";
+  const std::string both = hinge + "(setq w (entget (car (entsel \"Pick opposite wall\")))) ";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"(substr \"abc\" 3)", "\"c\""},
+      {"(substr \"abc\" 3 1)", "\"c\""},
+      {"(substr \"abc\" 3 5)", "\"c\""},
+      {"(substr \"abc\" 2 2)", "\"bc\""},
+      {"(substr \"abc\" 4)", "\"\""},
+      {"(substr \"abc\" 1 0)", "\"\""},
+      {"(substr \"abc\" 1 nil)", "\"abc\""},
+      {"(substr \"abc\" 2 -1)", "error 1:17 bad argument to substr: a length of 0 or more wanted, got -1"},
+      {"(substr \"abc\")", "error 1:1 substr: too few arguments"},
+      {"(substr \"abc\" 1 2 3)", "error 1:1 substr: too many arguments"},
+      {"(if)", "error 1:1 if: too few arguments"},
+      {"(if t)", "error 1:1 if: too few arguments"},
+      {"(if t 1 2)", "1"},
+      {"(if nil 1 2)", "2"},
+      {"(if t 1 2 3)", "error 1:1 if: too many arguments"},
+      {"(=)", "error 1:1 =: too few arguments"},
+      {"(= 1)", "T"},
+      {"(= 1 1 2)", "nil"},
+      {hinge + "(assoc 0 e)", "(0 . \"LINE\")"},
+      {both + "(= (assoc 0 e) (assoc 0 w))", "T"},
+      {both + "(= (assoc -1 e) (assoc -1 w))", "nil"},  // the same before the dot, not after it
+      {hinge + "(= (assoc 0 e) (assoc 8 e))", "nil"},
+      {hinge + "(= (cdr (cdr (getvar \"lastpoint\"))) (assoc 0 e))", "nil"},  // (0.0) against (0 . "LINE")
+      {hinge + "(= (assoc 0 e) (cdr (cdr (getvar \"lastpoint\"))))", "nil"},
+      {"(strcase \"Door\")", "\"DOOR\""},
+      {"(strcase \"Door\" nil)", "\"DOOR\""},
+      {"(strcase \"Door\" t)", "\"door\""},
+      {"(strcase \"Door\" 0)", "\"door\""},
+      {"(strcase)", "error 1:1 strcase: too few arguments"},
+      {"(strcase \"a\" nil nil)", "error 1:1 strcase: too many arguments"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(evaluateText(text).value, expected) << text;
+}
+
 TEST(PreviewEvaluator, CraftedRecursionStopsWithAClearError) {
   EXPECT_EQ(evaluateText("(defun f () (f)) (f)").value, "error 1:13 calls nested deeper than 200");
   // Two calls at each of 40 levels: stopped by the step budget long before 2^40 calls.

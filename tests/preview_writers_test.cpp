@@ -1,5 +1,7 @@
 // The writers as functions: DXF arc angles written in [0, 360) after rounding, the texts of a
-// sheet as AutoCAD shows them, and the SVG's colours for AutoCAD's colour numbers.
+// sheet as AutoCAD shows them, the tables' entry counts, and the SVG's colours for AutoCAD's
+// colour numbers and its picture's proportions.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -56,6 +58,68 @@ TEST(DxfWriter, SheetTextsShowPercentSignsAndNoControlBytes) {
   EXPECT_EQ(texts, (std::vector<std::string>{"AC1009", "100%%% open", "tab?here", "C:50%%%DOOR?"}));
 }
 
+// Each TABLE of the DXF: its name, the count its 70 group gives, and the entries it holds.
+struct TableCount {
+  std::string name;
+  int declared = -1;
+  int entries = 0;
+};
+
+std::vector<TableCount> tableCounts(const std::string& dxf) {
+  std::vector<TableCount> tables;
+  bool inTable = false, countTaken = false;
+  for (const auto& [code, value] : groupPairs(dxf)) {
+    if (code == 0 && value == "TABLE") {
+      tables.emplace_back();
+      inTable = true;
+      countTaken = false;
+    } else if (code == 0 && value == "ENDTAB") {
+      inTable = false;
+    } else if (inTable && code == 2 && tables.back().name.empty()) {
+      tables.back().name = value;
+    } else if (inTable && code == 70 && !countTaken) {
+      tables.back().declared = std::stoi(value);
+      countTaken = true;
+    } else if (inTable && code == 0) {
+      ++tables.back().entries;
+    }
+  }
+  return tables;
+}
+
+// Every layer an entity names is in the LAYER table.
+void expectLayersDefined(const std::string& dxf, const std::string& what) {
+  std::vector<std::string> defined;
+  bool inLayerTable = false;
+  std::string previous;
+  for (const auto& [code, value] : groupPairs(dxf)) {
+    if (code == 2 && previous == "TABLE") inLayerTable = value == "LAYER";
+    if (code == 0 && value == "ENDTAB") inLayerTable = false;
+    if (inLayerTable && code == 2 && previous == "LAYER") defined.push_back(value);
+    if (code == 8 && !inLayerTable && std::find(defined.begin(), defined.end(), value) == defined.end())
+      ADD_FAILURE() << what << ": layer " << value << " is not in the LAYER table";
+    previous = code == 0 || code == 2 ? value : previous;
+  }
+}
+
+TEST(DxfWriter, EachTableCountsTheEntriesItHolds) {
+  for (int extraLayers : {0, 1, 3}) {
+    Drawing drawing;
+    for (int i = 0; i < extraLayers; ++i) drawing.layers.push_back({"L" + std::to_string(i), i + 1});
+    addLine(drawing, {0, 0, 0}, {1000, 0, 0});
+    for (const std::string& dxf : {dxfText(drawing), dxfSheetText(composeSheet({drawing, drawing}, {"a", "b"}, "t"))}) {
+      std::vector<TableCount> tables = tableCounts(dxf);
+      ASSERT_EQ(tables.size(), 2u) << extraLayers;
+      EXPECT_EQ(tables[0].name, "LTYPE");
+      EXPECT_EQ(tables[1].name, "LAYER");
+      for (const TableCount& table : tables)
+        EXPECT_EQ(table.declared, table.entries) << table.name << " with " << extraLayers << " layers beside 0";
+      EXPECT_GE(tables[1].entries, 1 + extraLayers);
+      expectLayersDefined(dxf, std::to_string(extraLayers) + " layers beside 0");
+    }
+  }
+}
+
 // The named colours, the greys, and the hues every 15 degrees from red at 10, each in five
 // shades (the first at full value) and, on odd numbers, a paler form.
 TEST(SvgWriter, ColourNumbersAsAutoCadShowsThem) {
@@ -68,6 +132,39 @@ TEST(SvgWriter, ColourNumbersAsAutoCadShowsThem) {
     addLine(drawing, {0, 0, 0}, {1000, 0, 0});
     std::string svg = svgText(drawing, "");
     EXPECT_NE(svg.find(std::string(" stroke=\"") + rgb + "\"/>"), std::string::npos) << colour << "\n" << svg;
+  }
+}
+
+// The value of attribute `name` of the svg element.
+std::string svgAttribute(const std::string& svg, const std::string& name) {
+  std::string opening = svg.substr(svg.find("<svg "));
+  size_t start = opening.find(" " + name + "=\"");
+  if (start == std::string::npos) return "";
+  start += name.size() + 3;
+  return opening.substr(start, opening.find('"', start) - start);
+}
+
+// The picture's width and height in pixels have the proportions of its viewBox, whatever the
+// drawing's shape: pixels = round(pixels wide * box height / box width).
+TEST(SvgWriter, PixelSizeKeepsTheViewBoxProportions) {
+  const Point far[] = {{3000, 100, 0}, {100, 3000, 0}, {1000, 1000, 0}, {1000, 617, 0}};
+  for (Point corner : far) {
+    Drawing drawing;
+    addLine(drawing, {0, 0, 0}, corner);
+    for (const std::string& svg : {svgText(drawing, "door"), svgSheetText(composeSheet({drawing, drawing, drawing}, {"a", "b", "c"}, ""))}) {
+      double wide = std::stod(svgAttribute(svg, "width")), high = std::stod(svgAttribute(svg, "height"));
+      std::vector<double> box;
+      std::string view = svgAttribute(svg, "viewBox");
+      for (size_t at = 0; at < view.size();) {
+        size_t used = 0;
+        box.push_back(std::stod(view.substr(at), &used));
+        at += used;
+      }
+      ASSERT_EQ(box.size(), 4u) << view;
+      SCOPED_TRACE(view);
+      EXPECT_EQ(high, std::round(wide * box[3] / box[2])) << "corner " << corner.x << "," << corner.y;
+      EXPECT_GT(high, 0);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -12,6 +13,7 @@
 #include <utmp.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -140,6 +142,63 @@ std::string completeRoutine() {
 
 const std::string firstPrompt = "Enter a Name for the LISP File: <HINGECUT>: ";
 
+// --- The program's progress, seen from outside through /proc ---
+
+char processState(pid_t pid) {
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// Polls every millisecond, for up to 10 s, until `reached` holds; false when it never did.
+bool waitUntil(const std::function<bool()>& reached) {
+  for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
+    if (reached()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return reached();
+}
+
+// Whether process `pid` catches `signalNumber`: the program's handlers are in.
+bool catches(pid_t pid, int signalNumber) {
+  std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+  size_t at = status.find("SigCgt:\t");
+  if (at == std::string::npos) return false;
+  unsigned long long caught = std::stoull(status.substr(at + 8, 16), nullptr, 16);
+  return (caught >> (signalNumber - 1)) & 1;
+}
+
+// Whether nothing written into the pipe of `writeEnd` is left unread.
+bool pipeDrained(int writeEnd) {
+  int left = -1;
+  return ioctl(writeEnd, FIONREAD, &left) == 0 && left == 0;
+}
+
+// A batch run reading its answers from a pipe that the test writes as it goes.
+struct PipedRun {
+  pid_t pid = -1;
+  int input = -1;  // the pipe's write end
+};
+
+PipedRun startPiped(const std::string& directory) {
+  PipedRun run;
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return run;
+  run.pid = startProgram(directory, ends[0]);
+  close(ends[0]);
+  run.input = ends[1];
+  return run;
+}
+
+// Writes `lines` and waits until the program has read them all and waits for more (or ended).
+bool feedAndWait(const PipedRun& run, const std::string& lines) {
+  if (write(run.input, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) return false;
+  return waitUntil([&] {
+    char state = processState(run.pid);
+    return (pipeDrained(run.input) && state == 'S') || state == 'Z' || state == '?';
+  });
+}
+
 // Every signal whose default action ends the process, sent at a question, ends the run with
 // 128 + n and the terminal given back; none kills it with the terminal raw.
 TEST(SignalsAtAQuestion, EachEndsTheRunWithItsStatusAndTheTerminalRestored) {
@@ -221,6 +280,70 @@ TEST(SignalsInBatch, AFileSizeLimitIsDiskFullNotDeath) {
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")).size(), 1500u);
 }
 
+// Two signals that both arrive before the run acts on either: the first one recorded ends the
+// run. The program is held stopped while both are sent; once continued, the kernel delivers
+// them lowest number first, so the lower one is the first the handlers record.
+TEST(SignalsInBatch, OfTwoSignalsTheFirstRecordedEndsTheRun) {
+  const std::pair<int, int> pairs[] = {{SIGTERM, SIGHUP}, {SIGUSR2, SIGQUIT}, {SIGRTMIN + 1, SIGALRM}};
+  for (const auto& [sentFirst, sentSecond] : pairs) {
+    SCOPED_TRACE(std::to_string(sentFirst) + " and " + std::to_string(sentSecond));
+    TempDir dir;
+    PipedRun run = startPiped(dir.path());
+    ASSERT_GT(run.pid, 0);
+    ASSERT_TRUE(waitUntil([&] { return catches(run.pid, SIGTERM); })) << "the handlers never went in";
+    ASSERT_TRUE(feedAndWait(run, "door\n"));
+    kill(run.pid, SIGSTOP);
+    ASSERT_TRUE(waitUntil([&] { return processState(run.pid) == 'T'; }));
+    kill(run.pid, sentFirst);
+    kill(run.pid, sentSecond);
+    kill(run.pid, SIGCONT);
+    ProgramRun ended = collectProgram(run.pid, dir.path(), 10000);
+    close(run.input);
+    EXPECT_FALSE(ended.killedBySignal);
+    EXPECT_EQ(ended.exitStatus, 128 + std::min(sentFirst, sentSecond));
+  }
+}
+
+// "Hit any key to return to system" after the break or an error report: a key ends the run with
+// the status of what came before, a signal from outside with the signal's own.
+TEST(SignalsAtAQuestion, AtTheKeyPromptASignalGivesItsOwnStatus) {
+  struct Case {
+    const char* what;
+    std::string typed;   // at the first question
+    int signalNumber;    // 0: a key is typed at the prompt
+    int status;
+  };
+  const Case cases[] = {
+      {"the break, then a key", "\x03", 0, 130},
+      {"the break, then SIGTERM", "\x03", SIGTERM, 143},
+      {"an error report, then a key", "prn\r\r\r\r\r\r\r\r\r", 0, 1},
+      {"an error report, then SIGHUP", "prn\r\r\r\r\r\r\r\r\r", SIGHUP, 129},
+      {"an error report, then SIGUSR1", "prn\r\r\r\r\r\r\r\r\r", SIGUSR1, 138},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    PtyRun run;
+    ASSERT_TRUE(startOnPty(run, dir.path()));
+    ASSERT_TRUE(waitForOutput(run, firstPrompt));
+    ASSERT_EQ(write(run.master, c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size()));
+    ASSERT_TRUE(waitForOutput(run, "Hit any key to return to system"));
+    // Keys typed before the prompt waits are thrown away: the key goes once the program sleeps.
+    ASSERT_TRUE(waitUntil([&] {
+      drain(run, 0);
+      return processState(run.pid) == 'S';
+    }));
+    if (c.signalNumber != 0)
+      kill(run.pid, c.signalNumber);
+    else
+      ASSERT_EQ(write(run.master, "x", 1), 1);
+    ASSERT_TRUE(waitForEnd(run));
+    EXPECT_FALSE(run.killedBySignal);
+    EXPECT_EQ(run.status, c.status);
+    expectTerminalGivenBack(run, c.what);
+  }
+}
+
 // --- The storm ---
 
 // What a run that was sent SIGTERM may leave: the status 143 (or death by the signal when it
@@ -255,26 +378,66 @@ int wholeRunMicroseconds() {
   return static_cast<int>(shortest);
 }
 
+// The moments of the redirected storm, each found by watching the program: at once after the
+// fork; once its handlers are in; once it has read some of the answers and waits for the next;
+// once all nine are read; once the menu file or the routine file is there.
+enum class Moment { atFork, handlersIn, someAnswersRead, allAnswersRead, menuFileThere, routineFileThere };
+
 TEST(SigtermStorm, RedirectedRunsEndWith143AtAnyMoment) {
   std::string complete = completeRoutine();
   ASSERT_FALSE(complete.empty());
   std::mt19937 random(20261224);
-  std::uniform_int_distribution<int> microseconds(0, wholeRunMicroseconds());
+  std::uniform_int_distribution<int> moments(0, static_cast<int>(Moment::routineFileThere));
+  std::uniform_int_distribution<int> answersRead(1, 8);
+  const std::vector<std::string> answers = {"door\n", "\n", "\n", "\n", "\n", "\n", "\n", "\n", "y\n"};
   int ended143 = 0;
   for (int round = 0; round < 100; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    Moment moment = static_cast<Moment>(moments(random));
     TempDir dir;
-    writeFile(dir.file(".in"), nineAnswers);
-    int in = open(dir.file(".in").c_str(), O_RDONLY);
-    pid_t child = startProgram(dir.path(), in);
-    close(in);
-    std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
-    kill(child, SIGTERM);
-    ProgramRun run = collectProgram(child, dir.path(), 10000);
-    ASSERT_GE(run.exitStatus, 0) << "round " << round << " hung";
-    bool killed = run.killedBySignal;
-    int code = run.exitStatus;
-    ended143 += !killed && code == 143;
-    expectStormOutcome(code, killed, "", dir, complete, round);
+    PipedRun run = startPiped(dir.path());
+    ASSERT_GT(run.pid, 0);
+    size_t given = 0;
+    auto give = [&](size_t count) {
+      std::string lines;
+      for (; given < count; ++given) lines += answers[given];
+      return feedAndWait(run, lines);
+    };
+    bool mustEndBySignal = false;  // the run cannot have finished, and its handlers are in
+    switch (moment) {
+      case Moment::atFork: break;
+      case Moment::handlersIn:
+        ASSERT_TRUE(waitUntil([&] { return catches(run.pid, SIGTERM); }));
+        mustEndBySignal = true;
+        break;
+      case Moment::someAnswersRead:
+        ASSERT_TRUE(waitUntil([&] { return catches(run.pid, SIGTERM); }));
+        ASSERT_TRUE(give(static_cast<size_t>(answersRead(random))));
+        mustEndBySignal = true;
+        break;
+      case Moment::allAnswersRead: ASSERT_TRUE(give(answers.size())); break;
+      case Moment::menuFileThere:
+      case Moment::routineFileThere: {
+        std::string file = dir.file(moment == Moment::menuFileThere ? "DOORSIZE.MNU" : "DOOR.LSP");
+        std::string lines;
+        for (; given < answers.size(); ++given) lines += answers[given];
+        ASSERT_EQ(write(run.input, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        ASSERT_TRUE(waitUntil([&] { return fileExists(file) || processState(run.pid) == 'Z'; }));
+        break;
+      }
+    }
+    kill(run.pid, SIGTERM);
+    ProgramRun ended = collectProgram(run.pid, dir.path(), 10000);
+    close(run.input);
+    ASSERT_GE(ended.exitStatus, 0) << "hung";
+    ended143 += !ended.killedBySignal && ended.exitStatus == 143;
+    if (mustEndBySignal) {
+      EXPECT_FALSE(ended.killedBySignal);
+      EXPECT_EQ(ended.exitStatus, 143);
+      EXPECT_FALSE(fileExists(dir.file("DOOR.LSP")) || fileExists(dir.file("DOORSIZE.MNU")))
+          << "files written before the last answer";
+    }
+    expectStormOutcome(ended.exitStatus, ended.killedBySignal, "", dir, complete, round);
   }
   EXPECT_GT(ended143, 0) << "no round was ended by the signal";
   RecordProperty("ended143", ended143);
@@ -332,12 +495,6 @@ pid_t startJobOnPty(PtyRun& run, const std::string& directory) {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return -1;
-}
-
-char processState(pid_t pid) {
-  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
 
 // Waits until `job` has stopped, then checks that the terminal was given back to its settings of

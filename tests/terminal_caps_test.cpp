@@ -16,7 +16,7 @@
 #include "platform/cp437_testing.h"
 #include "platform/keyboard_testing.h"
 #include "platform/terminal.h"
-#include "platform/terminal_caps_testing.h"
+#include "platform/terminal_caps.h"
 
 namespace {
 

@@ -233,6 +233,48 @@ std::vector<std::string> narrowLinesWithAbc() {
           "Enter a Name for the LISP File: <HINGECU", "T>: abc"};
 }
 
+// The screen's size at the 43-row edge: 42 terminal rows give 25, 43 and 44 give 43. The routine
+// sent to CON scrolls the window (every row but the last, the label row, which stays blank) until
+// an overflow stops it with a report; the window then holds the last rows of what a redirected
+// run of the same answers writes, and the key prompt.
+TEST_F(OtherTerminal, RoutineToConScrollsTheWindowAboveTheLabelRow) {
+  const std::vector<std::string> answers = {"con", "", "", "", "", "", "1E400", "", ""};
+  TempDir batch;
+  ProgramRun reference = runProgram(batch.path(), answersFile(answers));
+  ASSERT_EQ(reference.exitStatus, 1);
+  std::vector<std::string> written;  // each row as the terminal shows it, a line over 80 on two
+  std::string text = reference.output + "\r\nHit any key to return to system";
+  for (size_t at = 0; at <= text.size();) {
+    size_t end = std::min(text.find("\r\n", at), text.size());
+    for (size_t row = at; row == at || row < end; row += 80) {
+      std::string line = text.substr(row, std::min<size_t>(80, end - row));
+      line.erase(line.find_last_not_of(' ') + 1);
+      written.push_back(line == std::string(79, '\xC4') ? rule() : line);
+    }
+    at = end + 2;
+  }
+  for (int terminalRows : {42, 43, 44}) {
+    SCOPED_TRACE(std::to_string(terminalRows) + " terminal rows");
+    TempDir here;
+    TmuxSession pane;
+    ASSERT_TRUE(startInTmux(pane, here.path(), 80, terminalRows));
+    for (const std::string& answer : answers) {
+      sendLiteral(pane, answer);
+      sendKey(pane, "Enter");
+    }
+    size_t windowRows = terminalRows >= 43 ? 42 : 24;
+    std::vector<std::string> expected(written.end() - static_cast<long>(windowRows), written.end());
+    expected.resize(static_cast<size_t>(terminalRows));
+    TmuxScreen last;
+    bool shown = waitForScreen(pane, [&](const TmuxScreen& s) { return s.lines == expected; }, last);
+    EXPECT_TRUE(shown) << last.text();
+    EXPECT_TRUE(cursorAt(last, 31, static_cast<int>(windowRows) - 1, false)) << last.text();
+    ASSERT_TRUE(waitUntilBlocked(programPid(pane)));
+    sendKey(pane, "Enter");
+    EXPECT_EQ(waitForExit(pane), 1);
+  }
+}
+
 TEST_F(OtherTerminal, SmallWindowsShowTheScreensFirstColumnsNeverWrapped) {
   struct { int columns, rows; } sizes[] = {{30, 12}, {39, 20}};
   for (const auto& size : sizes) {
@@ -319,6 +361,26 @@ TEST_F(OtherTerminal, ClearsKeepWhatWasShownBeforeAndTheDialogueInTheScrollback)
   auto title = std::find(history.begin(), history.end(), dialogue[0]);
   ASSERT_NE(title, history.end());
   EXPECT_TRUE(std::equal(dialogue.begin(), dialogue.end(), title)) << "the dialogue as it was shown";
+}
+
+// `hingecut < answers.txt` at a terminal never waits for a key: the screen goes out before the
+// last clear all the same, so the scrollback holds the whole dialogue, answers echoed.
+TEST_F(OtherTerminal, AnAnswersFileLeavesTheWholeDialogueInTheScrollback) {
+  writeFile(dir.file("answers.txt"), answersFile(answersFor("door")));
+  tmux.redirection = "< answers.txt";
+  tmux.readyText.clear();
+  start(80, 25);
+  ASSERT_EQ(waitForExit(tmux), 0);
+  screen = captureScreen(tmux);
+  EXPECT_TRUE(screenIs(screen, {})) << screen.text();
+  std::vector<std::string> dialogue = dialogueLines();
+  dialogue[4] += " door";
+  std::vector<std::string> history = captureHistory(tmux);
+  auto title = std::find(history.begin(), history.end(), dialogue[0]);
+  ASSERT_NE(title, history.end());
+  ASSERT_GE(history.end() - title, static_cast<long>(dialogue.size()));
+  EXPECT_TRUE(std::equal(dialogue.begin(), dialogue.end(), title)) << "the dialogue as it was shown";
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineFor("door"));
 }
 
 TEST_F(OtherTerminal, EndsBySignalLeaveTheCursorAtColumn1OfTheRowBelow) {

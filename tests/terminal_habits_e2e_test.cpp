@@ -113,27 +113,80 @@ TEST_F(TerminalHabits, ATerminalWithoutCursorAddressingGetsEveryEndOnARowOfItsOw
   }
 }
 
-// `hingecut > log` typed at a terminal: the terminal shows the dialogue as an ordinary run does,
-// and the log receives the transcript, as with an answers file.
+// `hingecut > log` typed at a terminal, also in a session of its own without a controlling
+// terminal (setsid), and `hingecut | tee log`: the terminal shows the dialogue as an ordinary run
+// does, and the log receives the transcript, as with an answers file. Through tee the transcript
+// shows on the terminal only once the run has ended, below nothing of the dialogue.
 TEST_F(TerminalHabits, WithStandardOutputRedirectedTheDialogueIsDrawnOnTheTerminal) {
+  struct { const char* redirection; const char* launcher; bool shownAfter; } cases[] = {
+      {"> out.txt", "", false},
+      {"| tee out.txt", "", true},
+      {"> out.txt", "setsid -w", false},
+  };
   TempDir plainDir;
   TmuxSession plain;
   ASSERT_TRUE(startInTmux(plain, plainDir.path()));
-  tmux.redirection = "> out.txt";
-  ASSERT_TRUE(startInTmux(tmux, dir.path())) << "no prompt on the terminal";
-  for (TmuxSession* session : {&plain, &tmux}) {
-    sendLiteral(*session, "door");
-    for (int i = 0; i < 8; ++i) sendKey(*session, "Enter");
-  }
+  sendLiteral(plain, "door");
+  for (int i = 0; i < 8; ++i) sendKey(plain, "Enter");
   TmuxScreen shown;
   ASSERT_TRUE(waitForScreen(plain, [](const TmuxScreen& s) { return cursorAt(s, 57, 16); }, shown)) << shown.text();
-  EXPECT_TRUE(waitFor([&](const TmuxScreen& s) { return s.lines == shown.lines && cursorAt(s, 57, 16); }))
-      << screen.text() << "\nexpected\n" << shown.text();
-  sendKey(tmux, "Enter");
-  ASSERT_EQ(waitForExit(tmux), 0);
-  EXPECT_EQ(readFile(dir.file("out.txt")), transcript(answersFor("door")));
-  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineFor("door"));
-  EXPECT_EQ(sttyAfter(tmux), sttyBefore(tmux));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.launcher) + " hingecut " + c.redirection);
+    TempDir runDir;
+    TmuxSession run;
+    run.redirection = c.redirection;
+    run.launcher = c.launcher;
+    ASSERT_TRUE(startInTmux(run, runDir.path())) << "no prompt on the terminal";
+    sendLiteral(run, "door");
+    for (int i = 0; i < 8; ++i) sendKey(run, "Enter");
+    EXPECT_TRUE(waitForScreen(run, [&](const TmuxScreen& s) { return s.lines == shown.lines && cursorAt(s, 57, 16); },
+                              screen))
+        << screen.text() << "\nexpected\n" << shown.text();
+    sendKey(run, "Enter");
+    ASSERT_EQ(waitForExit(run), 0);
+    EXPECT_EQ(readFile(runDir.file("out.txt")), transcript(answersFor("door")));
+    EXPECT_EQ(readFile(runDir.file("DOOR.LSP")), routineFor("door"));
+    EXPECT_EQ(sttyAfter(run), sttyBefore(run));
+    screen = captureScreen(run);
+    EXPECT_EQ(screen.lines[0], c.shownAfter ? shown.lines[0] : "") << screen.text();
+    EXPECT_EQ(screen.lines[4], c.shownAfter ? shown.lines[4] : "") << screen.text();
+  }
+}
+
+// Through tee the transcript follows every end: after an error report and after a signal too, it
+// comes once the terminal is given back, on the row below the run's last, with the bytes a file
+// receives.
+TEST_F(TerminalHabits, ThroughTeeTheTranscriptFollowsEveryEndOfTheRun) {
+  std::string begun = transcript(answersFor(""));
+  begun.resize(begun.find(prompts[0]) + prompts[0].size());
+  struct { const char* end; std::string typed; int enters; int signalNumber; std::string held; std::string lastRow; } ends[] = {
+      {"error report", "nosuch\\door", 9, 0, transcript(answersFor("nosuch\\door")) + report("Path not found", "0002:0000"),
+       "Path not found in module HINGECUT at address 0002:0000"},
+      {"SIGTERM", "ab", 0, SIGTERM, begun, firstPrompt + " ab"},
+  };
+  for (const auto& end : ends) {
+    SCOPED_TRACE(end.end);
+    TempDir runDir;
+    TmuxSession run;
+    run.redirection = "| tee out.txt";
+    ASSERT_TRUE(startInTmux(run, runDir.path()));
+    sendLiteral(run, end.typed);
+    ASSERT_TRUE(waitForText(run, firstPrompt + " " + end.typed, screen)) << screen.text();
+    for (int i = 0; i < end.enters; ++i) sendKey(run, "Enter");
+    if (end.signalNumber != 0) {
+      pid_t pid = programPid(run);
+      ASSERT_GT(pid, 0) << "the program is not running";  // kill(-1, ...) would reach every process
+      kill(pid, end.signalNumber);
+    }
+    ASSERT_EQ(waitForExit(run), 0);  // tee's status
+    EXPECT_EQ(readFile(runDir.file("out.txt")), end.held);
+    EXPECT_EQ(sttyAfter(run), sttyBefore(run));
+    std::vector<std::string> history = captureHistory(run);
+    auto last = std::find(history.begin(), history.end(), end.lastRow);
+    ASSERT_NE(last, history.end()) << captureScreen(run).text();
+    ASSERT_NE(last + 1, history.end()) << captureScreen(run).text();
+    EXPECT_EQ(last[1], "HINGECUT.LSP - Installation Program.") << captureScreen(run).text();
+  }
 }
 
 // Six characters pasted onto a 250-character answer: the five that fit go in (and the beep

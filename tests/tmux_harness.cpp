@@ -71,6 +71,23 @@ bool waitUntilReady(TmuxSession& session) {
   return waitForText(session, session.readyText, screen, 20000);
 }
 
+// `tmux new-session` for a detached columns x rows pane in `directory`, on the session's own
+// socket and configuration, running `command`.
+std::vector<std::string> newSessionCommand(TmuxSession& session, const std::string& directory, int columns, int rows,
+                                           const std::vector<std::string>& command) {
+  session.directory = directory;
+  session.socket = directory + "/tmux.socket";
+  session.columns = columns;
+  session.rows = rows;
+  std::string config = directory + "/tmux.conf";
+  std::ofstream(config) << "set -g status off\nset -g remain-on-exit on\nset -g escape-time 0\n";
+  std::vector<std::string> argv = {"tmux", "-u", "-S", session.socket, "-f", config,
+                                   "new-session", "-d", "-s", "hc", "-x", std::to_string(columns),
+                                   "-y", std::to_string(rows), "-c", directory};
+  argv.insert(argv.end(), command.begin(), command.end());
+  return argv;
+}
+
 }  // namespace
 
 std::string TmuxScreen::text() const {
@@ -88,27 +105,46 @@ bool tmuxAvailable() { return runCommand({"tmux", "-V"}).status == 0; }
 
 bool startInTmux(TmuxSession& session, const std::string& directory, int columns, int rows,
                  const std::string& environment) {
-  session.directory = directory;
-  session.socket = directory + "/tmux.socket";
-  session.columns = columns;
-  session.rows = rows;
-  std::string config = directory + "/tmux.conf";
-  std::ofstream(config) << "set -g status off\nset -g remain-on-exit on\nset -g escape-time 0\n";
   // The status file is written last, so once it exists the settings after the run are there too.
   // The shell then stays, so the pane keeps what hingecut left on it.
   std::string script = session.printedBefore.empty() ? "" : "echo '" + session.printedBefore + "'; ";
   if (session.gated) script += "while [ ! -e gate.open ]; do sleep 0.02; done; ";
   script +=
-      "stty -g > stty.before; env -u LC_ALL -u LC_CTYPE " + environment +
+      "stty -g > stty.before; env -u LC_ALL -u LC_CTYPE " + environment + " " + session.launcher +
       " \"$0\" " + session.redirection + "; echo $? > status.part; stty -g > stty.after; "
       "mv status.part status; exec sleep 600";
-  std::vector<std::string> argv = {"tmux", "-u", "-S", session.socket, "-f", config,
-                                   "new-session", "-d", "-s", "hc", "-x", std::to_string(columns),
-                                   "-y", std::to_string(rows), "-c", directory,
-                                   "sh", "-c", script, HINGECUT_BINARY};
-  session.started = runCommand(argv).status == 0;
+  session.started =
+      runCommand(newSessionCommand(session, directory, columns, rows, {"sh", "-c", script, HINGECUT_BINARY})).status == 0;
   if (!session.started) return false;
   return session.gated || waitUntilReady(session);
+}
+
+bool startShellInTmux(TmuxSession& session, const std::string& directory, int columns, int rows) {
+  std::vector<std::string> shell = {"env", "-u", "LC_ALL", "-u", "LC_CTYPE", "LANG=C.UTF-8", "PS1=hc$ ",
+                                    "HISTFILE=/dev/null", std::string("HC=") + HINGECUT_BINARY,
+                                    "bash", "--norc", "--noprofile", "-i", "-b"};
+  session.started = runCommand(newSessionCommand(session, directory, columns, rows, shell)).status == 0;
+  if (!session.started) return false;
+  TmuxScreen screen;
+  if (!waitForShellPrompt(session, screen, 20000)) return false;
+  typeCommand(session, "stty -g > stty.before; clear");
+  return waitForShellPrompt(session, screen, 20000) && fileExists(directory + "/stty.before");
+}
+
+bool waitForShellPrompt(TmuxSession& session, TmuxScreen& last, int timeoutMs) {
+  return waitForScreen(session, [](const TmuxScreen& s) {
+    return s.cursorY >= 0 && static_cast<size_t>(s.cursorY) < s.lines.size() && s.cursorX == 4 &&
+           s.lines[static_cast<size_t>(s.cursorY)] == "hc$";
+  }, last, timeoutMs);
+}
+
+void typeCommand(TmuxSession& session, const std::string& line) {
+  sendLiteral(session, line);
+  sendKey(session, "Enter");
+}
+
+void recordRunEnd(TmuxSession& session) {
+  typeCommand(session, "echo $? > status.part; stty -g > stty.after; mv status.part status");
 }
 
 bool openGate(TmuxSession& session) {
@@ -180,9 +216,12 @@ pid_t programPid(TmuxSession& session) {
   while (!shell.empty() && (shell.back() == '\n' || shell.back() == ' ')) shell.pop_back();
   if (shell.empty()) return -1;
   std::istringstream children(readFile("/proc/" + shell + "/task/" + shell + "/children"));
-  pid_t child = -1;
-  children >> child;
-  return child;
+  pid_t first = -1;
+  for (pid_t child; children >> child;) {
+    if (first < 0) first = child;
+    if (readFile("/proc/" + std::to_string(child) + "/comm") == "hingecut\n") return child;  // a pipeline's
+  }
+  return first;
 }
 
 bool waitUntilBlocked(pid_t pid, int timeoutMs) {

@@ -17,7 +17,7 @@ struct TmuxScreen {
 };
 
 // One tmux server on its own socket in `directory`, running build/hingecut in one pane inside
-//   sh -c 'stty -g > stty.before; env ENVIRONMENT hingecut; echo $? > status.part; stty -g > stty.after; ...'
+//   sh -c 'stty -g > stty.before; env ENVIRONMENT LAUNCHER hingecut REDIRECTION; echo $? > status.part; ...'
 // where ENVIRONMENT is LANG=C.UTF-8 unless a test gives its own (LC_ALL and LC_CTYPE are unset).
 // (status.part is renamed to status once stty.after is written).
 // The server is killed when the record goes.
@@ -34,9 +34,25 @@ struct TmuxSession {
   // before the program is there; the start then returns at once and openGate waits for readyText.
   bool gated = false;
   std::string redirection;    // shell redirections for hingecut, such as "> out.txt"
+  std::string launcher;       // a command that runs hingecut, such as "setsid -w"
   bool started = false;
   ~TmuxSession();
 };
+
+// --- An interactive bash in the pane, as a user's shell: job control, fg and bg ---
+
+// Starts `bash -i` (no startup files, no history) in a detached columns x rows pane in `directory`,
+// with the prompt "hc$ ", job changes reported as they happen (-b), LANG=C.UTF-8 and HC naming
+// build/hingecut; saves `stty -g` of the shell's terminal into stty.before and waits for the
+// prompt. False on failure, or when the prompt has not shown within 20 s.
+bool startShellInTmux(TmuxSession& session, const std::string& directory, int columns = 80, int rows = 25);
+// Waits until the shell shows its prompt on the cursor's row, ready for a command line.
+bool waitForShellPrompt(TmuxSession& session, TmuxScreen& last, int timeoutMs = 10000);
+// Types a command line and Enter.
+void typeCommand(TmuxSession& session, const std::string& line);
+// At the shell's prompt after hingecut's run: writes its status ($?) and `stty -g` as startInTmux's
+// script does, so that waitForExit and sttyAfter give them.
+void recordRunEnd(TmuxSession& session);
 
 // True when a tmux binary can be run.
 bool tmuxAvailable();
@@ -70,7 +86,7 @@ bool waitForScreen(TmuxSession& session, const std::function<bool(const TmuxScre
                    TmuxScreen& last, int timeoutMs = 10000);
 // The exit status of hingecut, waiting up to `timeoutMs`; -1 when it has not ended by then.
 int waitForExit(TmuxSession& session, int timeoutMs = 10000);
-// The process id of hingecut in the pane, or -1.
+// The process id of hingecut in the pane (among the commands of a pipeline too), or -1.
 pid_t programPid(TmuxSession& session);
 // Polls /proc until process `pid` sleeps in a wait (state S), up to `timeoutMs`; false when it
 // has ended or never waits.

@@ -170,9 +170,7 @@ KeyDecode keyOfUtf8(const uint8_t* bytes, size_t count, bool noMoreSoon) {
   Utf8Character character = decodeUtf8(bytes, count);
   if (character.status == Utf8Status::incomplete) return incomplete(count, noMoreSoon);
   if (character.status == Utf8Status::malformed) return droppedBytes(character.length);
-  int cp437 = cp437FromUnicode(character.codePoint);
-  if (cp437 < 0) return keyOf(character.length, scanKey(unmappedCharacterScan));
-  return keyOf(character.length, KeyWord{static_cast<uint8_t>(cp437), 0});
+  return keyOf(character.length, keyOfCharacter(character.codePoint));
 }
 
 // ESC ESC: Alt+Esc, which gives the line entry nothing, or Alt with a key sent as a sequence.
@@ -258,6 +256,7 @@ bool takeBufferedKey(KeyboardRecord& keyboard, KeyWord& key, bool noMoreSoon) {
     bool suspend = isSuspendKey(keyboard, decoded);
     dropFront(keyboard, decoded.used);
     if (suspend) {
+      keyboard.suspendTyped = true;
       raise(SIGTSTP);  // recorded by its handler (or ignored, as it was at start)
       if (keyboard.repaintPending) return false;
     } else if (decoded.result == DecodeResult::key) {
@@ -326,6 +325,12 @@ Arrival readArrival(KeyboardRecord& keyboard, int milliseconds) {
 }
 
 }  // namespace
+
+KeyWord keyOfCharacter(char32_t codePoint) {
+  int cp437 = cp437FromUnicode(codePoint);
+  if (cp437 < 0) return scanKey(unmappedCharacterScan);
+  return KeyWord{static_cast<uint8_t>(cp437), 0};
+}
 
 KeyDecode decodeKey(const uint8_t* bytes, size_t count, bool noMoreSoon, const KeyDecoding& decoding) {
   if (count == 0) return moreNeeded();

@@ -74,6 +74,7 @@ struct KeyboardRecord {
   size_t cookedBytes = 0;
   bool cookedEnterIsLf = false;
   int suspendByte = -1;                       // the terminal's suspend key (VSUSP), -1 if none
+  bool suspendTyped = false;                  // the stop recorded last came from the suspend key
   volatile sig_atomic_t inLineEntry = 0;      // a line is being entered: SIGINT is the break key
   volatile sig_atomic_t breakPending = 0;     // SIGINT arrived during a line entry
   volatile sig_atomic_t signalPending = 0;    // a terminating signal's number, 0 if none
@@ -93,6 +94,9 @@ struct KeyDecode {
   KeyWord key;
 };
 
+// The key word of a typed character: its code page 437 byte, or refused (unmappedCharacterScan)
+// when code page 437 has no such character.
+KeyWord keyOfCharacter(char32_t codePoint);
 // Waits for one whole key. Returns false when a signal interrupted the wait and one of
 // signalPending / repaintPending is set; a pending break gives the key word 0000h.
 bool takeKey(KeyboardRecord& keyboard, KeyWord& key);

@@ -99,7 +99,7 @@ bool takeResumeNote() {
   return true;
 }
 
-void stopLikeTerminalStop() {
+void stopLikeTerminalStop(bool wholeGroup) {
   struct sigaction ours {};
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
@@ -110,7 +110,10 @@ void stopLikeTerminalStop() {
   sigaddset(&stop, SIGTSTP);
   sigset_t previous;
   sigprocmask(SIG_UNBLOCK, &stop, &previous);
-  raise(SIGTSTP);  // stops here until SIGCONT
+  if (wholeGroup)
+    kill(0, SIGTSTP);  // this process among them: stops here until SIGCONT
+  else
+    raise(SIGTSTP);  // stops here until SIGCONT
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   sigaction(SIGTSTP, &ours, nullptr);
 }

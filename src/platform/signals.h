@@ -26,8 +26,11 @@ void clearSignalArrival();
 bool takeStopRequest();
 // True once when SIGCONT arrived since the last call.
 bool takeResumeNote();
-// Stops the process as SIGTSTP's default action does; returns once it is continued.
-void stopLikeTerminalStop();
+// Stops the process as SIGTSTP's default action does; returns once it is continued. For the
+// terminal's suspend key (`wholeGroup`), the program's whole process group stops, as the terminal
+// stops its foreground group: a shell script, make or another program that started this one
+// stops with it, so that the shell gets the terminal back.
+void stopLikeTerminalStop(bool wholeGroup);
 
 // The last look before exit: holds every recording signal back, then gives the number of the
 // ending signal recorded or held back, 0 if none. A signal sent after this is dropped at exit.

@@ -345,6 +345,14 @@ bool isControllingTerminal(int fd) {
   return session >= 0 && session == getsid(0);
 }
 
+// The program's session has a controlling terminal (not so under setsid, or for a daemon).
+bool hasControllingTerminal() {
+  int tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (tty < 0) return false;
+  close(tty);
+  return true;
+}
+
 long long steadyMilliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
@@ -425,6 +433,29 @@ void setRawSettings(termios& settings) {
   settings.c_cc[VTIME] = 0;
 }
 
+bool endingSignalRecorded(const TerminalDisplay& display) {
+  return display.stopWrites != nullptr && *display.stopWrites != 0;
+}
+
+// Switches to raw mode made from the saved settings, read first when `readSettings` (at start).
+// From the background the terminal stops the program (SIGTTOU) before it changes anything; once
+// continued the call fails with EINTR and is tried again, which stops the program again while it
+// is still in the background (bg), until it is in the foreground (fg) or an ending signal is
+// recorded. The settings are read at every try: in the background they are another program's.
+bool takeRawMode(TerminalDisplay& display, bool readSettings) {
+  for (;;) {
+    if (readSettings && tcgetattr(display.fd, &display.savedSettings) != 0) return false;
+    termios raw = display.savedSettings;
+    setRawSettings(raw);
+    // TCSANOW keeps keys typed before the start (takeKeysTypedAhead reads them as typed).
+    if (tcsetattr(display.fd, TCSANOW, &raw) == 0) {
+      display.rawTaken = 1;
+      return true;
+    }
+    if (errno != EINTR || endingSignalRecorded(display)) return false;
+  }
+}
+
 // What the terminal shows is no longer known: the next present sends every cell.
 void forgetShown(TerminalDisplay& display) {
   display.shownKnown = false;
@@ -455,9 +486,10 @@ void openTerminalDisplay(TerminalDisplay& display, bool inputIsTerminal, bool ou
   int fd = -1;
   if (!outputIsTerminal) {
     // Standard output is redirected: the dialogue is drawn on the controlling terminal, when that
-    // is the terminal the keys come from.
+    // is the terminal the keys come from, and on the keys' terminal when there is no controlling
+    // terminal (setsid): that is the one the user looks at.
     if (isControllingTerminal(STDIN_FILENO)) fd = openNonBlocking("/dev/tty");
-    display.drawsDialogue = fd >= 0;
+    display.drawsDialogue = fd >= 0 || !hasControllingTerminal();
   }
   if (fd < 0) {
     const char* name = ttyname(standardFd);
@@ -481,25 +513,26 @@ bool refuseUnaddressableDisplay(TerminalDisplay& display) {
 }
 
 void enterRawMode(TerminalDisplay& display) {
-  if (display.fd < 0 || tcgetattr(display.fd, &display.savedSettings) != 0) return;
-  termios raw = display.savedSettings;
-  setRawSettings(raw);
-  // TCSANOW keeps keys typed before the start (takeKeysTypedAhead reads them as typed).
-  if (tcsetattr(display.fd, TCSANOW, &raw) == 0) display.rawMode = true;
+  if (display.fd >= 0 && takeRawMode(display, true)) display.rawMode = true;
 }
 
 namespace {
 
 // Puts back exactly the settings saved by enterRawMode, once the output has gone (at once when
-// a write was given up: the output may never go). Async-signal-safe: the signal handlers use it.
+// a write was given up, or a signal interrupted the wait: the output may never go). Only while
+// raw mode is taken: after a stop the terminal is the shell's. Async-signal-safe: the signal
+// handlers use it.
 void putBackSavedSettings(const TerminalDisplay& display) {
-  tcsetattr(display.fd, display.stalled ? TCSANOW : TCSADRAIN, &display.savedSettings);
+  if (!display.rawTaken) return;
+  int when = display.stalled ? TCSANOW : TCSADRAIN;
+  while (tcsetattr(display.fd, when, &display.savedSettings) != 0 && errno == EINTR) when = TCSANOW;
 }
 
 void leaveRawMode(TerminalDisplay& display) {
   if (!display.rawMode) return;
   putBackSavedSettings(display);
   display.rawMode = false;
+  display.rawTaken = 0;
 }
 
 }  // namespace
@@ -595,19 +628,17 @@ void restoreTerminalFromSignal(const TerminalDisplay& display) {
   if (display.fd < 0) return;
   int current = display.restoreCurrent;
   writeWithinASecond(display.fd, display.restore[current], display.restoreLength[current]);
-  if (display.rawMode) putBackSavedSettings(display);
+  putBackSavedSettings(display);
 }
 
 void restoreTerminalForStop(TerminalDisplay& display) {
   if (display.fd < 0) return;
   int current = display.restoreCurrent;
   sendToTerminal(display, display.restore[current], display.restoreLength[current]);
-  if (display.rawMode) putBackSavedSettings(display);
+  putBackSavedSettings(display);
+  display.rawTaken = 0;
 }
 
-void reenterRawModeFromSignal(const TerminalDisplay& display) {
-  if (!display.rawMode) return;
-  termios raw = display.savedSettings;
-  setRawSettings(raw);
-  tcsetattr(display.fd, TCSANOW, &raw);
+void reenterRawMode(TerminalDisplay& display) {
+  if (display.rawMode) takeRawMode(display, false);
 }

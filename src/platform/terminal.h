@@ -40,7 +40,8 @@ struct TerminalDisplay {
   TerminalCaps caps;                // its character set, sequences and keys
   int columns = 0;                  // the terminal's size, read again at every full repaint
   int rows = 0;
-  bool rawMode = false;             // savedSettings must be put back
+  bool rawMode = false;             // raw mode is the program's: savedSettings are the terminal's own
+  volatile sig_atomic_t rawTaken = 0;  // the terminal is in raw mode now: savedSettings must be put back
   termios savedSettings{};
   // What the terminal shows in the screen's area, row-major; meaningful once shownKnown.
   std::vector<ScreenCell> shown;
@@ -74,7 +75,8 @@ struct ScreenSize {
 // Picks the display: standard output if it is a terminal, else the terminal on standard input,
 // else none (fd -1). The terminal is opened again for writing without blocking where it can be
 // (for standard input's terminal /dev/tty first, which then shows the whole dialogue:
-// drawsDialogue). Reads the terminal's size and caps. Writes nothing.
+// drawsDialogue; so does standard input's terminal when there is no controlling terminal at all).
+// Reads the terminal's size and caps. Writes nothing.
 void openTerminalDisplay(TerminalDisplay& display, bool inputIsTerminal, bool outputIsTerminal);
 // A display that cannot place the cursor (TERM=dumb, no cup) is no display: says so in one line on
 // standard error and closes it. True when it did.
@@ -84,7 +86,9 @@ bool refuseUnaddressableDisplay(TerminalDisplay& display);
 ScreenSize screenSizeFor(int columns, int rows);
 
 // Saves the terminal settings and switches to raw mode: no echo, no line editing, no signals
-// from keys, no flow control, no CR/NL translation, 8-bit bytes one at a time.
+// from keys, no flow control, no CR/NL translation, 8-bit bytes one at a time. A program in the
+// background is stopped by the terminal (SIGTTOU) until it is brought to the foreground; the
+// settings are then read again and raw mode taken. Given up once an ending signal is recorded.
 void enterRawMode(TerminalDisplay& display);
 // From here on, a write that waits for room after an ending signal was recorded waits at most
 // `milliseconds` in all (until now it gave up at once, so that the run could end).
@@ -116,10 +120,11 @@ void presentTerminal(TerminalDisplay& display, const ScreenCell* cells, int widt
                      const CursorRequest& cursor);
 
 // For signal handlers: async-signal-safe. Writes the restore sequence the last present built
-// (nothing before the first), and puts back the saved settings.
+// (nothing before the first), and puts back the saved settings while raw mode is taken.
 void restoreTerminalFromSignal(const TerminalDisplay& display);
 // The same outside a handler, before a stop: the restore sequence waits for a terminal that takes
 // nothing for the time being, as every write does.
 void restoreTerminalForStop(TerminalDisplay& display);
-// For signal handlers (after a stop): raw mode again, with the settings saved at start kept.
-void reenterRawModeFromSignal(const TerminalDisplay& display);
+// After a stop: raw mode again, with the settings saved at start kept. Continued in the background
+// (bg), the program is stopped by the terminal until it is in the foreground again, as at start.
+void reenterRawMode(TerminalDisplay& display);

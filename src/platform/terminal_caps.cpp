@@ -93,7 +93,6 @@ std::string withParameters(const std::string& format, int first, int second) {
   return withoutPadding(tiparm(format.c_str(), first, second));
 }
 
-// The test seam of terminal_caps_testing.h, declared there for tests only; readTerminalCaps uses it.
 bool localeIsUtf8() {
   locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
   if (locale == static_cast<locale_t>(0)) return nameSaysUtf8(ctypeLocaleName());

@@ -27,6 +27,9 @@ struct TerminalCaps {
   KeyDecoding keys;               // Latin-1 input, keys declared by the entry
 };
 
+// True when the codeset the locale environment names is UTF-8 (newlocale + nl_langinfo_l; a locale
+// that is not installed is judged by its name).
+bool localeIsUtf8();
 // The caps for the terminal on `fd` under TERM and the locale (LC_ALL, LC_CTYPE, LANG). Reads the
 // locale without changing the program's own (so no number text ever depends on it). An unknown
 // TERM gets the xterm sequences without a cursor shape, and so does an entry with the ANSI cup for

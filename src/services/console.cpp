@@ -42,8 +42,13 @@ struct ConsoleState {
   uint8_t blankAttribute = 7;
   bool labelsShown = false;
   bool inputRedirected = true;    // until consoleStart finds a terminal, neither handle is the console
+  bool utf8Locale = false;        // the locale's character set is UTF-8
   bool outputRedirected = true;
   bool drawsDialogue = false;     // output redirected, and the whole screen shown on the terminal too
+  // While the dialogue is drawn on the terminal, what goes to standard output (a pipe to tee, say,
+  // which shows it on that terminal too) is held until the terminal is given back at the end.
+  bool holdsOutput = false;
+  std::string heldOutput;
   // A terminal that cannot place the cursor (TERM=dumb), used as redirected input and output:
   bool lineTerminalOutput = false;  // standard output is it: glyphs in the locale's characters
   bool lineTerminalInput = false;   // standard input is it: lines the terminal edited
@@ -80,6 +85,10 @@ bool screenShowsOutput() { return !console.outputRedirected || console.drawsDial
 // never as raw code page 437 bytes (control bytes stay what they are). The display's caps, read
 // before that terminal was given up, hold the locale's character set.
 void writeOutputBytes(const std::string& bytes) {
+  if (console.holdsOutput) {
+    console.heldOutput += bytes;
+    return;
+  }
   if (!console.lineTerminalOutput) {
     writeStandardOutput(bytes.data(), bytes.size());
     return;
@@ -293,6 +302,8 @@ void consoleStart() {
   // The display draws the dialogue only for a redirected output; not once it was refused, which
   // made the input redirected too.
   console.drawsDialogue = console.display.drawsDialogue && !console.inputRedirected;
+  console.utf8Locale = localeIsUtf8();
+  console.holdsOutput = console.drawsDialogue;
   console.keyboard.decoding = console.display.caps.keys;
   ScreenSize size{80, 25};
   console.modeToSet = false;
@@ -344,17 +355,28 @@ void consoleEnd() {
     flushTerminal(console.display);
   }
   closeTerminalDisplay(console.display);
+  if (console.holdsOutput) {
+    console.holdsOutput = false;
+    writeOutputBytes(console.heldOutput);
+    console.heldOutput.clear();
+  }
 }
 
 // ---- Where the console stands, and text at the cursor ----
 
 bool inputRedirected() { return console.inputRedirected; }
+bool utf8Locale() { return console.utf8Locale; }
 bool outputRedirected() { return console.outputRedirected; }
 bool hasTerminalDisplay() { return hasDisplay(); }
 int screenWidth() { return console.width; }
 bool cursorAtPendingWrap() { return console.cursorColumn > console.width; }
 
-void clearScreen() { blankWholeScreen(); }
+void clearScreen() {
+  // Redirected input never waits for a key, so the terminal is brought up to date only now and
+  // then: what the screen holds goes out before the clear, which scrolls it into the scrollback.
+  if (console.inputRedirected && console.screenUsed) presentScreen();
+  blankWholeScreen();
+}
 
 void writeText(const std::string& text, bool endsLine) {
   if (console.outputRedirected) {
@@ -513,14 +535,17 @@ int readRedirectedInput() {
 void actOnSignals() {
   clearSignalArrival();
   // A stop gives the terminal back first; once continued (after our stop or anyone's), the
-  // terminal is taken again and every cell sent again.
+  // terminal is taken again and every cell sent again. The suspend key stops the whole group.
   bool stopped = takeStopRequest() && hasDisplay();
+  bool byKey = console.keyboard.suspendTyped;
+  console.keyboard.suspendTyped = false;
   if (stopped) {
     restoreTerminalForStop(console.display);
-    stopLikeTerminalStop();
+    stopLikeTerminalStop(byKey);
   }
   if ((takeResumeNote() || stopped) && hasDisplay()) {
-    reenterRawModeFromSignal(console.display);
+    reenterRawMode(console.display);
+    takeResumeNote();  // the fg that ended a stop by the terminal while raw mode was being taken
     requestFullRepaint(console.display);
   }
   if (!hasDisplay()) console.keyboard.repaintPending = 0;

@@ -12,12 +12,15 @@
 
 // Once, before the dialogue: reads the display and the standard handles. Writes nothing.
 void consoleStart();
-// Part of every end of the run: labels removed, cursor shown with its saved shape, terminal restored.
+// Part of every end of the run: labels removed, cursor shown with its saved shape, terminal restored;
+// then the output held while the dialogue was drawn on the terminal goes to standard output.
 // Safe to call when consoleStart never ran, and more than once.
 void consoleEnd();
 
 // Where the console stands: what the ends of the run, the line entry and the channels ask.
 bool inputRedirected();
+// The locale's character set is UTF-8 (read by consoleStart).
+bool utf8Locale();
 bool outputRedirected();
 bool hasTerminalDisplay();
 int screenWidth();

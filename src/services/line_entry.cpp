@@ -3,7 +3,9 @@
 #include "services/line_entry.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "platform/cp437.h"
 #include "platform/std_handles.h"
 #include "services/console.h"
 
@@ -18,6 +20,17 @@ constexpr size_t groupLimit = 16;
 constexpr uint8_t zeroByteStandIn = 0xFE;
 
 int linesRead = 0;  // lines asked for in this run: the number of the answer being entered
+
+// A line of redirected input read ahead from its first byte outside ASCII to its end, as keys.
+struct LineReadAhead {
+  std::vector<KeyWord> keys;   // not yet taken
+  size_t next = 0;
+  int ending = 0;              // what ended it (CR, inputEnded, breakArrived), given after the keys
+  bool bytesToLineEnd = false; // too long to read ahead: the rest of the line is taken byte by byte
+};
+
+LineReadAhead readAhead;
+constexpr size_t longestReadAhead = 65536;
 
 enum class KeyKind { character, editingCode, functionKey, refused, dropped };
 
@@ -322,17 +335,65 @@ KeyWord nextConsoleKey(LineEditor& editor) {
   return key;
 }
 
-// One byte of redirected standard input as a key word; false at the end of the input.
-// A SIGINT that arrived during the line entry gives the break key word 0000h.
-bool nextRedirectedKey(KeyWord& key) {
-  int byte = readRedirectedInput();
-  if (byte == inputEnded) return false;
-  if (byte == breakArrived) {
-    key = KeyWord{0, 0};
-  } else {
-    key = KeyWord{static_cast<uint8_t>(byte == 0x00 ? zeroByteStandIn : byte), 0};
+// A byte of redirected standard input as the key it is: its character, a zero byte as 0xFE.
+KeyWord keyOfInputByte(int byte) { return KeyWord{static_cast<uint8_t>(byte == 0x00 ? zeroByteStandIn : byte), 0}; }
+
+// The keys of `bytes` as typed keys are decoded when they are UTF-8 text: each character outside
+// ASCII its code page 437 byte or refused. False when they are not UTF-8 throughout.
+bool decodeAsTyped(const std::string& bytes, std::vector<KeyWord>& keys) {
+  const uint8_t* at = reinterpret_cast<const uint8_t*>(bytes.data());
+  const uint8_t* end = at + bytes.size();
+  while (at < end) {
+    Utf8Character character = decodeUtf8(at, static_cast<size_t>(end - at));
+    if (character.status != Utf8Status::character) return false;
+    keys.push_back(character.codePoint < 0x80 ? keyOfInputByte(*at) : keyOfCharacter(character.codePoint));
+    at += character.length;
   }
   return true;
+}
+
+// In a UTF-8 locale, from a line's first byte outside ASCII: the rest of the line is read, and
+// taken as typed keys when the whole line is UTF-8 (the part before was ASCII), else byte by byte
+// as in any other locale, so that code page 437 answer files keep their bytes. A line that does not
+// end (the input's end, the break) or runs past longestReadAhead is taken byte by byte.
+void readLineAhead(int first) {
+  std::string bytes(1, static_cast<char>(first));
+  int ending = 0;
+  while (ending == 0 && bytes.size() < longestReadAhead) {
+    int byte = readRedirectedInput();
+    if (byte == 0x0D || byte == inputEnded || byte == breakArrived)
+      ending = byte;
+    else
+      bytes += static_cast<char>(byte);
+  }
+  readAhead.keys.clear();
+  readAhead.next = 0;
+  readAhead.ending = ending;
+  readAhead.bytesToLineEnd = ending == 0;
+  if (ending == 0x0D && decodeAsTyped(bytes, readAhead.keys)) return;
+  readAhead.keys.clear();
+  for (char byte : bytes) readAhead.keys.push_back(keyOfInputByte(static_cast<uint8_t>(byte)));
+}
+
+// One key of redirected standard input, the line read ahead first; false at the end of the input.
+// A SIGINT that arrived during the line entry gives the break key word 0000h.
+bool nextRedirectedKey(KeyWord& key) {
+  for (;;) {
+    if (readAhead.next < readAhead.keys.size()) {
+      key = readAhead.keys[readAhead.next++];
+      return true;
+    }
+    int byte = readAhead.ending != 0 ? readAhead.ending : readRedirectedInput();
+    readAhead.ending = 0;
+    if (byte >= 0x80 && !readAhead.bytesToLineEnd && utf8Locale()) {
+      readLineAhead(byte);
+      continue;
+    }
+    if (byte == 0x0D) readAhead.bytesToLineEnd = false;
+    if (byte == inputEnded) return false;
+    key = byte == breakArrived ? KeyWord{0, 0} : keyOfInputByte(byte);
+    return true;
+  }
 }
 
 // Redirected input leaves no one to hear the beep: a cut line is said on standard error.
