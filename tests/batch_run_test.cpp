@@ -182,8 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{7, "   ", "HINGECUT.LSP", {{53, "        (setq p6 (polar p5 a1 0 ))"}}, 101},
         AnswerCase{8, "0", "HINGECUT.LSP", {{48, "        (setq p1a (polar p1 a1 0 ))"}}, 101},
         AnswerCase{9, "yes", "HINGECUT.LSP", {{19, "        (princ \"\\nHINGECUT.LSP - Door routine generator for AutoCAD\")"}}, 101},
+        // The quotes leave "A " (the layer A) and the symbol b, the door's width plus 100.
         AnswerCase{3, "A \"B\"", "HINGECUT.LSP", {{58, "        (command \"layer\" \"m\" \"A \"B\"\" \"\")"}, {59, "        (command \"color\" \"bylayer\")"}}, 102,
-                   "58:30: layer name \"A \" is not valid: up to 31 letters, digits, $, - and _"}));
+                   "58:34: LAYER option 910.0 is not one the preview knows (m, s, n)"}));
 
 // In a UTF-8 locale (the runs' LANG=C.UTF-8) a line of an answers file that is UTF-8 text holding
 // a character outside ASCII gives the keys typing it would (U with diaeresis is code page 437 0x9A;

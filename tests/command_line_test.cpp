@@ -79,7 +79,9 @@ TEST(CommandLine, HelpTellsWhatTheProgramDoesAndWhereTheManualIs) {
   EXPECT_EQ(run.output.rfind("Usage: hingecut\n", 0), 0u) << run.output;
   for (const char* piece : {"NAME.LSP", "DOORSIZE.MNU", "standard input", "one question", "--preview FILE",
                             "BASE.dxf", "--angle DEG", "--hinge-wall 1|2", "--direction ahead|back",
-                            "--basepoint hinge|far", "--shift MM", "--sheet", "--version", "0 files written", "1 an error report", "2 a bad command line",
+                            "--basepoint hinge|far", "--shift MM", "--sheet", "--pick-off MM", "--pick-along MM",
+                            "--aperture MM", "--walls line|pline", "--walls W", "--plinewid MM", "0 to 100", "1 to 1000",
+                            "--version", "0 files written", "1 an error report", "2 a bad command line",
                             "130", "128+n", "man hingecut"})
     EXPECT_NE(run.output.find(piece), std::string::npos) << piece << " missing from\n" << run.output;
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{});

@@ -142,6 +142,37 @@ TEST_P(PreviewDoor, DxfEntitiesAreTheDoorOfTheAnswers) {
   }
 }
 
+// The routine snaps entsel's crosshair points onto the wall lines and moves the opposite pick
+// to the foot of the perpendicular from the hinge: picks off the lines, and along the wall,
+// draw exactly the door that picks on the lines draw, at any angle, with either kind of wall.
+TEST_P(PreviewDoor, PicksOffTheLinesDrawTheDoorOfPicksOnThem) {
+  const DoorCase& c = GetParam();
+  TempDir dir;
+  std::string routine = writeRoutineFile(dir.path(), c.answers);
+  auto drawing = [&](const std::vector<std::string>& scene) {
+    std::vector<std::string> arguments{routine, "-o", "door"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), scene.begin(), scene.end());
+    Result r = runPreview(dir.path(), arguments);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return parseDxf(readFile(dir.file("door.dxf"))).entities;
+  };
+  for (const char* walls : {"line", "pline"})
+    for (const char* angle : {"0", "30", "-135"}) {
+      std::vector<std::string> scene{"--walls", walls, "--angle", angle};
+      std::vector<DxfEntity> onTheLines = drawing(scene);
+      ASSERT_EQ(onTheLines.size(), 9u) << walls << " " << angle;
+      for (const char* off : {"0", "20"})
+        for (const char* along : {"0", "300", "-450"}) {
+          SCOPED_TRACE(std::string("--walls ") + walls + " --angle " + angle + " --pick-off " + off +
+                       " --pick-along " + along);
+          std::vector<std::string> picks = scene;
+          picks.insert(picks.end(), {"--pick-off", off, "--pick-along", along});
+          expectSameEntities(drawing(picks), onTheLines, "picks off the lines", toleranceFor(c));
+        }
+    }
+}
+
 // Every door case's DXF, each written in a folder of its own, read by one start of python3.
 TEST(PreviewDoors, EzdxfReadsAuditsEachCleanAndSeesTheSameEntities) {
   REQUIRE_TOOL(python + " -c 'import ezdxf'");
@@ -443,7 +474,8 @@ TEST(PreviewCommandLine, BadOptionsExit2WithAUsageLineAndWriteNothing) {
     Result r = runPreview(dir.path(), arguments);
     EXPECT_EQ(r.status, 2) << shown;
     EXPECT_NE(r.err.find("\nusage: hingecut --preview FILE [--width MM] [--wall MM] [--angle DEG] [--hinge-wall 1|2]\n"
-                         "                [--direction ahead|back] [--basepoint hinge|far] [--shift MM] [--sheet] [-o BASE]\n"),
+                         "                [--direction ahead|back] [--basepoint hinge|far] [--shift MM] [--sheet] [-o BASE]\n"
+                         "                [--pick-off MM] [--pick-along MM] [--aperture MM] [--walls line|pline] [--plinewid MM]\n"),
               std::string::npos)
         << shown << r.err;
     EXPECT_EQ(r.out, "");
@@ -480,17 +512,17 @@ TEST(PreviewCommandLine, RoutineErrorsGiveOneLineWithLineAndColumnAndExit1) {
        "hingecut: A'B.LSP:7:19: quote (') is not used in door routines\n"},
       // ";|" in one layer and "|;" in the other make rows 57 to 65 one command of row 57.
       {"layers holding an inline comment", {"cmt", "", "A\";|", "|;\"B", "", "", "", "", ""}, "",
-       "hingecut: CMT.LSP:63:33: LAYER option \"B\" is not one the preview knows (m, s, n)\n"},
+       "hingecut: CMT.LSP:65:33: LAYER option \"B\" is not one the preview knows (m, s, n)\n"},
       {"a real without a digit before the point", {}, "(defun c:door ()\r\n  (setq a (polar p1 a1 .5 )))",
        "hingecut: DOOR.LSP:2:24: misplaced dot on input\n"},
       // A door of 1E20 mm lies beyond the bound on coordinates: an error at the first polyline.
       {"thickness 1E20", {"huge", "", "", "", "", "", "1E20", "1E20", ""}, "",
-       "hingecut: HUGE.LSP:58:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm\n"},
+       "hingecut: HUGE.LSP:60:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm\n"},
       {"name with a blank", {"my door", "", "", "", "", "", "", "", ""}, "",
        "hingecut: MY DOOR.LSP:7:21: defun: the parameter list is not a list\n"},
       // The quote in the layer name shifts every string after it; the last one is left open.
       {"layer with a quote", {"quoted", "", "a\"b", "", "", "", "", "", ""}, "",
-       "hingecut: QUOTED.LSP:98:25: string not closed\n"},
+       "hingecut: QUOTED.LSP:100:25: string not closed\n"},
       {"not a routine", {}, "(princ \"hello\")\r\n", "hingecut: DOOR.LSP:1:1: not a door routine: the file defines no command (defun c:NAME ...)\n"},
       {"cut short", {}, "(defun c:door ()\r\n  (setq a (getdist \"\\nSelect width of door: \"))\r\n",
        "hingecut: DOOR.LSP:1:1: ( not closed\n"},
@@ -524,7 +556,7 @@ TEST(PreviewCommandLine, RoutineErrorsGiveOneLineWithLineAndColumnAndExit1) {
 
 TEST(PreviewCommandLine, WarningsOnlyWhereTheAnswersLeadSomewhereUnwanted) {
   TempDir dir;
-  // The program's own rows (nil and "B" to COLOR) are read without a word.
+  // The program's own routine draws without a word.
   writeFile(dir.file("HINGECUT.LSP"), golden("all_enter.lsp"));
   Result r = runPreview(dir.path(), {"HINGECUT.LSP"});
   ASSERT_EQ(r.status, 0);
@@ -536,7 +568,7 @@ TEST(PreviewCommandLine, WarningsOnlyWhereTheAnswersLeadSomewhereUnwanted) {
   ASSERT_EQ(r.status, 0);
   const std::string byblock = " warning: COLOR 0 is BYBLOCK: AutoCAD draws these objects in white, or in the colour of "
                               "a block they are put in (a colour answered as a word, such as red, is written as 0)\n";
-  EXPECT_EQ(r.err, "hingecut: WORDS.LSP:57:" + byblock + "hingecut: WORDS.LSP:64:" + byblock);
+  EXPECT_EQ(r.err, "hingecut: WORDS.LSP:59:" + byblock + "hingecut: WORDS.LSP:66:" + byblock);
   // A routine name with a path in it makes a command that cannot be typed.
   ASSERT_EQ(mkdir(dir.file("SUB").c_str(), 0700), 0);
   ASSERT_EQ(runProgram(dir.path(), answersFile(answersFor("sub\\door"))).exitStatus, 0);

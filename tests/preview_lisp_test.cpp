@@ -68,9 +68,9 @@ TEST(PreviewReader, ReadsAsAutoLispDoes) {
       {"0.5 -0.5 5. -5. 1.5e-7 1E+20 1e20", "0.5 -0.5 5.0 -5.0 1.5e-07 1e+20 1e+20"},
       // D is no exponent letter: these are symbols.
       {"1D+20 1.5d-07 1d5", "1d+20 1.5d-07 1d5"},
-      // Integers are 32-bit; a literal beyond that range is a real.
-      {"2147483647 -2147483648 2147483648 -2147483649 99999999999999999999",
-       "2147483647 -2147483648 2147483648.0 -2147483649.0 1e+20"},
+      // An integer literal is up to 2147483647 in magnitude; beyond that, -2147483648 too, a real.
+      {"2147483647 -2147483647 -2147483648 2147483648 -2147483649 99999999999999999999",
+       "2147483647 -2147483647 -2147483648.0 2147483648.0 -2147483649.0 1e+20"},
       // A symbol ends at a blank, ( ) ' " and ;, and only there.
       {"(defun c:a'b() 1)", "error 1:11 quote (') is not used in door routines"},
       {"a\"b\"c(d)e;f\n|g|.h$-", "a \"b\" c (d) e |g|.h$-"},
@@ -166,6 +166,51 @@ TEST(PreviewEvaluator, ValuesAsAutoLispGivesThem) {
       {"(defun f () 1)", "f"},
       {"(getstring \"\\nChange Basepoint:<N> \")", "\"\""},
       {"(getstring t \"\\nChange Basepoint:<N> \")", "\"\""},
+      // cond: the first clause whose test holds gives its last value; a test alone, its own value.
+      {"(cond)", "nil"},
+      {"(cond (nil 1) ((+ 1 1) 3 4))", "4"},
+      {"(cond (nil 1) ((+ 2 3)))", "5"},
+      {"(cond (nil 1) ())", "nil"},
+      {"(setq col nil) (cond ((or (null col) (= col 256)) \"bylayer\") ((= col 0) \"byblock\") (col))", "\"bylayer\""},
+      {"(setq col 0) (cond ((or (null col) (= col 256)) \"bylayer\") ((= col 0) \"byblock\") (col))", "\"byblock\""},
+      {"(setq col 3) (cond ((or (null col) (= col 256)) \"bylayer\") ((= col 0) \"byblock\") (col))", "3"},
+      {"(cond ((setq x 1) (setq x 2)) ((setq x 3))) x", "2"},
+      {"(cond (1) (undefined-function))", "1"},
+      // cadr: the second item.
+      {"(cadr " + h + ")", "(1000.0 0.0 0.0)"},
+      {"(cadr (cdr (getvar \"lastpoint\")))", "0.0"},
+      {"(cadr (cdr (cdr (getvar \"lastpoint\"))))", "nil"},
+      {"(cadr nil)", "nil"},
+      // /: integers give an integer quotient truncated towards 0; a real makes it real.
+      {"(/ 12 5)", "2"},
+      {"(/ -7 2)", "-3"},
+      {"(/ 12.0 5)", "2.4"},
+      {"(/ 100 20.0 2)", "2.5"},
+      {"(/ 100 20 2)", "2"},
+      {"(/ 7 2 2.0)", "1.75"},
+      {"(/ 4)", "4"},
+      {"(/)", "0"},
+      {"(/ pi 2)", "1.5707963267948966"},
+      {"(/ (+ 2147483647 1) -1)", "-2147483648"},
+      // inters: nil as the fifth argument takes the lines as unbounded; parallel lines meet nowhere.
+      {"(setq o (getvar \"lastpoint\"))"
+       " (inters o (polar o 0 1.0) (polar o 0.5 3) (polar (polar o 0.5 3) (/ pi 2) 1.0) nil)",
+       "(2.6327476856711183 0.0 0.0)"},
+      {"(setq o (getvar \"lastpoint\")) (inters o (polar o 0 1.0) (polar o 1 3) (polar o 1 5))", "nil"},
+      {"(setq o (getvar \"lastpoint\")) (inters o (polar o 0 10.0) (polar o 1 3) (polar (polar o 1 3) (/ pi 2) -5.0))",
+       "(1.6209069176044193 0.0 0.0)"},
+      {"(setq o (getvar \"lastpoint\"))"
+       " (inters o (polar o 0 1.0) (polar o (/ pi 2) 1) (polar (polar o (/ pi 2) 1) 0 1) nil)",
+       "nil"},
+      {"(setq o (getvar \"lastpoint\")) (inters o (polar o 0 1.0) o o nil)", "nil"},
+      // With a 2D point among them the lines meet in the plane, and the point is 2D.
+      {"(setq o (getvar \"lastpoint\")) (inters (cdr o) (polar (cdr o) 0 1.0) (polar o 0.5 3) (polar (polar o 0.5 3) (/ pi 2) 1.0) nil)",
+       "(2.6327476856711183 0.0)"},
+      // CECOLOR takes back what getvar gave.
+      {"(setq c (getvar \"cecolor\")) (command \"color\" 3) (setvar \"cecolor\" c) (getvar \"cecolor\")", "\"BYLAYER\""},
+      {"(command \"color\" 12) (setq c (getvar \"cecolor\")) (command \"color\" \"bylayer\") (setvar \"cecolor\" c)"
+       " (getvar \"cecolor\")",
+       "\"12\""},
       // Errors: at the argument that is wrong, or at the call.
       {"(car 5)", "error 1:6 bad argument to car: a list wanted, got 5"},
       {"(foo 1)", "error 1:1 no function definition: FOO (the preview knows only the functions door routines use)"},
@@ -181,6 +226,14 @@ TEST(PreviewEvaluator, ValuesAsAutoLispGivesThem) {
       {"(setvar \"cmdecho\" 2)", "error 1:19 bad argument to setvar: 0 or 1 wanted, got 2"},
       {"(setvar \"clayer\" \"nosuch\")", "error 1:18 bad argument to setvar: the name of an existing layer wanted, got \"nosuch\""},
       {"(+ 1e308 1e308)", "error 1:1 +: the sum is too large"},
+      {"(/ 1 0)", "error 1:6 /: divide by zero"},
+      {"(/ 1.0 2 0.0)", "error 1:10 /: divide by zero"},
+      {"(/ 1e308 1e-308)", "error 1:1 /: the quotient is too large"},
+      {"(/ \"a\" 2)", "error 1:4 bad argument to /: a number wanted, got \"a\""},
+      {"(cond 5)", "error 1:7 cond: the clause 5 is not a list"},
+      {"(cadr 5)", "error 1:7 bad argument to cadr: a list wanted, got 5"},
+      {"(inters 1 2 3 4)", "error 1:9 bad argument to inters: a point wanted, got 1"},
+      {"(inters nil nil nil)", "error 1:1 inters: too few arguments"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(evaluateText(text).value, expected) << text;
 }
@@ -236,6 +289,19 @@ TEST(PreviewEvaluator, CraftedRecursionStopsWithAClearError) {
   for (int i = 0; i < 20000; ++i) locals += " v" + std::to_string(i);
   Outcome many = evaluateText("(defun f (/" + locals + ") (f)) (f)");
   EXPECT_NE(many.value.find("the routine runs too long"), std::string::npos) << many.value.substr(0, 100);
+}
+
+// inters with four 3D points meets the lines in space: lines that pass each other meet nowhere.
+TEST(PreviewDrawing, LinesMeetInSpaceOnlyWhereTheyCross) {
+  Point at;
+  EXPECT_FALSE(linesMeet({0, 0, 0}, {1, 0, 0}, {0.5, -1, 1}, {0.5, 1, 1}, false, at));
+  ASSERT_TRUE(linesMeet({0, 0, 0}, {1, 0, 0}, {0.5, -1, -1}, {0.5, 1, 1}, true, at));
+  EXPECT_EQ(at.x, 0.5);
+  EXPECT_EQ(at.y, 0);
+  EXPECT_EQ(at.z, 0);
+  EXPECT_FALSE(linesMeet({0, 0, 0}, {1, 0, 0}, {2, -1, -1}, {2, 1, 1}, true, at)) << "off the first segment";
+  EXPECT_TRUE(linesMeet({0, 0, 0}, {1, 0, 0}, {2, -1, -1}, {2, 1, 1}, false, at));
+  EXPECT_EQ(at.x, 2);
 }
 
 // The drawing after `body` runs as a command, o being (0 0 0) and q (100 0 0).
@@ -307,6 +373,68 @@ TEST(PreviewDrawing, BreakRemovesThePartBetweenThePoints) {
             "error 1:121 BREAK: an object given by its name needs f and two points");
 }
 
+// BREAK on a polyline takes out the part between the two points' feet, vertices and all, and
+// leaves the rest as one or two polylines.
+TEST(PreviewDrawing, BreakOnAPolylineLeavesTheRestAsPolylines) {
+  struct PolylineBreak {
+    const char* points;
+    std::vector<std::vector<double>> pieces;  // the x of each piece's vertices
+  };
+  // The polyline e runs from (0 0) by a vertex at (50 0) to (100 0).
+  const PolylineBreak cases[] = {
+      {"(polar o 0 30) (polar o 0 60)", {{0, 30}, {60, 100}}},
+      {"(polar o 0 80) (polar o 0.5 70)", {{0, 50, 70 * std::cos(0.5)}, {80, 100}}},
+      {"(polar o 0 50) (polar o 0 20)", {{0, 20}, {50, 100}}},
+      {"(polar o pi 5) (polar o 0 50)", {{50, 100}}},
+      {"(polar o 0 10) (polar o 0 200)", {{0, 10}}},
+      {"(polar o pi 5) (polar o 0 200)", {}},
+  };
+  for (const PolylineBreak& c : cases) {
+    Outcome out = runCommand(std::string("(command \"pline\" o (polar o 0 50) q \"\") (setq e (entlast)) ") +
+                             "(command \"break\" e \"f\" " + c.points + ")");
+    ASSERT_EQ(out.value, "done") << c.points;
+    std::vector<std::vector<double>> left;
+    for (size_t i = 2; i < out.lisp.drawing.entities.size(); ++i) {
+      const Entity& e = out.lisp.drawing.entities[i];
+      if (e.erased) continue;
+      EXPECT_EQ(e.kind, EntityKind::polyline) << c.points;
+      left.emplace_back();
+      for (const Point& p : e.points) left.back().push_back(p.x);
+    }
+    ASSERT_EQ(left.size(), c.pieces.size()) << c.points;
+    for (size_t i = 0; i < left.size(); ++i) {
+      ASSERT_EQ(left[i].size(), c.pieces[i].size()) << c.points << " piece " << i;
+      for (size_t k = 0; k < left[i].size(); ++k) EXPECT_NEAR(left[i][k], c.pieces[i][k], 1e-9) << c.points;
+    }
+  }
+}
+
+// osnap finds geometry only within the aperture (25 mm unless the scene says otherwise); a mode
+// the preview does not model is an error naming it. The running snap acts on getpoint only.
+TEST(PreviewDrawing, SnapsReachAsFarAsTheAperture) {
+  const std::string direction = "(getpoint \"direction\")";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"(osnap (polar " + direction + " (/ pi 2) 24.9) \"nea\")", "(1500.0 0.0 0.0)"},
+      {"(osnap (polar " + direction + " (/ pi 2) 25.1) \"nea\")", "nil"},
+      {"(osnap (polar " + direction + " (/ pi 2) 80) \"_nearest\")", "(1500.0 100.0 0.0)"},
+      {"(osnap (polar " + direction + " 0.5 10) \"end,mid\")", "(1455.0 0.0 0.0)"},
+      {"(osnap " + direction + " \"cen\")", "error 1:31 osnap: the preview does not model the snap mode CENTER"},
+      {"(osnap " + direction + " \"nea,qui\")", "error 1:31 osnap: the preview does not model the snap mode QUICK"},
+      {"(osnap " + direction + " \"ne\")", "error 1:31 osnap: unknown snap mode \"ne\""},
+      {"(command \"osnap\" \"int\") (getpoint \"direction\")",
+       "error 1:25 getpoint: the running snap INTERSECTION is one the preview does not model"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(evaluateText(text).value, expected) << text;
+  Scene off;
+  off.pickOff = 20;
+  const std::string probe = "(defun c:probe () (princ (cadr (entsel \"hinge point\"))) (princ (getpoint \"direction\"))"
+                            " (command \"osnap\" \"nea\") (princ (cadr (entsel \"hinge point\"))) (princ (getpoint \"direction\")))";
+  EXPECT_EQ(previewRoutine(probe, off).printed, "(1000.0 -20.0 0.0)(1500.0 -20.0 0.0)(1000.0 -20.0 0.0)(1500.0 0.0 0.0)")
+      << "entsel ignores the running snap; getpoint takes it";
+  off.aperture = 10;
+  EXPECT_EQ(previewRoutine(probe, off).printed.substr(54), "(1500.0 -20.0 0.0)") << "nothing within 10 mm";
+}
+
 // ARC start, e end, d direction: whether an arc fits depends on the angle between the start
 // direction (straight down) and the chord, not on the size of the arc.
 TEST(PreviewDrawing, ArcFitsOrNotWhateverItsSize) {
@@ -350,10 +478,10 @@ TEST(PreviewDrawing, ColourAnswers) {
     bool warns;
   };
   const ColourCase cases[] = {
-      // BYBLOCK warns; the program's own rows (nil, "B") and plain readings do not.
+      // BYBLOCK and a shortened name warn; plain readings do not.
       {"1", "1", false},         {"256", "BYLAYER", false}, {"0", "BYBLOCK", true},
       {"\"red\"", "1", false},   {"\"BYBLOCK\"", "BYBLOCK", true}, {"\"7\"", "7", false},
-      {"\"mag\"", "6", true},    {"\"B\"", "BYLAYER", false}, {"bylayer", "BYLAYER", false},
+      {"\"mag\"", "6", true},    {"\"B\"", "BYLAYER", true}, {"\"bylayer\"", "BYLAYER", false},
       {"\"0\"", "BYBLOCK", true}, {"\"256\"", "BYLAYER", false}, {"\"byb\"", "BYBLOCK", true},
       {"300", "error COLOR: 300 is not a colour number 0 to 256", false},
       {"1.5", "error COLOR: 1.5 is not a colour number 0 to 256", false},
@@ -371,26 +499,74 @@ TEST(PreviewDrawing, ColourAnswers) {
   }
 }
 
+// A nil argument sends nothing: a command left waiting takes the next call's arguments. The
+// first nil of the run warns, and a refusal of the answer after it names it.
+TEST(PreviewDrawing, NilSendsNothingAndTheFirstOneWarns) {
+  const std::string warning = " is sent nil; AutoCAD documents no meaning for nil there: the preview sends nothing, "
+                              "and the next argument answers the prompt";
+  Outcome waits = runCommand("(command \"color\" bylayer)\n(command \"pline\" o q \"\")");
+  EXPECT_EQ(waits.value, "error 2:10 COLOR: \"pline\" names no colour (the nil sent at line 1 before it sent nothing)");
+  Outcome skipped = runCommand("(command \"line\" o nil q \"\")\n(command nil)\n(command nil \"line\" q o \"\")");
+  ASSERT_EQ(skipped.value, "done");
+  ASSERT_EQ(skipped.lisp.drawing.entities.size(), 4u);
+  EXPECT_EQ(skipped.lisp.drawing.entities[2].points[1].x, 100);
+  ASSERT_EQ(skipped.lisp.drawing.warnings.size(), 1u) << "one warning in the run";
+  EXPECT_EQ(skipped.lisp.drawing.warnings[0].line, 1);
+  EXPECT_EQ(skipped.lisp.drawing.warnings[0].text, "LINE" + warning);
+  Outcome prompt = runCommand("(command col \"line\" q o \"\")");
+  ASSERT_EQ(prompt.lisp.drawing.warnings.size(), 1u);
+  EXPECT_EQ(prompt.lisp.drawing.warnings[0].text, "the Command: prompt is sent nil (col is not set)" + warning.substr(12));
+  EXPECT_EQ(runCommand("(command \"color\"\n col)").value,
+            "error 1:79 the routine ends while COLOR still waits for input (the nil sent at line 2 sent nothing)");
+}
+
 TEST(PreviewDrawing, LayerNames) {
   Outcome blank = evaluateText("(command \"layer\" \"m\" \" \" \"\") (getvar \"clayer\")");
   EXPECT_EQ(blank.value, "\"0\"");
   ASSERT_EQ(blank.lisp.drawing.warnings.size(), 1u);
   EXPECT_EQ(blank.lisp.drawing.warnings[0].text, "layer name of blanks: a blank answers the prompt as Enter, the current layer stays");
-  EXPECT_EQ(evaluateText("(command \"layer\" \"m\" \"a b\" \"\")").value,
-            "error 1:22 layer name \"a b\" is not valid: up to 31 letters, digits, $, - and _");
-  EXPECT_EQ(evaluateText("(command \"layer\" \"m\" \"Door$-_\x8e\" \"\") (getvar \"clayer\")").value, "\"DOOR$-_\x8e\"");
-  // Letters, digits, $, - and _, code page 437 letters included; nothing else, at most 31 bytes.
-  const std::string accepted[] = {"AZaz09$-_", std::string(31, 'x'), "\x80\x9a\x9f\xa0\xa5\xa7", "\xe0\xe1\xeb\xed\xee\xfc"};
-  for (const std::string& name : accepted)
-    EXPECT_EQ(evaluateText("(command \"layer\" \"m\" \"" + name + "\" \"\") (getvar \"clayer\")").value,
-              "\"" + upperCaseAscii(name) + "\"")
-        << name;
-  const std::string refused[] = {std::string(32, 'x'), "\xb0", "a\x9b", "\x9e", "\xa8", "\xdb", "\xec", "\xef", "\xfd",
-                                 "\xff", "a.b", "a*b", "a\tb"};
-  for (const std::string& name : refused)
-    EXPECT_NE(evaluateText("(command \"layer\" \"m\" \"" + name + "\" \"\")").value.find("error 1:22 layer name"),
-              std::string::npos)
-        << name;
+  // Names as AutoCAD 2000 and later take them: up to 255 characters, none a control character
+  // or one of < > / \ " : ; ? * | , = `; the blanks around a name dropped, a to z in capitals.
+  struct NameCase {
+    std::string given, layer;  // the layer made, or "" when the name is refused
+    bool warns;
+  };
+  const NameCase names[] = {
+      {"AZaz09$-_", "AZAZ09$-_", false},
+      {"a b", "A B", false},
+      {"  door leaf  ", "DOOR LEAF", false},
+      {"a.b", "A.B", false},
+      {"#1 (new) [x] {y} ~!@%^&+'", "#1 (NEW) [X] {Y} ~!@%^&+'", false},
+      {std::string(255, 'x'), std::string(255, 'X'), false},
+      {std::string(256, 'x'), "", false},
+      {"Door$-_\x8e", "DOOR$-_\x8e", true},
+      {"\xb0\xdb\xff", "\xb0\xdb\xff", true},
+      {"a\tb", "", false},
+      {"a\x7f", "", false},
+      {"a\x1b", "", false},
+  };
+  for (const NameCase& c : names) {
+    Outcome out = evaluateText("(command \"layer\" \"m\" \"" + c.given + "\" \"\") (getvar \"clayer\")");
+    if (c.layer.empty()) {
+      EXPECT_NE(out.value.find("error 1:22 layer name"), std::string::npos) << c.given;
+      continue;
+    }
+    EXPECT_EQ(out.lisp.drawing.currentLayer, c.layer) << c.given;
+    EXPECT_EQ(out.lisp.drawing.warnings.size(), c.warns ? 1u : 0u) << c.given;
+  }
+  for (char refused : std::string("<>/\\\":;?*|,=`")) {
+    std::string written = refused == '\\' || refused == '"' ? std::string("\\") + refused : std::string(1, refused);
+    EXPECT_EQ(evaluateText("(command \"layer\" \"m\" \"a" + written + "b\" \"\")").value,
+              "error 1:22 layer name \"a" + std::string(1, refused) +
+                  "b\" is not valid: up to 255 characters, none of them a control character or < > / \\ \" : ; ? * | , "
+                  "= `")
+        << refused;
+  }
+  Outcome beyond = evaluateText("(command \"layer\" \"m\" \"T\x81r\" \"\")");
+  ASSERT_EQ(beyond.lisp.drawing.warnings.size(), 1u);
+  EXPECT_EQ(beyond.lisp.drawing.warnings[0].text,
+            "layer name \"T\x81r\" holds a character beyond ASCII: AutoCAD 2021 and later read a routine file as "
+            "Unicode or in the Windows code page, so the name may arrive as other letters");
   EXPECT_EQ(evaluateText("(command \"layer\" \"s\" \"nosuch\" \"\")").value, "error 1:22 LAYER s: no layer NOSUCH");
   EXPECT_EQ(evaluateText("(command \"zoom\" \"e\")").value, "error 1:10 command ZOOM is not one the preview carries out");
 }

@@ -78,12 +78,12 @@ void readEntityGroup(DxfEntity& e, int c, const std::string& v) {
   if (c == 8) e.layer = v;
   if (c == 62) e.colour = std::stoi(v);
   if (c == 1 || (c == 2 && e.type == "INSERT")) e.text = v;
+  if (c == 40) e.radius = std::stod(v);
   if (e.type == "POLYLINE") return;  // its own 10/20/30 is the dummy point
   if (c == 10 || c == 11) e.points.push_back({});
   if (c == 10 || c == 11) e.points.back().x = std::stod(v);
   if (c == 20 || c == 21) e.points.back().y = std::stod(v);
   if (c == 30 || c == 31) e.points.back().z = std::stod(v);
-  if (c == 40) e.radius = std::stod(v);
   if (c == 50) e.startAngle = std::stod(v);
   if (c == 51) e.endAngle = std::stod(v);
 }

@@ -27,7 +27,7 @@ struct DxfEntity {
   std::string type, layer;
   int colour = -1;
   std::vector<Pt> points;  // LINE: its ends; POLYLINE: its vertices; ARC, TEXT, INSERT: one point
-  double radius = 0, startAngle = 0, endAngle = 0;  // ARC; TEXT: radius is the height
+  double radius = 0, startAngle = 0, endAngle = 0;  // ARC; TEXT: radius is the height; POLYLINE: its width
   std::string text;        // TEXT: its text; INSERT: the block's name
 };
 

@@ -201,6 +201,38 @@ TEST_F(PreviewScene, EzdxfAuditsEveryPlacementCleanAndReadsTheSameEntities) {
   }
 }
 
+// The drawings of the newer scene options: ezdxf audits each clean and reads its every entity.
+TEST_F(PreviewScene, EzdxfAuditsTheDrawingsOfEveryPickAndWallOptionClean) {
+  REQUIRE_TOOL(python + " -c 'import ezdxf'");
+  const std::vector<std::vector<std::string>> scenes = {
+      {"--walls", "pline"},
+      {"--plinewid", "50"},
+      {"--pick-off", "20", "--pick-along", "-450", "--angle", "30"},
+      {"--aperture", "10", "--pick-off", "20", "--pick-along", "300"},
+      {"--walls", "pline", "--plinewid", "50", "--angle", "-135", "--shift", "250", "--basepoint", "far"},
+  };
+  std::vector<std::string> files;
+  std::vector<Dxf> own;
+  for (size_t i = 0; i < scenes.size(); ++i) {
+    std::string base = "s";
+    base += std::to_string(i);
+    own.push_back(previewOf({}, base, scenes[i]));
+    files.push_back(base + ".dxf");
+  }
+  std::string output;
+  std::vector<EzdxfListing> seen = readWithEzdxf(dir.path(), files, output);
+  ASSERT_EQ(seen.size(), scenes.size()) << output;
+  for (size_t i = 0; i < scenes.size(); ++i) {
+    SCOPED_TRACE(files[i]);
+    EXPECT_EQ(seen[i].auditErrors, 0) << output;
+    EXPECT_EQ(seen[i].auditFixes, 0) << output;
+    std::vector<DxfEntity> flat = own[i].entities;
+    for (DxfEntity& e : flat)
+      if (e.type == "POLYLINE") e.radius = 0;  // the listing leaves the width out
+    expectSameEntities(seen[i].entities, flat, "ezdxf");
+  }
+}
+
 TEST_F(PreviewScene, TheCaptionNamesTheOptionsThatDifferFromTheDefaults) {
   struct Case {
     Placing p;
@@ -218,6 +250,14 @@ TEST_F(PreviewScene, TheCaptionNamesTheOptionsThatDifferFromTheDefaults) {
     std::string svg = readFile(dir.file("door.svg"));
     EXPECT_NE(svg.find(">" + c.caption + "</text>"), std::string::npos) << c.caption << "\n" << svg;
   }
+  previewOf({}, "door", {"--pick-off", "20", "--pick-along", "-450", "--aperture", "10", "--walls", "pline", "--plinewid", "50"});
+  EXPECT_NE(readFile(dir.file("door.svg"))
+                .find(">DOOR  -  door width 810 mm, wall 100 mm, pick off 20 mm, pick along -450 mm, aperture 10 mm, "
+                      "polyline walls, plinewid 50 mm</text>"),
+            std::string::npos);
+  // The defaults given are not named.
+  previewOf({}, "door", {"--pick-off", "0", "--pick-along", "0", "--aperture", "25", "--walls", "line", "--plinewid", "0"});
+  EXPECT_NE(readFile(dir.file("door.svg")).find(">DOOR  -  door width 810 mm, wall 100 mm</text>"), std::string::npos);
 }
 
 // --- The sheet ---
@@ -398,6 +438,33 @@ TEST_F(PreviewSheet, SvgGroupsHoldTheSinglePreviewsDrawingMovedAsTheDxfMovesIt) 
   EXPECT_NE(svg.find(">DOOR  -  door width 810 mm, wall 100 mm</text>"), std::string::npos);
 }
 
+// Polyline walls, picks off the lines and a PLINEWID: ezdxf audits the sheet with no error,
+// LibreCAD prints every placement and rsvg-convert renders it.
+TEST_F(PreviewSheet, APolylineWallSheetIsReadPrintedAndRendered) {
+  REQUIRE_TOOL(python + " -c 'import ezdxf' && command -v librecad && command -v pdftoppm && command -v rsvg-convert");
+  Placing given{1, false, false, 90, 250, 810, 100};
+  const std::vector<std::string> more{"--sheet", "--walls", "pline", "--pick-off", "20", "--pick-along", "300", "--plinewid", "30"};
+  Dxf dxf = previewOf(given, "sheet", more);
+  ASSERT_EQ(dxf.blockNames.size(), 4u);
+  for (const std::string& name : dxf.blockNames) {
+    size_t polylines = 0;
+    for (const DxfEntity& e : dxf.blocks[name]) polylines += e.type == "POLYLINE";
+    EXPECT_EQ(polylines, 6u) << name << ": four wall parts and the door's two";
+  }
+  std::string output;
+  std::vector<EzdxfListing> seen = readWithEzdxf(dir.path(), {"sheet.dxf"}, output);
+  ASSERT_EQ(seen.size(), 1u) << output;
+  EXPECT_EQ(seen[0].auditErrors, 0) << output;
+  // The one fix ezdxf 0.18 makes to any R12 polyline in a block (see above), for each of the 24.
+  EXPECT_EQ(seen[0].fixes, std::vector<std::string>(24, "202 SEQEND")) << output;
+  std::vector<long> dark = darkPixelsOfPrint(dir.path(), "sheet", 4);
+  ASSERT_EQ(dark.size(), 4u);
+  for (int k = 0; k < 4; ++k) EXPECT_GT(dark[k], 300) << "quarter " << k + 1 << " of the printed sheet is blank";
+  Result render = runCapturing(dir.path(), "rsvg-convert", {"-w", "800", "-o", "sheet.png", "sheet.svg"});
+  EXPECT_EQ(render.status, 0) << render.err;
+  EXPECT_GT(readFile(dir.file("sheet.png")).size(), 1000u);
+}
+
 TEST_F(PreviewSheet, LibreCadPrintsTheSheet) {
   REQUIRE_TOOL("command -v librecad && command -v pdftoppm");
   previewOf({1, false, false, 90, 0, 810, 100}, "sheet", {"--sheet"});
@@ -451,6 +518,168 @@ TEST_F(PreviewSheet, RsvgRendersEachPlacementWithTheColoursOfTheAnswers) {
   EXPECT_EQ(columns, 4) << counts.out;
 }
 
+// --- Picks as the routine takes them ---
+
+// The door a routine draws from its three picks, in wall coordinates and then turned, by the
+// routine's own steps: a1 from the hinge p1 to the direction point p3, a2 from p1 to the opposite
+// point p2, the jambs and leaf thrown from them, the arc from p3a to p5 leaving p3a along a2
+// reversed; MOVE by the shift, then BREAK of each wall line between the moved points' feet.
+struct DoorLook {
+  double jamb, leaf;
+  std::string leafLayer, arcLayer, wallLayer;
+  int leafColour, arcColour;
+};
+
+std::vector<DxfEntity> doorFromPicks(const Placing& p, const DoorLook& look, Wall p1, Wall p2, Wall p3) {
+  double a = p.width, b = a + 100, end = a + 2100;
+  auto polar = [](Wall q, double angle, double d) { return Wall{q.u + d * std::cos(angle), q.v + d * std::sin(angle)}; };
+  auto angleOf = [](Wall f, Wall t) { return std::atan2(t.v - f.v, t.u - f.u); };
+  auto distance = [](Wall f, Wall t) { return std::hypot(t.u - f.u, t.v - f.v); };
+  double a1 = angleOf(p1, p3);
+  p3 = polar(p1, a1, b);
+  double a2 = angleOf(p1, p2), a4 = angleOf(p3, p1);
+  Wall p4 = polar(p3, a2, distance(p1, p2));
+  Wall p1a = polar(p1, a1, look.jamb), p2a = polar(p2, a1, look.jamb);
+  Wall p3a = polar(p3, a4, look.jamb), p4a = polar(p4, a4, look.jamb);
+  Wall p5 = polar(p1a, M_PI + a2, a), p6 = polar(p5, a1, look.leaf), p7 = polar(p1a, a1, look.leaf);
+  // The arc's centre: on the normal to its start direction through p3a, and on the chord's
+  // perpendicular bisector.
+  double dir = M_PI + a2;
+  Wall n{-std::sin(dir), std::cos(dir)}, mid{(p3a.u + p5.u) / 2, (p3a.v + p5.v) / 2}, chord{p5.u - p3a.u, p5.v - p3a.v};
+  double t = ((mid.u - p3a.u) * chord.u + (mid.v - p3a.v) * chord.v) / (n.u * chord.u + n.v * chord.v);
+  Wall centre{p3a.u + t * n.u, p3a.v + t * n.v};
+  Wall s{p.shift, 0};
+  auto moved = [&](Wall q) { return Wall{q.u + s.u, q.v + s.v}; };
+  Turn turn{std::cos(p.angle * M_PI / 180), std::sin(p.angle * M_PI / 180)};
+  auto points = [&](std::vector<Wall> walls) {
+    std::vector<Pt> out;
+    for (Wall q : walls) out.push_back(turn(moved(q)));
+    return out;
+  };
+  DxfEntity arc{"ARC", look.arcLayer, look.arcColour, points({centre}), std::fabs(t) * std::hypot(n.u, n.v), 0, 0, ""};
+  double toStart = degreesOf(turn(moved(centre)), turn(moved(p3a))), toEnd = degreesOf(turn(moved(centre)), turn(moved(p5)));
+  bool counterClockwise = t > 0;  // the centre to the left of the start direction
+  arc.startAngle = counterClockwise ? toStart : toEnd;
+  arc.endAngle = counterClockwise ? toEnd : toStart;
+  // The breaks, at the feet of the moved points on each wall line (u only: the lines run along u).
+  double hingeV = p.hingeWall == 1 ? 0 : p.wall, oppositeV = p.wall - hingeV;
+  double hingeLow = std::min(p1.u, p3.u) + s.u, hingeHigh = std::max(p1.u, p3.u) + s.u;
+  double oppositeLow = std::min(p2.u, p4.u) + s.u, oppositeHigh = std::max(p2.u, p4.u) + s.u;
+  auto wallPart = [&](double v, double from, double to) {
+    return DxfEntity{"LINE", "0", 256, {turn({from, v}), turn({to, v})}, 0, 0, 0, ""};
+  };
+  bool firstIsHinge = hingeV == 0;
+  return {
+      firstIsHinge ? wallPart(0, 0, hingeLow) : wallPart(0, 0, oppositeLow),
+      firstIsHinge ? wallPart(p.wall, 0, oppositeLow) : wallPart(p.wall, 0, hingeLow),
+      {"POLYLINE", look.leafLayer, look.leafColour, points({p2, p2a, p1a, p5, p6, p7, p1a, p1}), 0, 0, 0, ""},
+      {"POLYLINE", look.leafLayer, look.leafColour, points({p4, p4a, p3a, p3}), 0, 0, 0, ""},
+      arc,
+      {"LINE", look.wallLayer, 256, points({p1, p2}), 0, 0, 0, ""},
+      {"LINE", look.wallLayer, 256, points({p3, p4}), 0, 0, 0, ""},
+      wallPart(hingeV, hingeHigh, end),
+      wallPart(oppositeV, oppositeHigh, end),
+  };
+}
+
+// Where the scene puts the three picks, in wall coordinates.
+struct Picks {
+  Wall hinge, opposite, direction;
+};
+
+Picks scenePicks(const Placing& p, double off, double along) {
+  double hingeU = p.back ? p.width + 1100 : 1000, hingeV = p.hingeWall == 1 ? 0 : p.wall;
+  double out = p.hingeWall == 1 ? -1 : 1;
+  return {{hingeU, hingeV + out * off}, {hingeU + along, p.wall - hingeV + out * off},
+          {hingeU + (p.back ? -500 : 500), hingeV + out * off}};
+}
+
+std::vector<std::string> pickOptions(const Placing& p, double off, double along, const std::vector<std::string>& more) {
+  std::vector<std::string> o = optionsOf(p);
+  o.insert(o.end(), {"--pick-off", number(off), "--pick-along", number(along)});
+  o.insert(o.end(), more.begin(), more.end());
+  return o;
+}
+
+// Beyond the aperture osnap finds nothing: the routine's fall-backs take the picks as they
+// are. The direction pick gives the leaf's direction along the wall, and the opposite pick is
+// moved to the foot of the perpendicular from the hinge pick: the door stands 20 mm off.
+TEST_F(PreviewScene, PicksBeyondTheApertureAreTakenAsTheyAre) {
+  const DoorLook look{jamb, leaf, "DOORS", "ARCS", "WALLS", 1, 3};
+  for (const Placing& p : everyPlacing({0, 30}, {0, 250})) {
+    if (p.farBase) continue;
+    SCOPED_TRACE(describe(p));
+    Picks picks = scenePicks(p, 20, 300);
+    Wall foot{picks.hinge.u, picks.opposite.v};
+    Result r = runPreview(dir.path(), [&] {
+      std::vector<std::string> a{routine, "-o", "door"};
+      for (const std::string& o : pickOptions(p, 20, 300, {"--aperture", "10"})) a.push_back(o);
+      return a;
+    }());
+    ASSERT_EQ(r.status, 0) << r.err;
+    expectSameEntities(parseDxf(readFile(dir.file("door.dxf"))).entities,
+                       doorFromPicks(p, look, picks.hinge, foot, picks.direction));
+  }
+}
+
+// A routine that takes entsel's points as they come and hands COLOR unset symbols: COLOR is
+// left waiting and refuses the next command's name, which AutoCAD is then expected to do too.
+// With its COLOR rows quoted by hand it draws the skewed door its raw picks give.
+TEST_F(PreviewScene, RawPicksDrawTheSkewedDoorAndUnquotedColoursStop) {
+  std::string raw = golden("preview/raw_picks.lsp");
+  writeFile(dir.file("RAW.LSP"), raw);
+  Result stopped = runPreview(dir.path(), {"RAW.LSP"});
+  EXPECT_EQ(stopped.status, 1);
+  EXPECT_EQ(stopped.err, "hingecut: RAW.LSP:58:18: COLOR: \"pline\" names no colour (the nil sent at line 56 before it "
+                         "sent nothing)\n");
+  auto replaceAll = [](std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+    return text;
+  };
+  // bylayer quoted; col, nil for the BYLAYER wall, written as the BYLAYER it stands for.
+  std::string quoted = replaceAll(raw, "(command \"color\" bylayer)", "(command \"color\" \"bylayer\")");
+  quoted = replaceAll(quoted, "(command \"color\" col)", "(command \"color\" \"bylayer\")");
+  writeFile(dir.file("QUOTED.LSP"), quoted);
+  const DoorLook look{50, 40, "0", "0", "0", 256, 256};
+  for (const Placing& p : everyPlacing({0, 30, -135}, {0, 250})) {
+    if (p.farBase) continue;
+    SCOPED_TRACE(describe(p));
+    std::vector<std::string> arguments{"QUOTED.LSP", "-o", "quoted"};
+    for (const std::string& o : pickOptions(p, 20, 300, {})) arguments.push_back(o);
+    Result r = runPreview(dir.path(), arguments);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The direction pick is the one the routine snaps to the hinge-side line.
+    Picks picks = scenePicks(p, 20, 300);
+    Wall direction{picks.direction.u, p.hingeWall == 1 ? 0 : p.wall};
+    std::vector<DxfEntity> skewed = doorFromPicks(p, look, picks.hinge, picks.opposite, direction);
+    expectSameEntities(parseDxf(readFile(dir.file("quoted.dxf"))).entities, skewed);
+    // The wall end at the hinge runs from the hinge pick to the opposite one: 300 mm along the wall.
+    const std::vector<Pt>& end = skewed[5].points;
+    double turn = p.angle * M_PI / 180;
+    EXPECT_NEAR((end[1].x - end[0].x) * std::cos(turn) + (end[1].y - end[0].y) * std::sin(turn), 300, 1e-9);
+  }
+}
+
+// --plinewid is the width PLINE draws: the door's two polylines carry it in the DXF and in the
+// SVG's stroke; the scene's wall polylines, drawn before, have none.
+TEST_F(PreviewScene, PlinewidWidensThePolylinesThePlineCommandDraws) {
+  Dxf dxf = previewOf({}, "wide", {"--plinewid", "50", "--walls", "pline"});
+  std::vector<double> widths;
+  for (const DxfEntity& e : dxf.entities)
+    if (e.type == "POLYLINE") widths.push_back(e.radius);
+  EXPECT_EQ(widths, (std::vector<double>{0, 0, 50, 50, 0, 0})) << "the walls, the door's two, the walls' far parts";
+  std::string svg = readFile(dir.file("wide.svg"));
+  std::vector<std::string> wide, thin;
+  for (size_t at = svg.find("<polyline "); at != std::string::npos; at = svg.find("<polyline ", at + 1)) {
+    std::string element = svg.substr(at, svg.find("/>", at) - at);
+    (element.find(" stroke-width=\"50\"") != std::string::npos ? wide : thin).push_back(element);
+  }
+  EXPECT_EQ(wide.size(), 2u) << svg;
+  EXPECT_EQ(thin.size(), 4u) << svg;
+  for (const std::string& element : wide) EXPECT_NE(element.find("stroke-linecap=\"butt\""), std::string::npos) << element;
+}
+
 // --- The options' errors ---
 
 TEST_F(PreviewScene, BadSceneOptionsExit2NamingTheOptionAndWriteNothing) {
@@ -476,6 +705,19 @@ TEST_F(PreviewScene, BadSceneOptionsExit2NamingTheOptionAndWriteNothing) {
       {{"--sheet", "--hinge-wall", "2"}, "--sheet draws both hinge walls; leave out --hinge-wall"},
       {{"--direction", "back", "--sheet"}, "--sheet draws both directions; leave out --direction"},
       {{"--sheets"}, "unknown option --sheets"},
+      {{"--pick-off", "-1"}, "--pick-off wants millimetres from 0 to 100, not \"-1\""},
+      {{"--pick-off", "100.5"}, "--pick-off wants millimetres from 0 to 100, not \"100.5\""},
+      {{"--pick-off", "50"}, "--pick-off 50 wants a wall wider than twice it, not --wall 100"},
+      {{"--wall", "150", "--pick-off", "80"}, "--pick-off 80 wants a wall wider than twice it, not --wall 150"},
+      {{"--pick-along", "901"}, "--pick-along wants millimetres from -900 to 900, not \"901\""},
+      {{"--pick-along", "-9e2x"}, "--pick-along wants millimetres from -900 to 900, not \"-9e2x\""},
+      {{"--aperture", "0"}, "--aperture wants millimetres from 1 to 1000, not \"0\""},
+      {{"--aperture", "1000.1"}, "--aperture wants millimetres from 1 to 1000, not \"1000.1\""},
+      {{"--aperture", "+5"}, "--aperture wants millimetres from 1 to 1000, not \"+5\""},
+      {{"--walls", "polyline"}, "--walls wants line or pline, not \"polyline\""},
+      {{"--walls"}, "--walls needs a value"},
+      {{"--plinewid", "-0.5"}, "--plinewid wants millimetres from 0 to 1000, not \"-0.5\""},
+      {{"--plinewid", "1e4"}, "--plinewid wants millimetres from 0 to 1000, not \"1e4\""},
   };
   std::vector<std::string> before = listDirectory(dir.path());
   for (const Case& c : cases) {

@@ -62,14 +62,39 @@ TEST(SceneAnswers, PicksAndThePauseAreWhereTheSceneSaysAtAnyAngle) {
         wallCoordinates(scene, pausePoint(scene, scenePoint(scene, 1234, 56)), u, v);
         EXPECT_NEAR(u, 1234 - 400, 1e-9);
         EXPECT_NEAR(v, 56, 1e-9);
-        Point from, to;
-        wallLine(scene, hingeWall, from, to);
+        Point to = wallVertices(scene, hingeWall).back();
         wallCoordinates(scene, to, u, v);
         EXPECT_NEAR(u, 910 + 2100, 1e-9);
         EXPECT_NEAR(v, hingeV, 1e-9);
         EXPECT_EQ(hingeLineIndex(scene), hingeWall - 1);
         EXPECT_EQ(oppositeLineIndex(scene), 2 - hingeWall);
       }
+}
+
+// Off the lines, the hinge and direction picks lie outside the wall and the opposite pick
+// inside it, the opposite pick pickAlong along the wall; polyline walls have their vertex at 50.
+TEST(SceneAnswers, PicksOffTheLinesLieOutsideAndInsideTheWall) {
+  for (int hingeWall : {1, 2})
+    for (bool back : {false, true}) {
+      Scene scene;
+      scene.angle = 30, scene.hingeWall = hingeWall, scene.back = back, scene.pickOff = 20, scene.pickAlong = -450;
+      SCOPED_TRACE(std::to_string(hingeWall) + (back ? " back" : " ahead"));
+      double hingeU = back ? 1910 : 1000, outside = hingeWall == 1 ? -20 : 120, inside = hingeWall == 1 ? 80 : 20, u, v;
+      wallCoordinates(scene, hingePick(scene), u, v);
+      EXPECT_NEAR(u, hingeU, 1e-9);
+      EXPECT_NEAR(v, outside, 1e-9);
+      wallCoordinates(scene, oppositePick(scene), u, v);
+      EXPECT_NEAR(u, hingeU - 450, 1e-9);
+      EXPECT_NEAR(v, inside, 1e-9);
+      wallCoordinates(scene, directionPick(scene), u, v);
+      EXPECT_NEAR(u, hingeU + (back ? -500 : 500), 1e-9);
+      EXPECT_NEAR(v, outside, 1e-9);
+      scene.polylineWalls = true;
+      std::vector<Point> wall = wallVertices(scene, hingeWall);
+      ASSERT_EQ(wall.size(), 3u);
+      wallCoordinates(scene, wall[1], u, v);
+      EXPECT_NEAR(u, 50, 1e-9);
+    }
 }
 
 TEST(SceneOptions, DecimalNumbersOnly) {
@@ -115,6 +140,21 @@ TEST(SceneOptions, RangesAtTheirEdgesAndTheLastValueGiven) {
   EXPECT_TRUE(choice.scene.back);
   EXPECT_TRUE(choice.scene.farBase);
   EXPECT_EQ(basePointAnswer(choice.scene), "Y");
+  for (const char* edge : {"0", "100"}) EXPECT_EQ(readSceneOption(choice, "--pick-off", edge), "") << edge;
+  for (const char* edge : {"-900", "900"}) EXPECT_EQ(readSceneOption(choice, "--pick-along", edge), "") << edge;
+  for (const char* edge : {"1", "1000"}) EXPECT_EQ(readSceneOption(choice, "--aperture", edge), "") << edge;
+  for (const char* edge : {"0", "1000"}) EXPECT_EQ(readSceneOption(choice, "--plinewid", edge), "") << edge;
+  for (const char* beyond : {"-0.001", "100.001"}) EXPECT_NE(readSceneOption(choice, "--pick-off", beyond), "") << beyond;
+  for (const char* beyond : {"0.999", "1000.001"}) EXPECT_NE(readSceneOption(choice, "--aperture", beyond), "") << beyond;
+  EXPECT_EQ(readSceneOption(choice, "--walls", "pline"), "");
+  EXPECT_TRUE(choice.scene.polylineWalls);
+  EXPECT_EQ(choice.scene.plinewid, 1000);
+  // Half the wall or more would put the opposite pick nearer the hinge-side line.
+  choice.scene.wall = 100;
+  choice.scene.pickOff = 49.999;
+  EXPECT_EQ(checkSceneChoice(choice), "");
+  choice.scene.pickOff = 50;
+  EXPECT_EQ(checkSceneChoice(choice), "--pick-off 50 wants a wall wider than twice it, not --wall 100");
   EXPECT_EQ(sceneOptionValues("--sheet"), 0);
   EXPECT_EQ(sceneOptionValues("--angle"), 1);
   EXPECT_EQ(sceneOptionValues("-o"), -1);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 #include <span>
+#include <string_view>
 
 #include "platform/cp437.h"
 
@@ -15,31 +16,40 @@ namespace {
 void warn(Drawing& d, const Token& token, std::string text) { d.warnings.push_back({token.line, std::move(text)}); }
 
 [[noreturn]] void failToken(const Token& token, std::string message) {
+  if (token.nilBefore > 0)
+    message += " (the nil sent at line " + std::to_string(token.nilBefore) + " before it sent nothing)";
   failAt(token.line, token.column, std::move(message));
+}
+
+// The first nil sent to a command warns, once in the run: AutoCAD's reference gives the
+// arguments of command as strings, numbers and points, and nil no meaning.
+void warnOfNil(Drawing& d, const Token& nil, const std::string& receiver) {
+  if (d.nilWarned) return;
+  d.nilWarned = true;
+  warn(d, nil, receiver + " is sent nil" + (nil.symbol.empty() ? "" : " (" + nil.symbol + " is not set)") +
+                   "; AutoCAD documents no meaning for nil there: the preview sends nothing, and the next "
+                   "argument answers the prompt");
 }
 
 // The arguments of the command being read, from `at` on.
 struct Answers {
+  Drawing& drawing;
   const std::vector<Token>& tokens;
   size_t at;
   std::string command;  // upper case, for messages
 };
 
-// The next answer, or nullptr when the command has to wait for more.
-const Token* take(Answers& a) { return a.at < a.tokens.size() ? &a.tokens[a.at++] : nullptr; }
+// The next answer, or nullptr when the command has to wait for more. A nil sends nothing: it
+// is passed over.
+const Token* take(Answers& a) {
+  while (a.at < a.tokens.size() && isNil(a.tokens[a.at].value)) warnOfNil(a.drawing, a.tokens[a.at++], a.command);
+  return a.at < a.tokens.size() ? &a.tokens[a.at++] : nullptr;
+}
 
 bool isString(const Token& t, const char* text) { return t.value.kind == Kind::string && lowerCaseAscii(t.value.text()) == text; }
 
-// Enter: an empty string. A nil argument gives AutoCAD nothing to read; it is taken as Enter.
-bool isEnter(Drawing& d, const Answers& a, const Token& t) {
-  if (t.value.kind == Kind::string && t.value.text().empty()) return true;
-  if (isNil(t.value)) {
-    warn(d, t, a.command + " is given nil" + (t.symbol.empty() ? "" : " (" + t.symbol + " is not set)") +
-                   "; taken as Enter");
-    return true;
-  }
-  return false;
-}
+// Enter: an empty string.
+bool isEnter(const Token& t) { return t.value.kind == Kind::string && t.value.text().empty(); }
 
 // A point answer: a point whose numbers are all finite.
 bool valueToPoint(const Value& v, Point& p) {
@@ -82,15 +92,30 @@ Entity newEntity(const Drawing& d, EntityKind kind) {
   return e;
 }
 
-// The code page 437 bytes whose character is a letter: Ç to Ü, ƒ, á to º, the Greek letters and ⁿ.
-bool cp437Letter(unsigned char byte) {
-  return (byte >= 0x80 && byte <= 0x9A) || byte == 0x9F || (byte >= 0xA0 && byte <= 0xA7) ||
-         (byte >= 0xE0 && byte <= 0xEB) || byte == 0xED || byte == 0xEE || byte == 0xFC;
+// A byte a layer name may hold, as AutoCAD 2000 and later take names (EXTNAMES 1): any but the
+// control characters and < > / \ " : ; ? * | , = `.
+bool validLayerByte(unsigned char byte) {
+  return byte >= 0x20 && byte != 0x7F &&
+         std::string_view("<>/\\\":;?*|,=`").find(static_cast<char>(byte)) == std::string_view::npos;
 }
 
-bool validLayerByte(unsigned char byte) {
-  return (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || byte == '$' || byte == '-' ||
-         byte == '_' || cp437Letter(byte);
+constexpr size_t maxLayerName = 255;
+
+// The name a layer answer gives: the blanks around it are dropped, a to z made capitals.
+// Empty for a name of blanks.
+std::string layerName(Drawing& d, const Token& answer) {
+  const std::string& given = answer.value.text();
+  size_t first = given.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  std::string name = upperCaseAscii(given.substr(first, given.find_last_not_of(' ') + 1 - first));
+  if (name.size() > maxLayerName || !std::all_of(name.begin(), name.end(), [](char c) { return validLayerByte(c); }))
+    failToken(answer, "layer name " + printValue(answer.value) + " is not valid: up to 255 characters, none of them a "
+                      "control character or < > / \\ \" : ; ? * | , = `");
+  if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) > 127; }))
+    warn(d, answer, "layer name " + printValue(answer.value) + " holds a character beyond ASCII: AutoCAD 2021 and "
+                    "later read a routine file as Unicode or in the Windows code page, so the name may arrive as "
+                    "other letters");
+  return name;
 }
 
 // LAYER: options m (make and set), s (set), n (new), each with a name; Enter ends the command.
@@ -98,23 +123,19 @@ size_t runLayer(Drawing& d, Answers& a) {
   while (true) {
     const Token* option = take(a);
     if (!option) return 0;
-    if (isEnter(d, a, *option)) return a.at;
+    if (isEnter(*option)) return a.at;
     std::string name = option->value.kind == Kind::string ? lowerCaseAscii(option->value.text()) : "";
     if (name != "m" && name != "make" && name != "s" && name != "set" && name != "n" && name != "new")
       failToken(*option, "LAYER option " + printValue(option->value) + " is not one the preview knows (m, s, n)");
     const Token* answer = take(a);
     if (!answer) return 0;
-    if (isEnter(d, a, *answer)) continue;  // Enter keeps the current layer
+    if (isEnter(*answer)) continue;  // Enter keeps the current layer
     if (answer->value.kind != Kind::string) failToken(*answer, "LAYER wants a layer name, not " + printValue(answer->value));
-    const std::string& given = answer->value.text();
-    if (given.find_first_not_of(' ') == std::string::npos) {
+    std::string layer = layerName(d, *answer);
+    if (layer.empty()) {
       warn(d, *answer, "layer name of blanks: a blank answers the prompt as Enter, the current layer stays");
       continue;
     }
-    std::string layer = upperCaseAscii(given);
-    if (layer.size() > 31 || !std::all_of(layer.begin(), layer.end(), [](char c) { return validLayerByte(c); }))
-      failToken(*answer, "layer name " + printValue(answer->value) +
-                             " is not valid: up to 31 letters, digits, $, - and _");
     int index = findLayer(d, layer);
     if (name[0] == 's' && index < 0) failToken(*answer, "LAYER s: no layer " + layer);
     if (index < 0) d.layers.push_back({layer, 7});
@@ -133,35 +154,23 @@ struct SnapMode {
   const char* name;
   int bit;
 };
-const SnapMode snapModes[] = {{"endpoint", 1}, {"midpoint", 2}, {"center", 4}, {"node", 8}, {"quadrant", 16},
-                              {"intersection", 32}, {"insertion", 64}, {"perpendicular", 128}, {"tangent", 256},
-                              {"nearest", 512}, {"quick", 1024}, {"none", 0}, {"off", 0}};
+const SnapMode snapModes[] = {{"endpoint", snapEndpoint}, {"midpoint", snapMidpoint}, {"center", 4}, {"node", 8},
+                              {"quadrant", 16}, {"intersection", 32}, {"insertion", 64},
+                              {"perpendicular", snapPerpendicular}, {"tangent", 256}, {"nearest", snapNearest},
+                              {"quick", 1024}, {"none", 0}, {"off", 0}};
 
-// OSNAP: running snap modes, comma-separated, each at least three letters of its name.
+// OSNAP: running snap modes, as readSnapModes reads them.
 size_t runOsnap(Drawing& d, Answers& a) {
   const Token* answer = take(a);
   if (!answer) return 0;
-  if (isEnter(d, a, *answer)) {
+  if (isEnter(*answer)) {
     d.osmode = 0;
     return a.at;
   }
   if (answer->value.kind != Kind::string) failToken(*answer, "OSNAP wants snap modes, not " + printValue(answer->value));
   int bits = 0;
-  std::string modes = lowerCaseAscii(answer->value.text());
-  size_t start = 0;
-  while (start <= modes.size()) {
-    size_t comma = std::min(modes.find(',', start), modes.size());
-    std::string mode = modes.substr(start, comma - start);
-    bool known = false;
-    for (const SnapMode& m : snapModes)
-      if (mode.size() >= 3 && std::string(m.name).compare(0, mode.size(), mode) == 0) {
-        bits |= m.bit;
-        known = true;
-        break;
-      }
-    if (!known) failToken(*answer, "OSNAP: unknown snap mode \"" + mode + "\"");
-    start = comma + 1;
-  }
+  std::string unknown = readSnapModes(answer->value.text(), bits);
+  if (!unknown.empty()) failToken(*answer, "OSNAP: unknown snap mode \"" + unknown + "\"");
   d.osmode = bits;
   return a.at;
 }
@@ -173,7 +182,7 @@ bool takePointsToEnter(Drawing& d, Answers& a, const char* command, std::vector<
   while (true) {
     const Token* t = take(a);
     if (!t) return false;
-    if (!points.empty() && isEnter(d, a, *t)) return true;
+    if (!points.empty() && isEnter(*t)) return true;
     if (t->value.kind == Kind::string && !t->value.text().empty())
       failToken(*t, std::string(command) + " option " + printValue(t->value) + " is not one the preview knows");
     points.push_back(pointAnswer(d, a, *t, "a point"));
@@ -188,10 +197,7 @@ size_t runPline(Drawing& d, Answers& a) {
   if (!takePointsToEnter(d, a, "PLINE", points, sources)) return 0;
   if (points.size() >= 2) {
     checkRoom(d, *sources[0]);
-    Entity e = newEntity(d, EntityKind::polyline);
-    e.points = std::move(points);
-    checkGeometry(a, e);
-    d.entities.push_back(std::move(e));
+    checkGeometry(a, d.entities[addPolyline(d, std::move(points), d.plinewid)]);
   }
   return a.at;
 }
@@ -306,7 +312,7 @@ size_t runMove(Drawing& d, Answers& a) {
   while (true) {
     const Token* t = take(a);
     if (!t) return 0;
-    if (isEnter(d, a, *t)) break;
+    if (isEnter(*t)) break;
     if (t->value.kind == Kind::pickset && t->value.integer >= 0 &&
         static_cast<size_t>(t->value.integer) < d.selectionSets.size()) {
       const std::vector<int>& set = d.selectionSets[t->value.integer];
@@ -354,8 +360,47 @@ Point pointAt(Point from, Point to, double t) {
   return {from.x + t * (to.x - from.x), from.y + t * (to.y - from.y), from.z + t * (to.z - from.z)};
 }
 
-// BREAK: the object, then f and two points, or the second point (the pick is the first).
-// The part of the line between the two points goes; the rest stays as one or two lines.
+// The point of the segment from a to b nearest to p. Inside the segment, p moved across the line
+// by its distance from it: exact where the line runs along an axis.
+Point nearestOnSegment(Point a, Point b, Point p) {
+  double t = lineParameter(a, b, p);
+  if (t <= 0) return a;
+  if (t >= 1) return b;
+  double length = std::hypot(b.x - a.x, b.y - a.y);
+  Point normal{(a.y - b.y) / length, (b.x - a.x) / length, 0};
+  double across = dot(minus(p, a), normal);
+  return {p.x - across * normal.x, p.y - across * normal.y, a.z + t * (b.z - a.z)};
+}
+
+// A place along a line or an open polyline: segment `segment`, at `t` from its start (0 to 1).
+struct ChainPlace {
+  size_t segment = 0;
+  double t = 0;
+  bool operator<(const ChainPlace& other) const {
+    return segment < other.segment || (segment == other.segment && t < other.t);
+  }
+};
+
+// The place of the point of the entity's line or segments nearest to `p`.
+ChainPlace nearestPlace(const std::vector<Point>& points, Point p) {
+  ChainPlace best;
+  double bestDistance = INFINITY;
+  for (size_t i = 1; i < points.size(); ++i) {
+    double t = std::clamp(lineParameter(points[i - 1], points[i], p), 0.0, 1.0);
+    Point near = pointAt(points[i - 1], points[i], t);
+    double distance = std::hypot(near.x - p.x, near.y - p.y);
+    if (distance < bestDistance) bestDistance = distance, best = {i - 1, t};
+  }
+  return best;
+}
+
+Point pointOf(const std::vector<Point>& points, ChainPlace place) {
+  return pointAt(points[place.segment], points[place.segment + 1], place.t);
+}
+
+// BREAK: the object, then f and two points, or the second point (the pick is the first). Each
+// point is taken at the nearest point of the line or polyline; the part between them goes, and
+// the rest stays as one or two objects, the part before the first point in the object broken.
 size_t runBreak(Drawing& d, Answers& a) {
   const Token* objectToken = take(a);
   if (!objectToken) return 0;
@@ -363,8 +408,8 @@ size_t runBreak(Drawing& d, Answers& a) {
   Point pick;
   bool picked = objectAnswer(d, objectToken->value, entity, &pick);
   if (entity < 0) failToken(*objectToken, "BREAK wants an object here, not " + printValue(objectToken->value));
-  if (d.entities[entity].kind != EntityKind::line)
-    failToken(*objectToken, "BREAK: the preview breaks lines only");
+  if (d.entities[entity].kind == EntityKind::arc)
+    failToken(*objectToken, "BREAK: the preview breaks lines and polylines only");
   const Token* next = take(a);
   if (!next) return 0;
   Point first = pick;
@@ -378,26 +423,31 @@ size_t runBreak(Drawing& d, Answers& a) {
     failToken(*next, "BREAK: an object given by its name needs f and two points");
   }
   Point second = pointAnswer(d, a, *next, "the second break point");
-  Entity& line = d.entities[entity];
-  Point from = line.points[0], to = line.points[1];
-  double t1 = std::clamp(lineParameter(from, to, first), 0.0, 1.0);
-  double t2 = std::clamp(lineParameter(from, to, second), 0.0, 1.0);
-  if (t1 > t2) std::swap(t1, t2);
-  bool keepsStart = t1 > 0, keepsEnd = t2 < 1;
-  Point cutStart = pointAt(from, to, t1), cutEnd = pointAt(from, to, t2);
+  Entity& broken = d.entities[entity];
+  const std::vector<Point> points = broken.points;
+  d.work += static_cast<long>(points.size());
+  ChainPlace cut1 = nearestPlace(points, first), cut2 = nearestPlace(points, second);
+  if (cut2 < cut1) std::swap(cut1, cut2);
+  const size_t last = points.size() - 2;  // the last segment
+  bool keepsStart = cut1.segment > 0 || cut1.t > 0, keepsEnd = cut2.segment < last || cut2.t < 1;
+  std::vector<Point> before(points.begin(), points.begin() + static_cast<long>(cut1.segment) + 1);
+  if (cut1.t > 0) before.push_back(pointOf(points, cut1));
+  std::vector<Point> after;
+  if (cut2.t < 1) after.push_back(pointOf(points, cut2));
+  after.insert(after.end(), points.begin() + static_cast<long>(cut2.segment) + 1, points.end());
   if (keepsStart && keepsEnd) {
     checkRoom(d, *objectToken);
-    line.points[1] = cutStart;
-    Entity rest = line;
-    rest.points = {cutEnd, to};
+    broken.points = std::move(before);
+    Entity rest = broken;
+    rest.points = std::move(after);
     checkGeometry(a, rest);
     d.entities.push_back(std::move(rest));
   } else if (keepsStart) {
-    line.points[1] = cutStart;
+    broken.points = std::move(before);
   } else if (keepsEnd) {
-    line.points[0] = cutEnd;
+    broken.points = std::move(after);
   } else {
-    line.erased = true;
+    broken.erased = true;
   }
   return a.at;
 }
@@ -414,11 +464,15 @@ const CommandEntry commands[] = {{"layer", runLayer}, {"color", runColour}, {"co
 // Reads one command from the front of `tokens`: the number of tokens it used, or 0 when it waits.
 size_t runOneCommand(Drawing& d, const std::vector<Token>& tokens) {
   const Token& head = tokens[0];
+  if (isNil(head.value)) {
+    warnOfNil(d, head, "the Command: prompt");
+    return 1;
+  }
   if (head.value.kind != Kind::string || head.value.text().empty())
     failToken(head, "the Command: prompt gets " + printValue(head.value) + "; a command name is wanted");
   std::string name = lowerCaseAscii(head.value.text());
   name.erase(0, name.find_first_not_of("_."));
-  Answers a{tokens, 1, upperCaseAscii(name)};
+  Answers a{d, tokens, 1, upperCaseAscii(name)};
   for (const CommandEntry& command : commands)
     if (name == command.name) return command.run(d, a);
   failToken(head, "command " + upperCaseAscii(head.value.text()) + " is not one the preview carries out");
@@ -428,11 +482,10 @@ struct ColourName {
   const char* name;
   int colour;
 };
-// "B", the first letter of the saved "BYLAYER" that the routines give back, is BYLAYER without
-// a word: the user can do nothing about it.
+// The names -COLOR takes, in the order the beginning of a name is matched against them.
 const ColourName colourNames[] = {{"bylayer", colourByLayer}, {"byblock", colourByBlock}, {"red", 1},
                                   {"yellow", 2}, {"green", 3}, {"cyan", 4}, {"blue", 5}, {"magenta", 6},
-                                  {"white", 7}, {"b", colourByLayer}};
+                                  {"white", 7}};
 
 int colourFromText(Drawing& d, const Token& t, const std::string& given) {
   std::string text = lowerCaseAscii(given);
@@ -454,11 +507,9 @@ int colourFromText(Drawing& d, const Token& t, const std::string& given) {
   return matches[0]->colour;
 }
 
-// The colour a colour answer names. nil, which the routines give for an empty colour answer
-// and for a BYLAYER wall's colour, is BYLAYER without a word.
+// The colour a colour answer names.
 int readColour(Drawing& d, const Token& t) {
   const Value& v = t.value;
-  if (isNil(v)) return colourByLayer;
   if (isNumber(v)) {
     double n = numberOf(v);
     if (n != std::floor(n) || n < 0 || n > 256) failToken(t, "COLOR: " + printValue(v) + " is not a colour number 0 to 256");
@@ -498,6 +549,14 @@ int addLine(Drawing& d, Point from, Point to) {
   return static_cast<int>(d.entities.size() - 1);
 }
 
+int addPolyline(Drawing& d, std::vector<Point> vertices, double width) {
+  Entity e = newEntity(d, EntityKind::polyline);
+  e.points = std::move(vertices);
+  e.width = width;
+  d.entities.push_back(std::move(e));
+  return static_cast<int>(d.entities.size() - 1);
+}
+
 void giveCommand(Drawing& d, const std::vector<Token>& tokens) {
   if (tokens.empty()) {
     d.pending.clear();
@@ -505,7 +564,12 @@ void giveCommand(Drawing& d, const std::vector<Token>& tokens) {
   }
   if (d.pending.size() + tokens.size() > maxPendingTokens)
     failToken(tokens[0], "more than " + std::to_string(maxPendingTokens) + " answers wait for one command");
-  d.pending.insert(d.pending.end(), tokens.begin(), tokens.end());
+  for (const Token& t : tokens) {
+    d.pending.push_back(t);
+    // A nil left waiting before an answer: a refusal of that answer names it.
+    if (d.pending.size() > 1 && !isNil(t.value) && isNil(d.pending[d.pending.size() - 2].value))
+      d.pending.back().nilBefore = d.pending[d.pending.size() - 2].line;
+  }
   while (!d.pending.empty()) {
     d.work += static_cast<long>(d.pending.size());
     size_t used = runOneCommand(d, d.pending);
@@ -517,7 +581,31 @@ void giveCommand(Drawing& d, const std::vector<Token>& tokens) {
 void checkNoCommandWaiting(const Drawing& d) {
   if (d.pending.empty()) return;
   const Token& head = d.pending[0];
-  failToken(head, "the routine ends while " + upperCaseAscii(head.value.text()) + " still waits for input");
+  const Token& last = d.pending.back();
+  std::string nil = isNil(last.value) ? " (the nil sent at line " + std::to_string(last.line) + " sent nothing)" : "";
+  failAt(head.line, head.column,
+         "the routine ends while " + upperCaseAscii(head.value.text()) + " still waits for input" + nil);
+}
+
+namespace {
+
+double dot3(Point a, Point b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Point cross(Point a, Point b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+
+}  // namespace
+
+bool linesMeet(Point a1, Point a2, Point b1, Point b2, bool onSegments, Point& at) {
+  Point d1 = minus(a2, a1), d2 = minus(b2, b1), w = minus(b1, a1);
+  Point n = cross(d1, d2);
+  double nn = dot3(n, n);
+  if (!(nn > 1e-24 * dot3(d1, d1) * dot3(d2, d2))) return false;
+  double t = dot3(cross(w, d2), n) / nn, s = dot3(cross(w, d1), n) / nn;
+  at = pointAt(a1, a2, t);
+  Point gap = minus(at, pointAt(b1, b2, s));
+  double scale = std::sqrt(std::max({dot3(d1, d1), dot3(d2, d2), dot3(w, w), dot3(a1, a1)}));
+  if (std::sqrt(dot3(gap, gap)) > 1e-12 * scale) return false;
+  constexpr double slack = 1e-12;
+  return !onSegments || (t >= -slack && t <= 1 + slack && s >= -slack && s <= 1 + slack);
 }
 
 double angleBetween(Point a, Point b) {
@@ -525,29 +613,57 @@ double angleBetween(Point a, Point b) {
   return angle < 0 ? angle + 2 * std::numbers::pi : angle;
 }
 
-bool snapPoint(Drawing& d, const std::string& mode, Point pick, Point from, Point& found) {
-  std::string m = lowerCaseAscii(mode);
-  auto is = [&](const char* name) { return m.size() >= 3 && std::string(name).compare(0, m.size(), m) == 0; };
-  bool nearest = is("nearest"), perpendicular = is("perpendicular"), endpoint = is("endpoint"), midpoint = is("midpoint");
-  if (!nearest && !perpendicular && !endpoint && !midpoint) return false;
+std::string readSnapModes(const std::string& text, int& bits) {
+  bits = 0;
+  std::string modes = lowerCaseAscii(text);
+  size_t start = 0;
+  while (start <= modes.size()) {
+    size_t comma = std::min(modes.find(',', start), modes.size());
+    std::string mode = modes.substr(start, comma - start);
+    std::string name = mode.substr(mode.empty() || mode[0] != '_' ? 0 : 1);
+    const SnapMode* known = nullptr;
+    for (const SnapMode& m : snapModes)
+      if (!known && name.size() >= 3 && std::string(m.name).compare(0, name.size(), name) == 0) known = &m;
+    if (!known) return mode;
+    bits |= known->bit;
+    start = comma + 1;
+  }
+  return "";
+}
+
+std::string unmodelledSnap(int bits) {
+  for (const SnapMode& m : snapModes)
+    if ((m.bit & bits & ~modelledSnaps) != 0) return m.name;
+  return "";
+}
+
+bool snapPoint(Drawing& d, int bits, Point pick, Point from, Point& found) {
   double best = INFINITY;
+  Point p, q, onSegment;
   for (const Entity& e : d.entities) {
     d.work += 1 + static_cast<long>(e.points.size());
     if (e.erased || e.kind == EntityKind::arc) continue;
     for (size_t i = 1; i < e.points.size(); ++i) {
-      Point p = e.points[i - 1], q = e.points[i];
-      double t = std::clamp(lineParameter(p, q, pick), 0.0, 1.0);
-      Point onSegment = pointAt(p, q, t);
-      double distance = std::hypot(onSegment.x - pick.x, onSegment.y - pick.y);
-      if (distance >= best) continue;
-      best = distance;
-      if (nearest) found = onSegment;
-      if (perpendicular) found = pointAt(p, q, lineParameter(p, q, from));
-      if (endpoint) found = std::hypot(p.x - pick.x, p.y - pick.y) <= std::hypot(q.x - pick.x, q.y - pick.y) ? p : q;
-      if (midpoint) found = pointAt(p, q, 0.5);
+      Point a = e.points[i - 1], b = e.points[i];
+      Point near = nearestOnSegment(a, b, pick);
+      double distance = std::hypot(near.x - pick.x, near.y - pick.y);
+      if (distance >= best || distance > d.aperture) continue;
+      best = distance, p = a, q = b, onSegment = near;
     }
   }
-  return best < INFINITY;
+  if (best == INFINITY) return false;
+  // Of the points the modes give on that segment, the one nearest the pick.
+  std::vector<Point> candidates;
+  if (bits & snapNearest) candidates.push_back(onSegment);
+  if (bits & snapPerpendicular) candidates.push_back(pointAt(p, q, lineParameter(p, q, from)));
+  if (bits & snapEndpoint) candidates.insert(candidates.end(), {p, q});
+  if (bits & snapMidpoint) candidates.push_back(pointAt(p, q, 0.5));
+  double nearest = INFINITY;
+  for (Point c : candidates) {
+    double distance = std::hypot(c.x - pick.x, c.y - pick.y);
+    if (distance < nearest) nearest = distance, found = c;
+  }
+  return nearest < INFINITY;
 }
 
 const char* entityName(EntityKind kind) {
@@ -594,7 +710,11 @@ bool drawingBounds(const Drawing& d, Point& low, Point& high) {
   for (const Entity& e : d.entities) {
     if (e.erased) continue;
     any = true;
-    for (Point p : e.points) include(low, high, p);
+    double half = e.width / 2;  // a wide polyline's edges lie up to half its width off its vertices
+    for (Point p : e.points) {
+      include(low, high, {p.x - half, p.y - half, p.z});
+      include(low, high, {p.x + half, p.y + half, p.z});
+    }
     if (e.kind != EntityKind::arc) continue;
     include(low, high, arcPoint(e, e.startAngle));
     include(low, high, arcPoint(e, e.endAngle));

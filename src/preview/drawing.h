@@ -22,6 +22,7 @@ struct Entity {
   std::string layer;
   int colour = colourByLayer;   // 0 BYBLOCK, 1 to 255, 256 BYLAYER
   std::vector<Point> points;    // a line's two ends, or a polyline's vertices
+  double width = 0;             // a polyline's constant width
   Point centre;                 // an arc: centre, radius, angles in radians, counter-clockwise
   double radius = 0, startAngle = 0, endAngle = 0;
   bool erased = false;
@@ -37,6 +38,7 @@ struct Token {
   Value value;
   int line = 0, column = 0;
   std::string symbol;  // the symbol the argument was written as, if it was one
+  int nilBefore = 0;   // the line of a nil sent just before it while the command waited, or 0
 };
 
 struct Warning {
@@ -55,9 +57,12 @@ struct Drawing {
   std::string currentLayer = "0";
   int currentColour = colourByLayer;
   int cmdecho = 1, highlight = 1, blipmode = 1, osmode = 0;
+  double aperture = 25;         // how near the point geometry has to be for a snap to find it
+  double plinewid = 0;          // PLINEWID: the width of the polylines PLINE draws
   Point lastPoint;
   Point pauseShift;             // MOVE's pause: the point shown is the base point moved by this
-  std::vector<Token> pending;   // arguments of a command that still waits for more
+  std::vector<Token> pending;   // arguments of a command that still waits for more (nil ones too)
+  bool nilWarned = false;       // the first nil sent to a command has been warned of
   std::vector<Warning> warnings;
   long work = 0;                // units of work done by commands, counted against the budget
 };
@@ -80,18 +85,34 @@ bool readPoint(const Value& v, Point& p, int* dimensions = nullptr);
 
 // The layer of that name (already folded to upper case), or -1.
 int findLayer(const Drawing& drawing, const std::string& name);
-// Adds a line on the current layer and colour; returns its index.
+// Adds a line, or a polyline of that width, on the current layer and colour; returns its index.
 int addLine(Drawing& drawing, Point from, Point to);
+int addPolyline(Drawing& drawing, std::vector<Point> vertices, double width);
 
-// The point a running-snap mode ("nea", "per", "end", "mid") finds from `pick` on the nearest
-// line or polyline segment; false when the drawing has none. `from` is the last point, for "per".
-bool snapPoint(Drawing& drawing, const std::string& mode, Point pick, Point from, Point& found);
+// The object snap modes as OSMODE's bits; the preview snaps with the four of `modelledSnaps`.
+inline constexpr int snapEndpoint = 1, snapMidpoint = 2, snapPerpendicular = 128, snapNearest = 512;
+inline constexpr int modelledSnaps = snapEndpoint | snapMidpoint | snapPerpendicular | snapNearest;
+// Reads snap modes as OSNAP and osnap take them: names of at least three letters or their
+// beginnings, each with an optional _, joined by commas; none and off are no mode. "" when they
+// read, else the first that names no mode.
+std::string readSnapModes(const std::string& modes, int& bits);
+// The full name of the first mode among `bits` that the preview does not model, or "".
+std::string unmodelledSnap(int bits);
+// The point the snap modes `bits` (modelled ones only) find from `pick` on the line or polyline
+// segment nearest to it within the aperture; false when none lies within it. `from` is the
+// point PERpendicular is drawn from.
+bool snapPoint(Drawing& drawing, int bits, Point pick, Point from, Point& found);
+
+// Where the line through a1 and a2 meets the line through b1 and b2, in 3D; with `onSegments`
+// the point has to lie on both segments. False for parallel lines (the sine of the angle between
+// them within 1e-12 of 0) and lines of no length, and for lines that pass each other in 3D.
+bool linesMeet(Point a1, Point a2, Point b1, Point b2, bool onSegments, Point& at);
 
 // The angle from a to b in [0, 2 pi).
 double angleBetween(Point a, Point b);
 
-// The smallest box around every entity that is not erased; false, and both corners at the origin,
-// when there is none.
+// The smallest box around every entity that is not erased (a wide polyline's vertices with half
+// its width each way); false, and both corners at the origin, when there is none.
 bool drawingBounds(const Drawing& drawing, Point& low, Point& high);
 // The angle an arc sweeps counter-clockwise from `start` to `end` (radians), in [0, 2 pi).
 double arcSpan(double start, double end);

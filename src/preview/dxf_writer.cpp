@@ -1,5 +1,5 @@
-// R12 ASCII DXF: pairs of lines, a group code and its value. LINE, POLYLINE with its VERTEX
-// entities and SEQEND, and ARC, each with its layer (8) and colour number (62, 256 for BYLAYER);
+// R12 ASCII DXF: pairs of lines, a group code and its value. LINE, POLYLINE (with its width)
+// with its VERTEX entities and SEQEND, and ARC, each with its layer (8) and colour number (62, 256 for BYLAYER);
 // for a sheet, each placement a BLOCK with a TEXT caption, placed by an INSERT.
 #include "preview/dxf_writer.h"
 
@@ -102,6 +102,10 @@ void writeEntity(std::string& out, const Entity& e) {
       group(out, 66, 1);
       groupPoint(out, 10, Point{});
       group(out, 70, 0);
+      if (e.width != 0) {  // the default start and end widths of every segment
+        groupNumber(out, 40, e.width);
+        groupNumber(out, 41, e.width);
+      }
       for (Point p : e.points) {
         group(out, 0, "VERTEX");
         group(out, 8, e.layer);

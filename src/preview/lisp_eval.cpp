@@ -4,6 +4,7 @@
 #include "preview/lisp_eval.h"
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <span>
 #include <string_view>
@@ -17,9 +18,9 @@ long bytesHeld(const Lisp& lisp) {
 namespace {
 
 enum class Builtin {
-  setq, defun, if_, or_, progn, equal, plus, car, cdr, assoc, strcase, substr, angle, polar, distance, null,
-  setvar, getvar, ssadd, entlast, entsel, entget, getdist, getpoint, getstring, osnap, menucmd, princ, prin1,
-  command,
+  setq, defun, if_, or_, progn, cond, equal, plus, divide, car, cdr, cadr, assoc, strcase, substr, angle, polar,
+  distance, inters, null, setvar, getvar, ssadd, entlast, entsel, entget, getdist, getpoint, getstring, osnap,
+  menucmd, princ, prin1, command,
 };
 
 struct BuiltinEntry {
@@ -34,12 +35,15 @@ constexpr bool special = true;
 const BuiltinEntry builtins[] = {
     {"setq", Builtin::setq, 0, -1, special},   {"defun", Builtin::defun, 2, -1, special},
     {"if", Builtin::if_, 2, 3, special},       {"or", Builtin::or_, 0, -1, special},
-    {"progn", Builtin::progn, 0, -1, special}, {"=", Builtin::equal, 1, -1, false},
-    {"+", Builtin::plus, 0, -1, false},        {"car", Builtin::car, 1, 1, false},
-    {"cdr", Builtin::cdr, 1, 1, false},        {"assoc", Builtin::assoc, 2, 2, false},
+    {"progn", Builtin::progn, 0, -1, special}, {"cond", Builtin::cond, 0, -1, special},
+    {"=", Builtin::equal, 1, -1, false},       {"+", Builtin::plus, 0, -1, false},
+    {"/", Builtin::divide, 0, -1, false},      {"car", Builtin::car, 1, 1, false},
+    {"cdr", Builtin::cdr, 1, 1, false},        {"cadr", Builtin::cadr, 1, 1, false},
+    {"assoc", Builtin::assoc, 2, 2, false},
     {"strcase", Builtin::strcase, 1, 2, false}, {"substr", Builtin::substr, 2, 3, false},
     {"angle", Builtin::angle, 2, 2, false},    {"polar", Builtin::polar, 3, 3, false},
-    {"distance", Builtin::distance, 2, 2, false}, {"null", Builtin::null, 1, 1, false},
+    {"distance", Builtin::distance, 2, 2, false}, {"inters", Builtin::inters, 4, 5, false},
+    {"null", Builtin::null, 1, 1, false},
     {"setvar", Builtin::setvar, 2, 2, false},  {"getvar", Builtin::getvar, 1, 1, false},
     {"ssadd", Builtin::ssadd, 0, 2, false},    {"entlast", Builtin::entlast, 0, 0, false},
     {"entsel", Builtin::entsel, 0, 1, false},  {"entget", Builtin::entget, 1, 2, false},
@@ -218,11 +222,30 @@ Value evaluateDefun(Lisp& lisp, const Call& call, Forms parts) {
   return name;
 }
 
+// (cond (test result ...) ...): the results of the first clause whose test is not nil, the
+// value of its last one; a clause of a test alone gives the test's value; nil when none holds.
+Value evaluateCond(Lisp& lisp, const Call& call, Forms parts) {
+  for (size_t i = 1; i < parts.size(); ++i) {
+    const Value& clause = parts[i];
+    Place clausePlace = itemPlace(call.form, i, call.place);
+    if (!isNil(clause) && listLength(clause) < 0)
+      failAt(clausePlace, "cond: the clause " + printValue(clause) + " is not a list");
+    Forms items = itemsOf(clause);
+    if (items.empty()) continue;
+    Value result = evaluateAt(lisp, items[0], itemPlace(clause, 0, clausePlace));
+    if (isNil(result)) continue;
+    for (size_t j = 1; j < items.size(); ++j) result = evaluateAt(lisp, items[j], itemPlace(clause, j, clausePlace));
+    return result;
+  }
+  return nilValue();
+}
+
 Value evaluateSpecial(Lisp& lisp, Builtin which, const Call& call, Forms parts) {
   auto part = [&](size_t i) { return evaluateAt(lisp, parts[i], itemPlace(call.form, i, call.place)); };
   switch (which) {
     case Builtin::setq: return evaluateSetq(lisp, call, parts);
     case Builtin::defun: return evaluateDefun(lisp, call, parts);
+    case Builtin::cond: return evaluateCond(lisp, call, parts);
     case Builtin::if_:
       if (!isNil(part(1))) return part(2);
       return parts.size() > 3 ? part(3) : nilValue();
@@ -260,6 +283,31 @@ Value add(const Call& call) {
   return realValue(realSum);
 }
 
+// (/ n d ...): the first number divided by the product of the others, the one number itself,
+// or 0 with none. Integers only: a 32-bit integer quotient, truncated towards zero (dividing in
+// turn by each is the same and keeps the product from overflowing); with a real among them, reals.
+Value divide(const Call& call) {
+  size_t count = call.arguments.size();
+  if (count == 0) return integerValue(0);
+  bool integers = true;
+  for (size_t i = 0; i < count; ++i) {
+    numberArgument(call, i);
+    integers = integers && call.arguments[i].kind == Kind::integer;
+  }
+  for (size_t i = 1; i < count; ++i)
+    if (numberOf(call.arguments[i]) == 0) failAt(argumentPlace(call, i), "/: divide by zero");
+  if (integers) {
+    int64_t quotient = call.arguments[0].integer;
+    for (size_t i = 1; i < count; ++i) quotient /= call.arguments[i].integer;
+    return integerValue(static_cast<int32_t>(static_cast<uint32_t>(quotient)));  // wraps as AutoLISP's + does
+  }
+  double divisor = 1;
+  for (size_t i = 1; i < count; ++i) divisor *= numberOf(call.arguments[i]);
+  double quotient = numberOf(call.arguments[0]) / divisor;
+  if (!std::isfinite(quotient)) failAt(call.place, "/: the quotient is too large");
+  return realValue(quotient);
+}
+
 Value equalNumbersOrTexts(const Call& call) {
   const Value& first = call.arguments[0];
   for (size_t i = 1; i < call.arguments.size(); ++i) {
@@ -274,6 +322,15 @@ Value listPart(const Call& call, bool first) {
   const Value& v = call.arguments[0];
   if (!isNil(v) && v.kind != Kind::list) badArgument(call, 0, "a list");
   return first ? carOf(v) : cdrOf(v);
+}
+
+// (cadr list): the second item, as (car (cdr list)); nil for a list shorter than two.
+Value secondItem(const Call& call) {
+  const Value& v = call.arguments[0];
+  if (!isNil(v) && v.kind != Kind::list) badArgument(call, 0, "a list");
+  Value rest = cdrOf(v);
+  if (!isNil(rest) && rest.kind != Kind::list) badArgument(call, 0, "a list of two items or more");
+  return carOf(rest);
 }
 
 Value assocOf(Lisp& lisp, const Call& call) {
@@ -312,6 +369,23 @@ Value distanceOf(const Call& call) {
   Point a = pointArgument(call, 0, &d1), b = pointArgument(call, 1, &d2);
   double dz = d1 == 3 && d2 == 3 ? b.z - a.z : 0;
   return realValue(std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + dz * dz));
+}
+
+// (inters p1 p2 p3 p4 [onseg]): where the line through p1 and p2 meets the one through p3 and p4.
+// With onseg nil the lines are unbounded; without it, or with any other value, the point has to
+// lie on both segments. nil for parallel lines (and a line of no length), for lines in 3D that
+// do not meet, and for a point off a segment. Four 3D points are met in 3D, else in the plane.
+Value intersOf(const Call& call) {
+  int dimensions[4];
+  Point p[4];
+  for (size_t i = 0; i < 4; ++i) p[i] = pointArgument(call, i, &dimensions[i]);
+  bool space = dimensions[0] == 3 && dimensions[1] == 3 && dimensions[2] == 3 && dimensions[3] == 3;
+  if (!space)
+    for (Point& q : p) q.z = 0;
+  bool onSegments = call.arguments.size() < 5 || !isNil(call.arguments[4]);
+  Point at;
+  if (!linesMeet(p[0], p[1], p[2], p[3], onSegments, at)) return nilValue();
+  return pointResult(call, at, space ? 3 : 2);
 }
 
 bool onOff(const Call& call) {
@@ -433,6 +507,8 @@ Value entgetOf(Lisp& lisp, const Call& call) {
     groups.push_back(pairValue(integerValue(66), integerValue(1)));
     groups.push_back(point(10, Point{}));
     groups.push_back(pairValue(integerValue(70), integerValue(0)));
+    groups.push_back(pairValue(integerValue(40), realValue(e.width)));
+    groups.push_back(pairValue(integerValue(41), realValue(e.width)));
   } else {
     groups.push_back(point(10, e.centre));
     groups.push_back(pairValue(integerValue(40), realValue(e.radius)));
@@ -476,10 +552,14 @@ Value entselOf(Lisp& lisp, const Call& call) {
   return listValue({handleValue(Kind::entity, entity), pointValue(pick.x, pick.y, pick.z)});
 }
 
-void checkBasePoint(const Call& call) {
+// Whether the call gives a base point first (checked to be a point).
+bool checkBasePoint(const Call& call) {
   if (call.arguments.size() == 2 || (!call.arguments.empty() && call.arguments[0].kind != Kind::string &&
-                                     !isNil(call.arguments[0])))
+                                     !isNil(call.arguments[0]))) {
     pointArgument(call, 0);
+    return true;
+  }
+  return false;
 }
 
 Value getdistOf(Lisp& lisp, const Call& call) {
@@ -489,11 +569,17 @@ Value getdistOf(Lisp& lisp, const Call& call) {
   return realValue(lisp.scene.width);
 }
 
+// The scene's direction pick, moved by the running snaps when one finds geometry within the
+// aperture; PERpendicular is drawn from the base point (the last point without one).
 Value getpointOf(Lisp& lisp, const Call& call) {
-  checkBasePoint(call);
+  Point from = checkBasePoint(call) ? pointArgument(call, 0) : lisp.drawing.lastPoint;
   std::string prompt = promptOf(call, 0);
   if (!promptSays(prompt, "direction")) noSceneAnswer(call, prompt);
   Point pick = directionPick(lisp.scene);
+  int running = lisp.drawing.osmode;
+  if (std::string mode = unmodelledSnap(running); !mode.empty())
+    failAt(call.place, "getpoint: the running snap " + upperCaseAscii(mode) + " is one the preview does not model");
+  if (running != 0) snapPoint(lisp.drawing, running, pick, from, pick);
   return pointValue(pick.x, pick.y, pick.z);
 }
 
@@ -503,11 +589,16 @@ Value getstringOf(Lisp& lisp, const Call& call) {
   return stringValue(basePointAnswer(lisp.scene));
 }
 
+// (osnap point modes): the point the modes find on geometry within the aperture, or nil.
 Value osnapOf(Lisp& lisp, const Call& call) {
   Point pick = pointArgument(call, 0);
-  const std::string& mode = stringArgument(call, 1);
+  int bits;
+  std::string unknown = readSnapModes(stringArgument(call, 1), bits);
+  if (!unknown.empty()) failAt(argumentPlace(call, 1), "osnap: unknown snap mode \"" + unknown + "\"");
+  if (std::string mode = unmodelledSnap(bits); !mode.empty())
+    failAt(argumentPlace(call, 1), "osnap: the preview does not model the snap mode " + upperCaseAscii(mode));
   Point found;
-  if (!snapPoint(lisp.drawing, mode, pick, lisp.drawing.lastPoint, found)) return nilValue();
+  if (!snapPoint(lisp.drawing, bits, pick, lisp.drawing.lastPoint, found)) return nilValue();
   return pointValue(found.x, found.y, found.z);
 }
 
@@ -536,8 +627,10 @@ Value callBuiltin(Lisp& lisp, Builtin which, const Call& call) {
   switch (which) {
     case Builtin::equal: return equalNumbersOrTexts(call);
     case Builtin::plus: return add(call);
+    case Builtin::divide: return divide(call);
     case Builtin::car: return listPart(call, true);
     case Builtin::cdr: return listPart(call, false);
+    case Builtin::cadr: return secondItem(call);
     case Builtin::assoc: return assocOf(lisp, call);
     case Builtin::strcase: {
       std::string text = stringArgument(call, 0);
@@ -548,6 +641,7 @@ Value callBuiltin(Lisp& lisp, Builtin which, const Call& call) {
     case Builtin::angle: return realValue(angleBetween(pointArgument(call, 0), pointArgument(call, 1)));
     case Builtin::polar: return polarOf(call);
     case Builtin::distance: return distanceOf(call);
+    case Builtin::inters: return intersOf(call);
     case Builtin::null: return truth(isNil(call.arguments[0]));
     case Builtin::setvar: return setvarOf(lisp, call);
     case Builtin::getvar: return getvarOf(lisp, call);
@@ -671,10 +765,14 @@ Lisp newLisp(const Scene& scene) {
   assign(lisp, symbolValue("pi"), realValue(std::numbers::pi));
   assign(lisp, symbolValue("pause"), stringValue("\\"));
   for (int line = 1; line <= sceneWallLines; ++line) {
-    Point from, to;
-    wallLine(scene, line, from, to);
-    addLine(lisp.drawing, from, to);
+    std::vector<Point> vertices = wallVertices(scene, line);
+    if (scene.polylineWalls)
+      addPolyline(lisp.drawing, std::move(vertices), 0);
+    else
+      addLine(lisp.drawing, vertices[0], vertices[1]);
   }
+  lisp.drawing.aperture = scene.aperture;
+  lisp.drawing.plinewid = scene.plinewid;
   lisp.drawing.pauseShift = pausePoint(scene, Point{});
   return lisp;
 }

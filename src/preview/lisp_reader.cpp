@@ -148,8 +148,8 @@ Value atomValue(const std::string& atom, int line, int column) {
     errno = 0;
     if (!isReal) {
       long long n = std::strtoll(atom.c_str(), nullptr, 10);
-      // Integers beyond 32 bits are read as reals.
-      if (errno == 0 && n >= INT32_MIN && n <= INT32_MAX) return integerValue(static_cast<int32_t>(n));
+      // An integer literal is up to 2147483647 in magnitude; beyond that, -2147483648 too, a real.
+      if (errno == 0 && n >= -INT32_MAX && n <= INT32_MAX) return integerValue(static_cast<int32_t>(n));
     }
     double x = std::strtod(atom.c_str(), nullptr);
     if (!std::isfinite(x)) failAt(line, column, "number out of range: " + atom);

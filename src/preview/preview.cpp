@@ -23,7 +23,8 @@ namespace {
 
 const char* usageLine =
     "usage: hingecut --preview FILE [--width MM] [--wall MM] [--angle DEG] [--hinge-wall 1|2]\n"
-    "                [--direction ahead|back] [--basepoint hinge|far] [--shift MM] [--sheet] [-o BASE]";
+    "                [--direction ahead|back] [--basepoint hinge|far] [--shift MM] [--sheet] [-o BASE]\n"
+    "                [--pick-off MM] [--pick-along MM] [--aperture MM] [--walls line|pline] [--plinewid MM]";
 constexpr long maxRoutineBytes = 256 << 10;  // a routine is under 40 KiB even with the longest answers
 
 struct Options {

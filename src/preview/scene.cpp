@@ -32,6 +32,8 @@ void turnOf(double degrees, double& c, double& s) {
 double hingeU(const Scene& scene) { return scene.back ? scene.width + 1100 : hingeAhead; }
 double hingeV(const Scene& scene) { return scene.hingeWall == 1 ? 0 : scene.wall; }
 double oppositeV(const Scene& scene) { return scene.hingeWall == 1 ? scene.wall : 0; }
+// Away from the opposite line, across the wall: -1 from line 1, +1 from line 2.
+double outwards(const Scene& scene) { return scene.hingeWall == 1 ? -1 : 1; }
 
 }  // namespace
 
@@ -41,21 +43,28 @@ Point scenePoint(const Scene& scene, double u, double v) {
   return {u * c - v * s + 0.0, u * s + v * c + 0.0, 0};  // + 0.0: no -0 where a quarter turn gives 0
 }
 
-void wallLine(const Scene& scene, int line, Point& from, Point& to) {
+std::vector<Point> wallVertices(const Scene& scene, int line) {
   double v = line == 1 ? 0 : scene.wall;
-  from = scenePoint(scene, 0, v);
-  to = scenePoint(scene, scene.width + 100 + hingeAhead + wallPastOpening, v);
+  std::vector<Point> points{scenePoint(scene, 0, v)};
+  if (scene.polylineWalls) points.push_back(scenePoint(scene, wallVertexU, v));
+  points.push_back(scenePoint(scene, scene.width + 100 + hingeAhead + wallPastOpening, v));
+  return points;
 }
 
 int hingeLineIndex(const Scene& scene) { return scene.hingeWall == 1 ? 0 : 1; }
 int oppositeLineIndex(const Scene& scene) { return 1 - hingeLineIndex(scene); }
 
-Point hingePick(const Scene& scene) { return scenePoint(scene, hingeU(scene), hingeV(scene)); }
-Point oppositePick(const Scene& scene) { return scenePoint(scene, hingeU(scene), oppositeV(scene)); }
+Point hingePick(const Scene& scene) {
+  return scenePoint(scene, hingeU(scene), hingeV(scene) + outwards(scene) * scene.pickOff);
+}
+
+Point oppositePick(const Scene& scene) {
+  return scenePoint(scene, hingeU(scene) + scene.pickAlong, oppositeV(scene) + outwards(scene) * scene.pickOff);
+}
 
 Point directionPick(const Scene& scene) {
   double along = scene.back ? -directionReach : directionReach;
-  return scenePoint(scene, hingeU(scene) + along, hingeV(scene));
+  return scenePoint(scene, hingeU(scene) + along, hingeV(scene) + outwards(scene) * scene.pickOff);
 }
 
 std::string basePointAnswer(const Scene& scene) { return scene.farBase ? "Y" : ""; }
@@ -69,7 +78,9 @@ Point pausePoint(const Scene& scene, Point base) {
 
 namespace {
 
-enum class Field { width, wall, angle, shift, hingeWall, direction, basePoint, sheet };
+enum class Field {
+  width, wall, angle, shift, pickOff, pickAlong, aperture, plinewid, hingeWall, direction, basePoint, walls, sheet
+};
 
 struct OptionRow {
   const char* name;
@@ -86,9 +97,14 @@ const OptionRow optionRows[] = {
     {"--wall", Field::wall, 0, 100000, false, false, {}, "millimetres, more than 0 and up to 100000"},
     {"--angle", Field::angle, -360, 360, true, true, {}, "degrees from -360 to 360"},
     {"--shift", Field::shift, -maxShift, maxShift, true, true, {}, "millimetres from -900 to 900"},
+    {"--pick-off", Field::pickOff, 0, 100, true, false, {}, "millimetres from 0 to 100"},
+    {"--pick-along", Field::pickAlong, -900, 900, true, true, {}, "millimetres from -900 to 900"},
+    {"--aperture", Field::aperture, 1, 1000, true, false, {}, "millimetres from 1 to 1000"},
+    {"--plinewid", Field::plinewid, 0, 1000, true, false, {}, "millimetres from 0 to 1000"},
     {"--hinge-wall", Field::hingeWall, 0, 0, false, false, {"1", "2"}, "1 or 2"},
     {"--direction", Field::direction, 0, 0, false, false, {"ahead", "back"}, "ahead or back"},
     {"--basepoint", Field::basePoint, 0, 0, false, false, {"hinge", "far"}, "hinge or far"},
+    {"--walls", Field::walls, 0, 0, false, false, {"line", "pline"}, "line or pline"},
     {"--sheet", Field::sheet, 0, 0, false, false, {}, ""},
 };
 
@@ -98,15 +114,17 @@ const OptionRow* findOption(const std::string& name) {
   return nullptr;
 }
 
-bool isNumberField(Field field) {
-  return field == Field::width || field == Field::wall || field == Field::angle || field == Field::shift;
-}
+bool isNumberField(Field field) { return field < Field::hingeWall; }
 
 double* numberField(Scene& scene, Field field) {
   switch (field) {
     case Field::width: return &scene.width;
     case Field::wall: return &scene.wall;
     case Field::angle: return &scene.angle;
+    case Field::pickOff: return &scene.pickOff;
+    case Field::pickAlong: return &scene.pickAlong;
+    case Field::aperture: return &scene.aperture;
+    case Field::plinewid: return &scene.plinewid;
     default: return &scene.shift;
   }
 }
@@ -121,6 +139,7 @@ void setWord(SceneChoice& choice, Field field, bool second) {
       choice.scene.back = second;
       choice.directionGiven = true;
       break;
+    case Field::walls: choice.scene.polylineWalls = second; break;
     default: choice.scene.farBase = second; break;
   }
 }
@@ -181,6 +200,11 @@ std::string readSceneOption(SceneChoice& choice, const std::string& name, const 
 std::string checkSceneChoice(const SceneChoice& choice) {
   if (choice.sheet && choice.hingeWallGiven) return "--sheet draws both hinge walls; leave out --hinge-wall";
   if (choice.sheet && choice.directionGiven) return "--sheet draws both directions; leave out --direction";
+  // Half-way across or more, the opposite pick would lie at least as near the hinge-side line.
+  const Scene& scene = choice.scene;
+  if (scene.pickOff * 2 >= scene.wall)
+    return "--pick-off " + captionNumber(scene.pickOff) + " wants a wall wider than twice it, not --wall " +
+           captionNumber(scene.wall);
   return "";
 }
 
@@ -201,5 +225,10 @@ std::string sceneOptionsText(const Scene& scene, bool placement) {
   if (scene.farBase != defaults.farBase) addPart("base point far");
   if (scene.angle != defaults.angle) addPart("angle " + captionNumber(scene.angle));
   if (scene.shift != defaults.shift) addPart("shift " + captionNumber(scene.shift) + " mm");
+  if (scene.pickOff != defaults.pickOff) addPart("pick off " + captionNumber(scene.pickOff) + " mm");
+  if (scene.pickAlong != defaults.pickAlong) addPart("pick along " + captionNumber(scene.pickAlong) + " mm");
+  if (scene.aperture != defaults.aperture) addPart("aperture " + captionNumber(scene.aperture) + " mm");
+  if (scene.polylineWalls != defaults.polylineWalls) addPart("polyline walls");
+  if (scene.plinewid != defaults.plinewid) addPart("plinewid " + captionNumber(scene.plinewid) + " mm");
   return text;
 }

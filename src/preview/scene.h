@@ -2,6 +2,7 @@
 // worked out in wall coordinates (u along the walls, v across them) and turned into the drawing.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "preview/drawing.h"
 
@@ -13,22 +14,31 @@ struct Scene {
   bool back = false;      // the opening runs back towards u = 0 rather than ahead
   bool farBase = false;   // "Y" at "Change Basepoint" (the far end of the opening), else Enter
   double shift = 0;       // MOVE's pause shows the base point moved this far along the wall
+  double pickOff = 0;     // every pick lands this far off its wall line: hinge and direction outside, opposite inside
+  double pickAlong = 0;   // the opposite pick lies this far along the wall from across the hinge pick
+  double aperture = 25;   // osnap and the running snaps find geometry within this distance of the point
+  bool polylineWalls = false;  // each wall line is one polyline, with a vertex outside the opening
+  double plinewid = 0;    // the drawing's PLINEWID: the width PLINE gives its polylines
 };
 
 inline constexpr double maxShift = 900;  // keeps the opening on the wall, which runs on 1000 mm past it
-inline constexpr int sceneWallLines = 2;  // the lines every drawing starts with: wall lines 1 and 2
+inline constexpr int sceneWallLines = 2;  // the objects every drawing starts with: wall lines 1 and 2
+inline constexpr double wallVertexU = 50;  // a polyline wall's middle vertex: before any opening
 
-// Wall line 1 (v = 0) or 2 (v = wall), from u = 0 to u = width + 2100.
-void wallLine(const Scene& scene, int line, Point& from, Point& to);
+// The points of wall line 1 (v = 0) or 2 (v = wall), from u = 0 to u = width + 2100: its two
+// ends, or for polyline walls its start, the vertex at u = 50 and its end.
+std::vector<Point> wallVertices(const Scene& scene, int line);
 // The index of the hinge-side wall line among the two the scene draws first (0 or 1), and of
 // the opposite one.
 int hingeLineIndex(const Scene& scene);
 int oppositeLineIndex(const Scene& scene);
-// The pick at "Select hinge point", on the hinge-side line.
+// The pick at "Select hinge point": on the hinge-side line, or pickOff outside the wall.
 Point hingePick(const Scene& scene);
-// The pick at "Pick opposite wall", on the other line at the same u.
+// The pick at "Pick opposite wall": on the other line pickAlong along from the hinge pick's u,
+// or pickOff inside the wall.
 Point oppositePick(const Scene& scene);
-// The point shown at "Pick direction for opening": 500 from the hinge along the opening.
+// The point shown at "Pick direction for opening": 500 from the hinge along the opening, as far
+// off the hinge-side line as the hinge pick.
 Point directionPick(const Scene& scene);
 // The text typed at "Change Basepoint": "" or "Y".
 std::string basePointAnswer(const Scene& scene);
@@ -50,7 +60,8 @@ std::string readSceneOption(SceneChoice& choice, const std::string& name, const 
 std::string checkSceneChoice(const SceneChoice& choice);
 
 // The options of `scene` that differ from the defaults, for a caption ("" when none):
-// "hinge wall 2, opening back, base point far, angle 30, shift 250 mm". With `placement`, the
+// "hinge wall 2, opening back, base point far, angle 30, shift 250 mm, pick off 20 mm, pick along
+// 300 mm, aperture 10 mm, polyline walls, plinewid 50 mm". With `placement`, the
 // hinge wall and the direction are named whatever they are.
 std::string sceneOptionsText(const Scene& scene, bool placement);
 // A length or angle as a caption shows it: up to six significant digits, no exponent for the

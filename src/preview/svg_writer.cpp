@@ -87,7 +87,10 @@ void writeEntity(std::string& out, const std::string& indent, const Drawing& d, 
         if (i > 0) out += ' ';
         out += svgPoint(e.points[i]);
       }
-      out += "\"" + stroke + "/>\n";
+      // A wide polyline as AutoCAD draws it: the width across, square ends, mitred corners.
+      std::string width =
+          e.width == 0 ? "" : " stroke-width=\"" + num(e.width) + "\" stroke-linecap=\"butt\" stroke-linejoin=\"miter\"";
+      out += "\"" + stroke + width + "/>\n";
       break;
     }
     case EntityKind::arc: {
