@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace preview;
+
 std::string repeated(const std::string& text, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += text;

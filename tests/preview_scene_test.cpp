@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace preview;
+
 TEST(SceneTurn, QuarterTurnsAreExactAndOtherAnglesTurnCounterClockwise) {
   struct Case {
     double angle, x, y;

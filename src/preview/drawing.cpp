@@ -11,6 +11,8 @@
 
 #include "platform/cp437.h"
 
+namespace preview {
+
 namespace {
 
 void warn(Drawing& d, const Token& token, std::string text) { d.warnings.push_back({token.line, std::move(text)}); }
@@ -725,3 +727,5 @@ bool drawingBounds(const Drawing& d, Point& low, Point& high) {
   if (!any) low = high = Point{};
   return any;
 }
+
+}  // namespace preview

@@ -6,6 +6,8 @@
 
 #include "preview/lisp_value.h"
 
+namespace preview {
+
 struct Point {
   double x = 0, y = 0, z = 0;
 };
@@ -118,3 +120,5 @@ bool drawingBounds(const Drawing& drawing, Point& low, Point& high);
 double arcSpan(double start, double end);
 // The point of arc `e` at `angle` (radians), at the height of its centre.
 Point arcPoint(const Entity& e, double angle);
+
+}  // namespace preview

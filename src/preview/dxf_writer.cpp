@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <numbers>
 
+namespace preview {
+
 namespace {
 
 // A number as the DXF writes it: rounded to 1e-9, no trailing zeros, no "-0".
@@ -217,3 +219,5 @@ std::string dxfSheetText(const Sheet& sheet) {
   group(out, 0, "EOF");
   return out;
 }
+
+}  // namespace preview

@@ -5,6 +5,8 @@
 #include "preview/drawing.h"
 #include "preview/sheet.h"
 
+namespace preview {
+
 // The whole DXF file, CR LF line ends, layer names in code page 437.
 std::string dxfText(const Drawing& drawing);
 // The sheet: each placement a block of its entities and caption, inserted where the sheet puts
@@ -14,3 +16,5 @@ std::string dxfSheetText(const Sheet& sheet);
 // with 9 places:
 //   decimalNumber(1059.9999999999998, 9) == "1060"; decimalNumber(3.2e-13, 9) == "0"
 std::string decimalNumber(double x, int places);
+
+}  // namespace preview

@@ -11,6 +11,8 @@
 
 #include "platform/cp437.h"
 
+namespace preview {
+
 long bytesHeld(const Lisp& lisp) {
   return liveValueBytes() - lisp.valueBytesAtStart + lisp.heldBytes + lisp.counted.waiting;
 }
@@ -798,3 +800,5 @@ void runDefinedCommand(Lisp& lisp) {
   callUser(lisp, defined, call);
   checkNoCommandWaiting(lisp.drawing);
 }
+
+}  // namespace preview

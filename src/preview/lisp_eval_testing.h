@@ -2,5 +2,9 @@
 #pragma once
 #include "preview/lisp_eval.h"
 
+namespace preview {
+
 // Evaluates one form, its place the one the reader found it at.
 Value evaluate(Lisp& lisp, const Value& form);
+
+}  // namespace preview

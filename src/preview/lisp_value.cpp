@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+namespace preview {
+
 static_assert(sizeof(Value) == 16, "a value is a tag and one word");
 
 struct TextCell {
@@ -196,3 +198,5 @@ std::string printValue(const Value& v) {
   appendPrinted(out, v);
   return out;
 }
+
+}  // namespace preview

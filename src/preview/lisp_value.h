@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace preview {
+
 enum class Kind : uint8_t { nil, t, integer, real, string, symbol, list, subr, usubr, entity, pickset };
 
 // Where the reader found something: line and column from 1 (0:0 when made while running).
@@ -130,3 +132,5 @@ const char* builtinName(int32_t index);
 long liveValueBytes();
 // The bytes a string holds on the heap beyond itself: none while it fits in the string.
 long heapBytes(const std::string& s);
+
+}  // namespace preview

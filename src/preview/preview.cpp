@@ -19,6 +19,8 @@
 #include "preview/sheet.h"
 #include "preview/svg_writer.h"
 
+namespace preview {
+
 namespace {
 
 const char* usageLine =
@@ -238,3 +240,5 @@ int runPreview(const std::vector<std::string>& arguments) {
     return 1;
   }
 }
+
+}  // namespace preview

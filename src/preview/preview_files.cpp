@@ -14,6 +14,8 @@
 #include "platform/message_text.h"
 #include "platform/signals.h"
 
+namespace preview {
+
 namespace {
 
 KeyboardRecord signalRecord;        // the handlers record the ending signal here
@@ -306,3 +308,5 @@ void removeOwnTemporaryFiles() {
     temp.present = false;
   }
 }
+
+}  // namespace preview

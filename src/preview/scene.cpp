@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <numbers>
 
+namespace preview {
+
 namespace {
 
 constexpr double hingeAhead = 1000;     // u of the hinge pick when the opening runs ahead
@@ -232,3 +234,5 @@ std::string sceneOptionsText(const Scene& scene, bool placement) {
   if (scene.plinewid != defaults.plinewid) addPart("plinewid " + captionNumber(scene.plinewid) + " mm");
   return text;
 }
+
+}  // namespace preview

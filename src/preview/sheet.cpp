@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace preview {
+
 namespace {
 
 constexpr double captionShare = 0.025;   // caption height against the largest drawing's extent
@@ -85,3 +87,5 @@ std::vector<Layer> sheetLayers(const Sheet& sheet) {
   if (!known(captionLayer)) layers.push_back({captionLayer, 7});
   return layers;
 }
+
+}  // namespace preview

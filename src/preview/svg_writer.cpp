@@ -10,6 +10,8 @@
 #include "platform/cp437.h"
 #include "preview/dxf_writer.h"
 
+namespace preview {
+
 namespace {
 
 // The colours 1 to 9 by name, 250 to 255 as greys; 10 to 249 in 24 hues of 15 degrees, each in
@@ -174,3 +176,5 @@ std::string svgSheetText(const Sheet& sheet) {
   out += "</svg>\n";
   return out;
 }
+
+}  // namespace preview
