@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "platform/cp437.h"
-#include "preview/dxf_writer.h"
+#include "preview/decimal_number.h"
 
 namespace preview {
 
