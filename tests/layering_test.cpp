@@ -1,5 +1,6 @@
 // Holds every source under src/ to the layer order written in src/layers.txt: an include of a
-// layer the file may not see, or of a test seam, fails naming the file, its line and the include.
+// layer the file may not see, or of a test seam other than its own, fails naming the file, its line
+// and the include.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,13 +51,15 @@ std::string includedHeader(const std::string& line) {
 // Every include of a header under src/ that `file` may not have, one line each.
 std::vector<std::string> forbiddenIncludes(const Visible& visible, const std::string& layer, const fs::path& file) {
   std::vector<std::string> faults;
+  // The one seam a source may include: its own, which declares the seam it defines.
+  std::string ownSeam = file.extension() == ".cpp" ? layer + "/" + file.stem().string() + "_testing.h" : "";
   std::ifstream in(file);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     std::string header = includedHeader(line);
     if (header.empty()) continue;
     std::string where = fs::relative(file, sourceRoot.parent_path()).string() + ":" + std::to_string(number) + ": ";
-    if (header.ends_with("_testing.h")) {
+    if (header.ends_with("_testing.h") && header != ownSeam) {
       faults.push_back(where + "includes the test seam " + header);
     } else if (!visible.at(layer).contains(header.substr(0, header.find('/')))) {
       faults.push_back(where + "layer " + layer + " may not include " + header);

@@ -2,6 +2,7 @@
 // integers until a real joins them, functions are the values of their symbols, and a user
 // function binds its parameters and locals dynamically for the length of the call.
 #include "preview/lisp_eval.h"
+#include "preview/lisp_eval_testing.h"
 
 #include <cmath>
 #include <cstdint>

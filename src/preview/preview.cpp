@@ -2,6 +2,7 @@
 // four for a sheet), their warnings, and the two drawings handed to the file writer once every
 // run has succeeded.
 #include "preview/preview.h"
+#include "preview/preview_testing.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,6 +1,7 @@
 // The preview's scene: the two wall lines, the picks and answers the routine's prompts get, and
 // the command-line options that choose them. Everything is placed in wall coordinates and turned.
 #include "preview/scene.h"
+#include "preview/scene_testing.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,5 +1,6 @@
 // The sheet's layout: where each drawing goes, how tall the captions are and where they stand.
 #include "preview/sheet.h"
+#include "preview/sheet_testing.h"
 
 #include <algorithm>
 #include <cmath>
