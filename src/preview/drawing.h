@@ -48,7 +48,8 @@ struct Warning {
   std::string text;
 };
 
-// Most entities and points a routine may create before the preview gives up.
+// Most objects (and most selection sets) a routine may create, and most answers that may wait
+// for one command, before the preview gives up.
 inline constexpr size_t maxEntities = 20000;
 inline constexpr size_t maxPendingTokens = 20000;
 

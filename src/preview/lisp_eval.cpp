@@ -1,6 +1,18 @@
 // Evaluation with AutoLISP's rules: symbols are unset (nil) until set, integers stay 32-bit
 // integers until a real joins them, functions are the values of their symbols, and a user
 // function binds its parameters and locals dynamically for the length of the call.
+//
+// The divisions of this file, in order:
+//   a call and the places of its parts;
+//   the budget of steps and memory;
+//   symbols;
+//   the arguments of a call;
+//   the special forms;
+//   the functions: numbers, lists and strings; geometry; system variables; selection sets and
+//     entities; the scene's answers, and osnap; printing and the command line;
+//   the table of built-ins;
+//   calls: argument counts, user functions, the call of a form, nesting;
+//   the evaluator's entry points, and the test seam of lisp_eval_testing.h.
 #include "preview/lisp_eval.h"
 #include "preview/lisp_eval_testing.h"
 
@@ -14,9 +26,7 @@
 
 namespace preview {
 
-long bytesHeld(const Lisp& lisp) {
-  return liveValueBytes() - lisp.valueBytesAtStart + lisp.heldBytes + lisp.counted.waiting;
-}
+// ---- A call and the places of its parts ----
 
 // A call being evaluated: the form, where it was written, the function's name and the arguments
 // (none for a special form, which evaluates what it needs of the form itself).
@@ -47,6 +57,8 @@ std::string nameOf(const Call& call) { return std::string(call.name); }
   std::string got = index < call.arguments.size() ? printValue(call.arguments[index]) : "nothing";
   failAt(where, "bad argument to " + nameOf(call) + ": " + wanted + " wanted, got " + got);
 }
+
+// ---- The budget of steps and memory ----
 
 long entityBytes(const Entity& e) {
   return static_cast<long>(sizeof e + e.points.capacity() * sizeof(Point)) + heapBytes(e.layer);
@@ -80,6 +92,8 @@ void countStep(Lisp& lisp, Place where) {
     failAt(where, "the routine needs more than " + std::to_string(maxBytes >> 20) + " MiB");
 }
 
+// ---- Symbols ----
+
 Value lookup(const Lisp& lisp, const Value& symbol) {
   auto found = lisp.symbols.find(symbol.text());
   return found == lisp.symbols.end() ? nilValue() : found->second;
@@ -99,6 +113,8 @@ void assign(Lisp& lisp, const Value& symbol, const Value& value) {
   lisp.heldBytes += static_cast<long>(sizeof(SymbolTable::value_type) + 3 * sizeof(void*)) + heapBytes(name);
   lisp.symbols.emplace(name, value);
 }
+
+// ---- The arguments of a call ----
 
 double numberArgument(const Call& call, size_t index) {
   if (!isNumber(call.arguments[index])) badArgument(call, index, "a number");
@@ -138,7 +154,7 @@ int entityArgument(const Lisp& lisp, const Call& call, size_t index) {
 
 Value evaluateAt(Lisp& lisp, const Value& form, Place place);
 
-// --- The special forms ---
+// ---- The special forms ----
 
 Value evaluateSetq(Lisp& lisp, const Call& call) {
   Forms parts = itemsOf(call.form);
@@ -235,7 +251,7 @@ Value evaluateProgn(Lisp& lisp, const Call& call) {
   return result;
 }
 
-// --- The functions ---
+// ---- The functions: numbers, lists and strings ----
 
 Value add(Lisp&, const Call& call) {
   bool real = false;
@@ -336,6 +352,8 @@ Value substrOf(Lisp&, const Call& call) {
   return stringValue(text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(length)));
 }
 
+// ---- The functions: geometry ----
+
 // (angle from to): the angle of the line from the first point to the second, in [0, 2 pi).
 Value angleOf(Lisp&, const Call& call) {
   return realValue(angleBetween(pointArgument(call, 0), pointArgument(call, 1)));
@@ -372,6 +390,8 @@ Value intersOf(Lisp&, const Call& call) {
   if (!linesMeet(p[0], p[1], p[2], p[3], onSegments, at)) return nilValue();
   return pointResult(call, at, space ? 3 : 2);
 }
+
+// ---- The functions: system variables ----
 
 bool onOff(const Call& call) {
   int n = integerArgument(call, 1);
@@ -433,6 +453,8 @@ Value setvarOf(Lisp& lisp, const Call& call) {
 }
 
 Value getvarOf(Lisp& lisp, const Call& call) { return systemVariableArgument(call).get(lisp.drawing); }
+
+// ---- The functions: selection sets and entities ----
 
 void newSelectionSet(Lisp& lisp, const Call& call) {
   std::vector<std::vector<int>>& sets = lisp.drawing.selectionSets;
@@ -502,6 +524,8 @@ Value entgetOf(Lisp& lisp, const Call& call) {
   }
   return listValue(std::move(groups));
 }
+
+// ---- The functions: the scene's answers, and osnap ----
 
 // The prompt of a get- function: its last argument, which has to be a string when given.
 std::string promptOf(const Call& call, size_t firstPromptIndex) {
@@ -587,6 +611,8 @@ Value osnapOf(Lisp& lisp, const Call& call) {
   return pointValue(found.x, found.y, found.z);
 }
 
+// ---- The functions: printing and the command line ----
+
 Value princOf(Lisp& lisp, const Call& call) {
   if (call.arguments.empty()) return symbolValue("");
   const Value& v = call.arguments[0];
@@ -608,7 +634,7 @@ Value commandOf(Lisp& lisp, const Call& call) {
   return nilValue();
 }
 
-// --- The table of built-ins ---
+// ---- The table of built-ins ----
 
 // The built-in functions by name, each row with the procedure that carries it out, the numbers
 // of arguments it takes and whether it is a special form. newLisp sets a symbol of each name to
@@ -651,7 +677,7 @@ const Builtin builtins[] = {
     {"command", commandOf, 0, -1, false},
 };
 
-// --- Calls ---
+// ---- Calls ----
 
 void checkArgumentCount(const Call& call, size_t given, int minimum, int maximum) {
   if (static_cast<int>(given) < minimum) failAt(call.place, nameOf(call) + ": too few arguments");
@@ -742,6 +768,12 @@ Value evaluateAt(Lisp& lisp, const Value& form, Place place) {
 }
 
 }  // namespace
+
+// ---- The evaluator's entry points, and the test seam of lisp_eval_testing.h ----
+
+long bytesHeld(const Lisp& lisp) {
+  return liveValueBytes() - lisp.valueBytesAtStart + lisp.heldBytes + lisp.counted.waiting;
+}
 
 Value evaluate(Lisp& lisp, const Value& form) { return evaluateAt(lisp, form, placeOf(form)); }
 
