@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "preview/lisp_eval.h"
 #include "preview/lisp_eval_testing.h"
 #include "preview_evaluation.h"
 #include "program_run.h"

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "preview/preview_testing.h"
+#include "preview/scene.h"
 #include "preview/scene_testing.h"
+#include "preview/sheet.h"
 #include "preview/sheet_testing.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "preview/lisp_eval.h"
-#include "preview/preview.h"
 #include "preview/scene.h"
 #include "preview/sheet.h"
 

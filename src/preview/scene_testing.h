@@ -3,9 +3,11 @@
 #pragma once
 #include <string>
 
-#include "preview/scene.h"
+#include "preview/drawing.h"
 
 namespace preview {
+
+struct Scene;  // scene.h
 
 // A point given in wall coordinates, in the drawing.
 Point scenePoint(const Scene& scene, double u, double v);

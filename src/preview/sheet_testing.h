@@ -2,8 +2,6 @@
 #pragma once
 #include <string>
 
-#include "preview/sheet.h"
-
 namespace preview {
 
 // How wide a caption of `text` is taken to be at `height` (for the layout; fonts vary).
