@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -210,6 +211,37 @@ TEST(HostFileNames, AreTheUtf8OfTheCodePage437Name) {
       if (name != c.written) {
         EXPECT_EQ(readFile(dir.file(name)), "old") << c.what << ": " << name;
       }
+  }
+}
+
+// The bytes as the system's own CP437 table (iconv) spells them in UTF-8.
+std::string systemCp437AsUtf8(const std::string& bytes) {
+  iconv_t toUtf8 = iconv_open("UTF-8", "CP437");
+  if (toUtf8 == reinterpret_cast<iconv_t>(-1)) return "";
+  std::string in = bytes;
+  std::string out(bytes.size() * 4, '\0');
+  char* from = in.data();
+  char* to = out.data();
+  size_t fromLeft = in.size(), toLeft = out.size();
+  size_t converted = iconv(toUtf8, &from, &fromLeft, &to, &toLeft);
+  iconv_close(toUtf8);
+  if (converted == static_cast<size_t>(-1)) return "";
+  out.resize(out.size() - toLeft);
+  return out;
+}
+
+// Every byte from 80h to FFh names its file by the glyph the system's code page 437 table gives it,
+// eight bytes to a routine name.
+TEST(HostFileNames, EveryHighByteIsSpelledAsTheSystemsCodePage437Table) {
+  for (int first = 0x80; first < 0x100; first += 8) {
+    std::string name;
+    for (int byte = first; byte < first + 8; ++byte) name += static_cast<char>(byte);
+    std::string spelled = systemCp437AsUtf8(name);
+    ASSERT_FALSE(spelled.empty()) << "no CP437 conversion in iconv";
+    TempDir dir;
+    ProgramRun run = runProgram(dir.path(), answersFile(answersFor(name)));
+    EXPECT_EQ(run.exitStatus, 0) << std::hex << first;
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{spelled + ".LSP"}) << std::hex << first;
   }
 }
 
