@@ -35,7 +35,7 @@ std::string accessErrorReport(const std::string& name) {
 // Runs the program in `directory` on `input` with descriptor `closedFd` closed; the other two of
 // 0-2 are the input file, the output file and /dev/null. Returns the exit status.
 int runWithDescriptorClosed(const std::string& directory, const std::string& input, int closedFd,
-                            const std::string& outputPath) {
+                            const std::string& outputPath, const std::vector<std::string>& arguments = {}) {
   std::string inputPath = directory + "/.stdin";
   writeFile(inputPath, input);
   pid_t child = fork();
@@ -51,7 +51,7 @@ int runWithDescriptorClosed(const std::string& directory, const std::string& inp
     close(out);
     close(null);
     close(closedFd);
-    execProgram(directory);
+    execProgram(directory, {}, arguments);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -159,6 +159,17 @@ TEST(ClosedStandardDescriptors, ClosedOutputAtATerminalIsOutputToNul) {
   EXPECT_EQ(closed.waiting.text(), toNull.waiting.text());
   EXPECT_NE(closed.waiting.text().find(prompts[0] + "door\n"), std::string::npos) << closed.waiting.text();
   EXPECT_EQ(readFile(closedDir.file("DOOR.LSP")), routineFor("door"));
+}
+
+// A closed standard output is opened again for writing: --help and --version write to it as to
+// NUL and succeed. A closed standard error takes the refusal of an argument the same way.
+TEST(ClosedStandardDescriptors, ClosedOutputTakesTheHelpAndVersionAsNulDoes) {
+  TempDir dir;
+  EXPECT_EQ(runWithDescriptorClosed(dir.path(), "", 1, dir.file("out"), {"--help"}), 0);
+  EXPECT_EQ(runWithDescriptorClosed(dir.path(), "", 1, dir.file("out"), {"--version"}), 0);
+  EXPECT_EQ(runWithDescriptorClosed(dir.path(), "", 2, dir.file("out"), {"--version"}), 0);
+  EXPECT_EQ(readFile(dir.file("out")), "hingecut " HINGECUT_VERSION "\n");
+  EXPECT_EQ(runWithDescriptorClosed(dir.path(), "", 2, dir.file("out"), {"--bogus"}), 2);
 }
 
 // At a terminal, a closed standard input is an empty redirected one, as `</dev/null`.
