@@ -20,6 +20,7 @@
 
 #include "dialogue/run_ends.h"
 #include "program_run.h"
+#include "services/console.h"
 #include "services/console_testing.h"
 #include "services/output_files.h"
 

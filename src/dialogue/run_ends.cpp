@@ -1,6 +1,7 @@
 // The start-up checks and the ends of the run. Reports go out byte by byte through direct console
 // output; a failure while the channels close is caught here and reported in turn, in a loop.
 #include "dialogue/run_ends.h"
+#include "dialogue/run_ends_testing.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -9,6 +9,7 @@
 //   CSI Z Shift+Tab; and before all these the sequences the terminfo entry declares for its keys.
 //   Every other complete escape sequence is dropped; malformed UTF-8 too.
 #include "platform/keyboard.h"
+#include "platform/keyboard_testing.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -19,9 +20,6 @@
 #include <cstring>
 
 #include "platform/cp437.h"
-
-// The test seam of keyboard_testing.h, declared there for tests only; the key wait below uses it.
-KeyDecode decodeKey(const uint8_t* bytes, size_t count, bool noMoreSoon, const KeyDecoding& decoding);
 
 namespace {
 

@@ -14,16 +14,13 @@
 //   standard output and direct console output;
 //   the test seam of console_testing.h.
 #include "services/console.h"
+#include "services/console_testing.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/signals.h"
-
-// The test seam of console_testing.h, declared there for tests only; the console writes
-// standard output through it.
-void writeRedirectedOutput(const std::string& bytes);
 
 namespace {
 

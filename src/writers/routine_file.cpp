@@ -1,15 +1,13 @@
 // The door routine file: the template of 109 rows as data, written row by row and piece by piece,
 // so that a failing number leaves exactly the rows and pieces in front of it in the file.
 #include "writers/routine_file.h"
+#include "writers/routine_file_testing.h"
 
 #include <string>
 #include <vector>
 
 #include "services/numeric_text.h"
 #include "services/output_files.h"
-
-// The test seam of routine_file_testing.h, declared there for tests only; the rows below use it.
-std::string routineNumberItem(double value);
 
 namespace {
 
