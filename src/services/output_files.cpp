@@ -310,8 +310,7 @@ void writeOutBuffer(int channel, bool closing, Place at) {
   }
   DosResult written = dosWrite(record->osHandle, record->buffer.get(), count);
   if (!written.ok()) raiseWriteRefusal(channel, written, closing, at);
-  if (written.value >= count) return;
-  if (record->isCharDevice && record->isConsoleOutput && written.value == count - 1) return;
+  if (written.value >= count) return;  // CON and NUL always take every byte
   int errorNumber = record->isCharDevice ? error::deviceIoError : error::diskFull;
   std::string name = record->givenName;
   freeChannel(channel);
