@@ -16,11 +16,10 @@
 
 namespace {
 
-KeyboardRecord signalRecord;        // the handlers record the ending signal here
-const TerminalDisplay noDisplay{};  // the preview has no screen to give back
+SignalRecord signalRecord;  // the handlers record the ending signal here
 
 // The ending signal recorded so far, 0 if none.
-int previewEndingSignal() { return signalRecord.signalPending; }
+int previewEndingSignal() { return signalRecord.endingSignal; }
 
 // A temporary file this run made, and whether the run still has to remove it.
 struct Temporary {
@@ -226,7 +225,7 @@ int waitForDirectoryLock(int directory) {
 
 }  // namespace
 
-void watchPreviewSignals() { installRunSignals(signalRecord, noDisplay); }
+void watchPreviewSignals() { installRunSignals(signalRecord, false); }
 
 int signalEndStatus() {
   int signalNumber = previewEndingSignal();
