@@ -7,8 +7,8 @@
 # A test takes the first label whose pattern matches its name.
 set(hingecut_label_patterns
   stress "^(SigtermStorm|SignalsWhileOutputIsBlocked)\\.|^PreviewFiles\\.(SigtermAtAnyMoment|ConcurrentRuns)"
-  pictures "\\.(Ezdxf|LibreCad|Rsvg)"
-  terminal "^(TerminalRun|OtherTerminal|TerminalHabits|ScreenRun|LineEntryTerminal|SignalsAtAQuestion|StopAndContinue)\\.|(AtA|OnA|ToThe)Terminal")
+  pictures "\\.(Ezdxf|LibreCad|Rsvg)|^PreviewSheet\\.APolylineWallSheetIsReadPrintedAndRendered$"
+  terminal "^(TerminalRun|OtherTerminal|TerminalHabits|ScreenRun|LineEntryTerminal|SignalsAtAQuestion|StopAndContinue|ShellJobs)\\.|(AtA|OnA|ToThe)Terminal")
 foreach(test IN LISTS unit_tests_TESTS)
   set(label unit)
   set(patterns ${hingecut_label_patterns})

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "services/numeric_text.h"
 #include "services/numeric_text_testing.h"
 
 namespace {

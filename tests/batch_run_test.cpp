@@ -264,14 +264,20 @@ TEST(BatchRun, ANumberErrorEndsTheRunAtItsRowAndPiece) {
 }
 
 TEST(BatchRun, ShortAnswersFileEndsWithInputPastEndOfFile) {
-  TempDir dir;
-  // Three answers: question 4 (step 10, hex A) meets the end of the input.
-  ProgramRun run = runProgram(dir.path(), answersFile({"door", "", ""}));
-  EXPECT_EQ(run.exitStatus, 1);
-  std::string expected = transcript({"door", "", "", "", "", "", "", "", ""});
-  expected = expected.substr(0, expected.find(prompts[3]) + prompts[3].size());
-  EXPECT_EQ(run.output, expected + report("Input past end of file", "0001:00A0"));
-  EXPECT_TRUE(listDirectory(dir.path()).empty());
+  // With n answers, question n + 1 meets the end of the input, at the place of its step: with three,
+  // question 4 (step 10, hex A).
+  const char* const places[9] = {"0001:0060", "0001:0080", "0001:0090", "0001:00A0", "0001:00C0",
+                                 "0001:00D0", "0001:00F0", "0001:0100", "0001:0120"};
+  const std::vector<std::string> all = {"door", "", "", "", "", "", "", "", ""};
+  for (size_t given = 0; given < 9; ++given) {
+    TempDir dir;
+    ProgramRun run = runProgram(dir.path(), answersFile(std::vector<std::string>(all.begin(), all.begin() + given)));
+    EXPECT_EQ(run.exitStatus, 1) << given;
+    std::string expected = transcript(all);
+    expected = expected.substr(0, expected.find(prompts[given]) + prompts[given].size());
+    EXPECT_EQ(run.output, expected + report("Input past end of file", places[given])) << given;
+    EXPECT_TRUE(listDirectory(dir.path()).empty()) << given;
+  }
 }
 
 TEST(BatchRun, LastLineWithoutLineEndIsLost) {

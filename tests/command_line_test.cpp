@@ -84,6 +84,7 @@ TEST(CommandLine, HelpTellsWhatTheProgramDoesAndWhereTheManualIs) {
                             "--version", "0 files written", "1 an error report", "2 a bad command line",
                             "130", "128+n", "man hingecut"})
     EXPECT_NE(run.output.find(piece), std::string::npos) << piece << " missing from\n" << run.output;
+  EXPECT_EQ(run.output, golden("help.txt")) << "the usage text changed: check README and man page, then tests/data";
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{});
 }
 

@@ -313,6 +313,20 @@ TEST_F(Renderer, WindowScrollUsesTheScrollRegionInsteadOfResendingRows) {
   EXPECT_EQ(bytes.find("line"), std::string::npos) << "scrolled rows must not be resent";
 }
 
+// More scrolls than the window has rows between two presents: one line feed per window row
+// empties it, and only the new text follows.
+TEST_F(Renderer, MoreScrollsThanWindowRowsSendOneLineFeedPerRowAndNoMore) {
+  clearScreen();
+  for (int row = 1; row <= 24; ++row) writeText("line " + std::to_string(row), row < 24);
+  presentScreen();
+  sent();
+  for (int scroll = 0; scroll < 30; ++scroll) writeText("", true);
+  writeText("new", false);
+  presentScreen();
+  std::string bytes = sent();
+  EXPECT_EQ(bytes, "\x1b[1;24r\x1b[24H" + std::string(24, '\n') + "\x1b[r\x1b[24Hnew") << testing::PrintToString(bytes);
+}
+
 TEST_F(Renderer, RepaintAfterResizeSendsTheWholeScreenAgain) {
   clearScreen();
   writeText("title", true);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "dialogue/run_ends_testing.h"
+#include "services/errors.h"
 #include "raised_error.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <iconv.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -34,7 +35,7 @@ std::string accessErrorReport(const std::string& name) {
 // Runs the program in `directory` on `input` with descriptor `closedFd` closed; the other two of
 // 0-2 are the input file, the output file and /dev/null. Returns the exit status.
 int runWithDescriptorClosed(const std::string& directory, const std::string& input, int closedFd,
-                            const std::string& outputPath) {
+                            const std::string& outputPath, const std::vector<std::string>& arguments = {}) {
   std::string inputPath = directory + "/.stdin";
   writeFile(inputPath, input);
   pid_t child = fork();
@@ -50,7 +51,7 @@ int runWithDescriptorClosed(const std::string& directory, const std::string& inp
     close(out);
     close(null);
     close(closedFd);
-    execProgram(directory);
+    execProgram(directory, {}, arguments);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -160,6 +161,17 @@ TEST(ClosedStandardDescriptors, ClosedOutputAtATerminalIsOutputToNul) {
   EXPECT_EQ(readFile(closedDir.file("DOOR.LSP")), routineFor("door"));
 }
 
+// A closed standard output is opened again for writing: --help and --version write to it as to
+// NUL and succeed. A closed standard error takes the refusal of an argument the same way.
+TEST(ClosedStandardDescriptors, ClosedOutputTakesTheHelpAndVersionAsNulDoes) {
+  TempDir dir;
+  EXPECT_EQ(runWithDescriptorClosed(dir.path(), "", 1, dir.file("out"), {"--help"}), 0);
+  EXPECT_EQ(runWithDescriptorClosed(dir.path(), "", 1, dir.file("out"), {"--version"}), 0);
+  EXPECT_EQ(runWithDescriptorClosed(dir.path(), "", 2, dir.file("out"), {"--version"}), 0);
+  EXPECT_EQ(readFile(dir.file("out")), "hingecut " HINGECUT_VERSION "\n");
+  EXPECT_EQ(runWithDescriptorClosed(dir.path(), "", 2, dir.file("out"), {"--bogus"}), 2);
+}
+
 // At a terminal, a closed standard input is an empty redirected one, as `</dev/null`.
 TEST(ClosedStandardDescriptors, ClosedInputAtATerminalIsEmptyInput) {
   if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
@@ -210,6 +222,37 @@ TEST(HostFileNames, AreTheUtf8OfTheCodePage437Name) {
       if (name != c.written) {
         EXPECT_EQ(readFile(dir.file(name)), "old") << c.what << ": " << name;
       }
+  }
+}
+
+// The bytes as the system's own CP437 table (iconv) spells them in UTF-8.
+std::string systemCp437AsUtf8(const std::string& bytes) {
+  iconv_t toUtf8 = iconv_open("UTF-8", "CP437");
+  if (toUtf8 == reinterpret_cast<iconv_t>(-1)) return "";
+  std::string in = bytes;
+  std::string out(bytes.size() * 4, '\0');
+  char* from = in.data();
+  char* to = out.data();
+  size_t fromLeft = in.size(), toLeft = out.size();
+  size_t converted = iconv(toUtf8, &from, &fromLeft, &to, &toLeft);
+  iconv_close(toUtf8);
+  if (converted == static_cast<size_t>(-1)) return "";
+  out.resize(out.size() - toLeft);
+  return out;
+}
+
+// Every byte from 80h to FFh names its file by the glyph the system's code page 437 table gives it,
+// eight bytes to a routine name.
+TEST(HostFileNames, EveryHighByteIsSpelledAsTheSystemsCodePage437Table) {
+  for (int first = 0x80; first < 0x100; first += 8) {
+    std::string name;
+    for (int byte = first; byte < first + 8; ++byte) name += static_cast<char>(byte);
+    std::string spelled = systemCp437AsUtf8(name);
+    ASSERT_FALSE(spelled.empty()) << "no CP437 conversion in iconv";
+    TempDir dir;
+    ProgramRun run = runProgram(dir.path(), answersFile(answersFor(name)));
+    EXPECT_EQ(run.exitStatus, 0) << std::hex << first;
+    EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{spelled + ".LSP"}) << std::hex << first;
   }
 }
 

@@ -32,7 +32,7 @@ class KeySequenceInTwoReads : public testing::Test {
   }
   std::vector<KeyWord> take(size_t keysWanted) {
     std::vector<KeyWord> keys;
-    for (KeyWord key; keys.size() < keysWanted && takeKey(keyboard, key);) keys.push_back(key);
+    for (KeyWord key; keys.size() < keysWanted && takeKey(keyboard, signals, key);) keys.push_back(key);
     return keys;
   }
   // Writes `first`, then `second` 5 ms later, while takeKey waits on the other end.
@@ -50,6 +50,7 @@ class KeySequenceInTwoReads : public testing::Test {
   int ends[2] = {-1, -1};
   int programWait = 0;
   KeyboardRecord keyboard;
+  SignalRecord signals;
 };
 
 // 5 ms between the halves against a wait of 10 s: a loaded machine cannot stretch one into the other.

@@ -161,52 +161,53 @@ class KeyWait : public testing::Test {
   void type(const std::string& bytes) { ASSERT_EQ(write(ends_[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
   KeyWord take() {
     KeyWord key{0xEE, 0xEE};
-    EXPECT_TRUE(takeKey(keyboard_, key));
+    EXPECT_TRUE(takeKey(keyboard_, signals_, key));
     return key;
   }
 
   int ends_[2] = {-1, -1};
   KeyboardRecord keyboard_;
+  SignalRecord signals_;
 };
 
 TEST_F(KeyWait, TakesKeysOneByOneFromOneReadAndKnowsWhenMoreAreWaiting) {
   type("x\x1b[1;5Cy");
-  EXPECT_TRUE(keyWaiting(keyboard_));
+  EXPECT_TRUE(keyWaiting(keyboard_, signals_));
   EXPECT_EQ(take(), ch('x'));
   EXPECT_EQ(take(), scan(0x74));
-  EXPECT_TRUE(keyWaiting(keyboard_));
+  EXPECT_TRUE(keyWaiting(keyboard_, signals_));
   EXPECT_EQ(take(), ch('y'));
-  EXPECT_FALSE(keyWaiting(keyboard_));
+  EXPECT_FALSE(keyWaiting(keyboard_, signals_));
 }
 
 TEST_F(KeyWait, LoneEscIsTheEscKeyAfterItsPauseAndNotAKeyWaitingBefore) {
   type("\x1b");
-  EXPECT_FALSE(keyWaiting(keyboard_));
+  EXPECT_FALSE(keyWaiting(keyboard_, signals_));
   EXPECT_EQ(take(), KeyWord({0x1B, 0x01}));
   type("\x1b[200~");  // a dropped sequence alone is no key waiting
-  EXPECT_FALSE(keyWaiting(keyboard_));
+  EXPECT_FALSE(keyWaiting(keyboard_, signals_));
   EXPECT_EQ(keyboard_.count, 0u);
 }
 
 TEST_F(KeyWait, PendingBreakGivesKeyWordZeroAndIsClearedFlushEmptiesEverything) {
   type("ab");
-  keyboard_.breakPending = 1;
-  EXPECT_TRUE(keyWaiting(keyboard_));
+  signals_.breakPending = 1;
+  EXPECT_TRUE(keyWaiting(keyboard_, signals_));
   EXPECT_EQ(take(), KeyWord({0, 0}));
-  EXPECT_EQ(keyboard_.breakPending, 0);
+  EXPECT_EQ(signals_.breakPending, 0);
   EXPECT_EQ(take(), ch('a'));
   type("cd");
-  keyboard_.breakPending = 1;
-  flushKeyboard(keyboard_);
-  EXPECT_EQ(keyboard_.breakPending, 0);
-  EXPECT_FALSE(keyWaiting(keyboard_));
+  signals_.breakPending = 1;
+  flushKeyboard(keyboard_, signals_);
+  EXPECT_EQ(signals_.breakPending, 0);
+  EXPECT_FALSE(keyWaiting(keyboard_, signals_));
 }
 
-KeyboardRecord* signalledKeyboard = nullptr;
-void noteRepaint(int) { signalledKeyboard->repaintPending = 1; }
+SignalRecord* signalledRecord = nullptr;
+void noteRepaint(int) { signalledRecord->repaintPending = 1; }
 
 TEST_F(KeyWait, SignalDuringTheWaitReturnsFalseWithItsFlag) {
-  signalledKeyboard = &keyboard_;
+  signalledRecord = &signals_;
   struct sigaction action {}, previous{};
   action.sa_handler = noteRepaint;
   sigemptyset(&action.sa_mask);
@@ -215,21 +216,21 @@ TEST_F(KeyWait, SignalDuringTheWaitReturnsFalseWithItsFlag) {
   itimerval timer{{0, 0}, {0, 50000}};
   setitimer(ITIMER_REAL, &timer, nullptr);
   KeyWord key;
-  EXPECT_FALSE(takeKey(keyboard_, key));
-  EXPECT_EQ(keyboard_.repaintPending, 1);
+  EXPECT_FALSE(takeKey(keyboard_, signals_, key));
+  EXPECT_EQ(signals_.repaintPending, 1);
   sigaction(SIGALRM, &previous, nullptr);
-  keyboard_.repaintPending = 0;
-  keyboard_.signalPending = SIGTERM;
+  signals_.repaintPending = 0;
+  signals_.endingSignal = SIGTERM;
   type("a");
-  EXPECT_FALSE(takeKey(keyboard_, key)) << "a terminating signal goes before waiting keys";
+  EXPECT_FALSE(takeKey(keyboard_, signals_, key)) << "a terminating signal goes before waiting keys";
 }
 
 TEST_F(KeyWait, TerminalGoneCountsAsHangup) {
   close(ends_[1]);
   ends_[1] = open("/dev/null", O_WRONLY);
   KeyWord key;
-  EXPECT_FALSE(takeKey(keyboard_, key));
-  EXPECT_EQ(keyboard_.signalPending, SIGHUP);
+  EXPECT_FALSE(takeKey(keyboard_, signals_, key));
+  EXPECT_EQ(signals_.endingSignal, SIGHUP);
 }
 
 }  // namespace

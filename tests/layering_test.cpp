@@ -1,6 +1,6 @@
 // Holds every source under src/ to the layer order written in src/layers.txt: an include of a
-// layer the file may not see, or of a test seam other than its own, fails naming the file, its line
-// and the include.
+// layer the file may not see, or of a test seam other than the file's own, fails naming the
+// file, its line and the include.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "program_run.h"
 
 namespace {
 
@@ -48,18 +50,23 @@ std::string includedHeader(const std::string& line) {
   return header.find('/') == std::string::npos ? "" : header;
 }
 
+// The seam `file` defines, which it includes to have its functions declared once: layer/name.cpp
+// defines the seam layer/name_testing.h.
+bool isOwnSeam(const std::string& header, const fs::path& file) {
+  if (file.extension() != ".cpp") return false;
+  return header == file.parent_path().filename().string() + "/" + file.stem().string() + "_testing.h";
+}
+
 // Every include of a header under src/ that `file` may not have, one line each.
 std::vector<std::string> forbiddenIncludes(const Visible& visible, const std::string& layer, const fs::path& file) {
   std::vector<std::string> faults;
-  // The one seam a source may include: its own, which declares the seam it defines.
-  std::string ownSeam = file.extension() == ".cpp" ? layer + "/" + file.stem().string() + "_testing.h" : "";
   std::ifstream in(file);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
     std::string header = includedHeader(line);
     if (header.empty()) continue;
     std::string where = fs::relative(file, sourceRoot.parent_path()).string() + ":" + std::to_string(number) + ": ";
-    if (header.ends_with("_testing.h") && header != ownSeam) {
+    if (header.ends_with("_testing.h") && !isOwnSeam(header, file)) {
       faults.push_back(where + "includes the test seam " + header);
     } else if (!visible.at(layer).contains(header.substr(0, header.find('/')))) {
       faults.push_back(where + "layer " + layer + " may not include " + header);
@@ -94,6 +101,31 @@ TEST(Layering, NoSourceIncludesALayerItMayNotSee) {
   std::string report;
   for (const std::string& f : faults) report += f + "\n";
   EXPECT_TRUE(faults.empty()) << report;
+}
+
+// The rule for seams on files of its own: only the source that defines a seam includes it.
+TEST(Layering, OnlyTheSourceThatDefinesASeamIncludesIt) {
+  struct Case {
+    const char* file;
+    const char* include;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"services/console.cpp", "services/console_testing.h", true},
+      {"services/line_entry.cpp", "services/console_testing.h", false},
+      {"services/console.h", "services/console_testing.h", false},
+      {"writers/console.cpp", "services/console_testing.h", false},
+  };
+  Visible visible = readLayerOrder(sourceRoot / "layers.txt");
+  TempDir root;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " including " + c.include);
+    fs::path file = fs::path(root.path()) / c.file;
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "// A file.\n#include \"" << c.include << "\"\n";
+    std::string layer = file.parent_path().filename().string();
+    EXPECT_EQ(forbiddenIncludes(visible, layer, file).empty(), c.allowed);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "services/numeric_text.h"
 #include "services/numeric_text_testing.h"
 
 namespace {

@@ -145,6 +145,66 @@ TEST(OutputNamesEndToEnd, DiskFullKeepsTheBlocksThatFitted) {
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineFor("door").substr(0, 1024));
 }
 
+// Runs the program on `input` with its standard output a pipe, which a file-size limit does not
+// touch; standard error goes to /dev/null.
+ProgramRun runWithOutputToPipe(const std::string& directory, const std::string& input, const RunOptions& options) {
+  ProgramRun run;
+  std::string inputPath = directory + "/.stdin";
+  writeFile(inputPath, input);
+  int ends[2];
+  if (pipe(ends) != 0) return run;
+  pid_t child = fork();
+  if (child == 0) {
+    int in = open(inputPath.c_str(), O_RDONLY);
+    int null = open("/dev/null", O_WRONLY);
+    if (in < 0 || null < 0) _exit(200);
+    dup2(in, 0);
+    dup2(ends[1], 1);
+    dup2(null, 2);
+    close(in);
+    close(null);
+    close(ends[0]);
+    close(ends[1]);
+    execProgram(directory, options);
+  }
+  close(ends[1]);
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(ends[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<size_t>(got));
+  close(ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  unlink(inputPath.c_str());
+  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+// What is still in the buffer goes out when the file is closed: a write refused then is reported
+// at the place of the close, 0002:06C0 for the routine and 0003:00F0 for the menu, whose lines all
+// fit in one buffer.
+TEST(OutputNamesEndToEnd, DiskFullAtTheCloseIsReportedAtTheClosesPlace) {
+  std::string routine = routineFor("door");
+  ASSERT_NE(routine.size() % 512, 0u);
+  TempDir routineDir;
+  RunOptions wholeBlocks;
+  wholeBlocks.fileSizeLimit = static_cast<long>(routine.size() / 512 * 512);
+  std::vector<std::string> answers = answersFor("door");
+  ProgramRun lastBlock = runProgram(routineDir.path(), answersFile(answers), wholeBlocks);
+  EXPECT_EQ(lastBlock.exitStatus, 1);
+  EXPECT_EQ(lastBlock.output, transcript(answers) + report("Disk full", "0002:06C0"));
+  EXPECT_EQ(readFile(routineDir.file("DOOR.LSP")), routine.substr(0, routine.size() / 512 * 512));
+
+  TempDir menuDir;
+  RunOptions nothing;
+  nothing.fileSizeLimit = 0;
+  std::vector<std::string> withMenu = answersFor("door", "y");
+  ProgramRun menu = runWithOutputToPipe(menuDir.path(), answersFile(withMenu), nothing);
+  EXPECT_EQ(menu.exitStatus, 1);
+  EXPECT_EQ(menu.output, transcript(withMenu) + report("Disk full", "0003:00F0"));
+  EXPECT_EQ(listDirectory(menuDir.path()), std::vector<std::string>{"DOORSIZE.MNU"});
+  EXPECT_EQ(readFile(menuDir.file("DOORSIZE.MNU")), "");
+}
+
 // The last `count` rows that `text` (CR LF lines) leaves on a terminal of 80 columns, a longer
 // line going on at the start of the next row, without trailing blanks, as tmux shows them.
 std::vector<std::string> lastRows(const std::string& text, size_t count) {

@@ -22,7 +22,9 @@
 #include "platform/dos_files_testing.h"
 #include "dialogue/run_ends.h"
 #include "program_run.h"
+#include "services/console.h"
 #include "services/console_testing.h"
+#include "services/output_files.h"
 #include "services/output_files_testing.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -17,7 +18,11 @@
 #include <random>
 #include <thread>
 
+#include "dialogue/run_ends.h"
 #include "program_run.h"
+#include "services/console.h"
+#include "services/console_testing.h"
+#include "services/output_files.h"
 
 namespace {
 
@@ -141,6 +146,7 @@ std::string completeRoutine() {
 }
 
 const std::string firstPrompt = "Enter a Name for the LISP File: <HINGECUT>: ";
+const std::string keyPrompt = "Hit any key to return to system";
 
 // --- The program's progress, seen from outside through /proc ---
 
@@ -327,7 +333,7 @@ TEST(SignalsAtAQuestion, AtTheKeyPromptASignalGivesItsOwnStatus) {
     ASSERT_TRUE(startOnPty(run, dir.path()));
     ASSERT_TRUE(waitForOutput(run, firstPrompt));
     ASSERT_EQ(write(run.master, c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size()));
-    ASSERT_TRUE(waitForOutput(run, "Hit any key to return to system"));
+    ASSERT_TRUE(waitForOutput(run, keyPrompt));
     // Keys typed before the prompt waits are thrown away: the key goes once the program sleeps.
     ASSERT_TRUE(waitUntil([&] {
       drain(run, 0);
@@ -340,6 +346,86 @@ TEST(SignalsAtAQuestion, AtTheKeyPromptASignalGivesItsOwnStatus) {
     ASSERT_TRUE(waitForEnd(run));
     EXPECT_FALSE(run.killedBySignal);
     EXPECT_EQ(run.status, c.status);
+    expectTerminalGivenBack(run, c.what);
+  }
+}
+
+// --- A failed close at the end, on a terminal ---
+
+// A run's end on a terminal of its own, after `ending` raised while the routine file's channel
+// and the menu's hold bytes; a file-size limit of 100 bytes makes the routine's close fail with
+// a report of its own. The child starts the console on a new pseudo-terminal as the program
+// does, then ends as the program ends. The program itself cannot be held at the moment a channel
+// holds bytes, so the child runs these steps in the test binary.
+bool startEndOnPty(PtyRun& run, const std::string& directory, void (*ending)()) {
+  run.pid = forkOnNewPty(run);
+  if (run.pid != 0) return run.pid > 0;
+  setenv("TERM", "xterm", 1);
+  if (chdir(directory.c_str()) != 0) _exit(203);
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{100, 100};
+  setrlimit(RLIMIT_FSIZE, &limit);
+  ConsoleSetup onStandardInput;
+  onStandardInput.keyboardFd = STDIN_FILENO;
+  resetConsole(onStandardInput);
+  try {
+    consoleStart();
+    openOutputFile("door.lsp", 1, Place{0x0002, 0x0000});
+    writeChannelText(1, std::string(300, 'd'), Place{0x0002, 0x0030});
+    openOutputFile("menu.mnu", 2, Place{0x0002, 0x0000});
+    writeChannelLine(2, "menu", Place{0x0002, 0x0030});
+    ending();
+  } catch (const RaisedError& raised) {
+    _exit(endAfter(raised));
+  }
+  _exit(0);
+}
+
+// A signal from outside while the channels hold bytes, seen at the next buffer write.
+template <int signalNumber>
+void signalWhileWriting() {
+  raise(signalNumber);
+  writeChannelText(1, std::string(300, 'e'), Place{0x0002, 0x0030});
+}
+
+void overflowReport() { raiseError(6, Place{0x0002, 0x02F1}); }
+
+// After an error report, the failed close adds its report and the key prompt follows; after a
+// signal from outside, the failed close is reported too, but no key prompt comes and the status
+// is the signal's.
+TEST(EndOnATerminal, AFailedCloseAfterASignalIsReportedWithoutTheKeyPrompt) {
+  struct Case {
+    const char* what;
+    void (*ending)();
+    bool prompted;
+    int status;
+  };
+  const Case cases[] = {
+      {"an error report", overflowReport, true, 1},
+      {"SIGTERM", signalWhileWriting<SIGTERM>, false, 128 + SIGTERM},
+      {"SIGHUP", signalWhileWriting<SIGHUP>, false, 128 + SIGHUP},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    PtyRun run;
+    ASSERT_TRUE(startEndOnPty(run, dir.path(), c.ending));
+    if (c.prompted) {
+      ASSERT_TRUE(waitForOutput(run, keyPrompt));
+      // Keys typed before the prompt waits are thrown away: the key goes once the child sleeps.
+      ASSERT_TRUE(waitUntil([&] {
+        drain(run, 0);
+        return processState(run.pid) == 'S';
+      }));
+      ASSERT_EQ(write(run.master, "x", 1), 1);
+    }
+    ASSERT_TRUE(waitForEnd(run));
+    EXPECT_FALSE(run.killedBySignal);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_NE(run.output.find("Disk full in module HINGECUT at address 0004:0000"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(keyPrompt) != std::string::npos, c.prompted) << run.output;
+    EXPECT_EQ(readFile(dir.file("DOOR.LSP")), std::string(100, 'd'));
+    EXPECT_EQ(readFile(dir.file("MENU.MNU")), "menu\r\n");
     expectTerminalGivenBack(run, c.what);
   }
 }

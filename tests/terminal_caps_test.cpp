@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "display_pipe.h"
+#include "platform/cp437.h"
 #include "platform/cp437_testing.h"
 #include "platform/keyboard_testing.h"
 #include "platform/terminal.h"

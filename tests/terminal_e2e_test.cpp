@@ -341,6 +341,18 @@ TEST_F(OtherTerminal, ResizeMidAnswerClipsThenRepaintsEverythingAndTheAnswerGoes
       << screen.text();
 }
 
+// A cursor that the shell's last program left hidden is shown while the program waits for a key,
+// and in the terminal's own shape at the end.
+TEST_F(OtherTerminal, ACursorHiddenBeforeTheRunIsShownWhileAKeyIsAwaited) {
+  tmux.printedBefore = "\\033[?25l";  // sh's echo sends ESC [ ? 25 l
+  start(80, 25);
+  ASSERT_TRUE(waitFor([](const TmuxScreen& s) { return cursorAt(s, 44, 4, true); })) << screen.text();
+  for (int i = 0; i < 9; ++i) sendKey(tmux, "Enter");
+  ASSERT_EQ(waitForExit(tmux), 0);
+  screen = captureScreen(tmux);
+  EXPECT_TRUE(cursorAt(screen, 0, 0, true)) << screen.text();
+}
+
 TEST_F(OtherTerminal, ClearsKeepWhatWasShownBeforeAndTheDialogueInTheScrollback) {
   tmux.printedBefore = "output from before the run";
   start(80, 25);

@@ -1,13 +1,13 @@
 // The start-up checks and the ends of the run. Reports go out byte by byte through direct console
 // output; a failure while the channels close is caught here and reported in turn, in a loop.
 #include "dialogue/run_ends.h"
+#include "dialogue/run_ends_testing.h"
 
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/cp437.h"
 #include "platform/dos_system.h"
-#include "platform/signals.h"
 #include "platform/std_handles.h"
 #include "services/console.h"
 #include "services/output_files.h"
@@ -55,7 +55,8 @@ void writeStartupReport(const char* text) {
 
 bool isSignalEnd(uint16_t code) { return code > error::signalEnd && code < error::signalEnd + 128; }
 
-// Writes the report of a raised code and gives the exit status of its end.
+// Writes the report of a raised code and gives the exit status of its end. An end by a signal
+// from outside writes none; its status is the signal's, given at the exit (exitStatusOfRun).
 int reportRaised(const RaisedError& raised) {
   switch (raised.code) {
     case error::breakKey:
@@ -71,7 +72,7 @@ int reportRaised(const RaisedError& raised) {
       writeStartupReport("Out of memory");
       return exitAfterReport;
     default:
-      if (isSignalEnd(raised.code)) return statusAfterSignal(raised.code - error::signalEnd);
+      if (isSignalEnd(raised.code)) return exitNormal;
       writeErrorReport(raised);
       return exitAfterReport;
   }
@@ -101,12 +102,11 @@ void keyPrompt() {
   writeConsoleLineEnd();
 }
 
-// The end sequence: the console restored. A signal from outside (during the run or its end)
-// gives the status 128 + n.
+// The end sequence: the console restored, then the run's exit status: `status`, or 128 + n when
+// a signal from outside ended the run (during it or its end).
 int endSequence(int status) {
   consoleEnd();
-  int signalNumber = signalThatEndedTheRun();
-  return signalNumber != 0 ? statusAfterSignal(signalNumber) : status;
+  return exitStatusOfRun(status);
 }
 
 }  // namespace
@@ -152,17 +152,15 @@ int endAfter(const RaisedError& raised) {
   int status = reportRaised(raised);
   bool promptWanted = wantsKeyPrompt(raised.code);
   // The channel whose close failed was freed before its error was raised, so each channel can
-  // fail only once and the loop ends. An end by signal keeps its status and has no key prompt.
+  // fail only once and the loop ends. The last report gives the status; an end by a signal
+  // has no key prompt, whatever is reported after it.
   for (;;) {
     try {
       closeAllChannels(endSequencePlace);
       break;
     } catch (const RaisedError& failed) {
-      int reportStatus = reportRaised(failed);
-      if (!bySignal) {
-        status = reportStatus;
-        promptWanted = wantsKeyPrompt(failed.code);
-      }
+      status = reportRaised(failed);
+      promptWanted = !bySignal && wantsKeyPrompt(failed.code);
     }
   }
   if (promptWanted) keyPrompt();

@@ -1,5 +1,6 @@
 // The code page 437 glyph table and its inverse.
 #include "platform/cp437.h"
+#include "platform/cp437_testing.h"
 
 namespace {
 

@@ -2,8 +2,6 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/cp437.h"
-
 // The ASCII look-alike shown for `byte` where the terminal's character set is not UTF-8: the byte
 // itself for printable ASCII, a blank for 0x00 and 0xFF; lines as '-', '|', '+', blocks as '#',
 // letters with accents as the plain letter, the rest as a fitting character or '?'.

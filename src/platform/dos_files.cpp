@@ -11,6 +11,7 @@
 //   device names, the shared open and the write;
 //   the DOS functions, and the test seam of dos_files_testing.h.
 #include "platform/dos_files.h"
+#include "platform/dos_files_testing.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -24,9 +25,6 @@
 
 #include "platform/cp437.h"
 #include "platform/std_handles.h"
-
-// The test seam of dos_files_testing.h, declared there for tests only; the calls below use it.
-DosResult dosResultFromErrno(int hostErrno, bool inDirectoryPart);
 
 namespace {
 

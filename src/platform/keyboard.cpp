@@ -9,6 +9,7 @@
 //   CSI Z Shift+Tab; and before all these the sequences the terminfo entry declares for its keys.
 //   Every other complete escape sequence is dropped; malformed UTF-8 too.
 #include "platform/keyboard.h"
+#include "platform/keyboard_testing.h"
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -19,9 +20,6 @@
 #include <cstring>
 
 #include "platform/cp437.h"
-
-// The test seam of keyboard_testing.h, declared there for tests only; the key wait below uses it.
-KeyDecode decodeKey(const uint8_t* bytes, size_t count, bool noMoreSoon, const KeyDecoding& decoding);
 
 namespace {
 
@@ -249,7 +247,7 @@ bool isSuspendKey(const KeyboardRecord& keyboard, const KeyDecode& decoded) {
 
 // Decodes from the front of the buffer, throwing dropped bytes away; true with a whole key. The
 // suspend key is taken as the terminal would: SIGTSTP, which the caller acts on.
-bool takeBufferedKey(KeyboardRecord& keyboard, KeyWord& key, bool noMoreSoon) {
+bool takeBufferedKey(KeyboardRecord& keyboard, const SignalRecord& signals, KeyWord& key, bool noMoreSoon) {
   while (keyboard.count > 0) {
     KeyDecode decoded = decodeKey(keyboard.bytes, keyboard.count, noMoreSoon, keyboard.decoding);
     if (decoded.result == DecodeResult::needMore) return false;
@@ -258,7 +256,7 @@ bool takeBufferedKey(KeyboardRecord& keyboard, KeyWord& key, bool noMoreSoon) {
     if (suspend) {
       keyboard.suspendTyped = true;
       raise(SIGTSTP);  // recorded by its handler (or ignored, as it was at start)
-      if (keyboard.repaintPending) return false;
+      if (signals.repaintPending) return false;
     } else if (decoded.result == DecodeResult::key) {
       key = decoded.key;
       return true;
@@ -294,11 +292,11 @@ enum class Arrival { bytes, timeout, interrupted, gone };
 
 // Waits up to `milliseconds` (-1: for ever) for input and reads what is there. Signals are held back
 // from the flag test to the wait itself, so one that arrives in between still interrupts the wait.
-Arrival readArrival(KeyboardRecord& keyboard, int milliseconds) {
+Arrival readArrival(KeyboardRecord& keyboard, const SignalRecord& signals, int milliseconds) {
   sigset_t all, previous;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &previous);
-  if (keyboard.breakPending || keyboard.signalPending || keyboard.repaintPending) {
+  if (signals.breakPending || signals.endingSignal || signals.repaintPending) {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
     return Arrival::interrupted;
   }
@@ -345,37 +343,38 @@ KeyDecode decodeKey(const uint8_t* bytes, size_t count, bool noMoreSoon, const K
   return keyOfUtf8(bytes, count, noMoreSoon);
 }
 
-bool takeKey(KeyboardRecord& keyboard, KeyWord& key) {
+bool takeKey(KeyboardRecord& keyboard, SignalRecord& signals, KeyWord& key) {
   for (;;) {
-    if (keyboard.breakPending) {
-      keyboard.breakPending = 0;
+    if (signals.breakPending) {
+      signals.breakPending = 0;
       key = KeyWord{0, 0};
       return true;
     }
-    if (keyboard.signalPending || keyboard.repaintPending) return false;
-    if (takeBufferedKey(keyboard, key, false)) return true;
+    if (signals.endingSignal || signals.repaintPending) return false;
+    if (takeBufferedKey(keyboard, signals, key, false)) return true;
     // A sequence begun but not finished waits briefly for its rest; then it stands as it is.
     int wait = keyboard.count > 0 ? loneEscapeMilliseconds : -1;
-    switch (readArrival(keyboard, wait)) {
+    switch (readArrival(keyboard, signals, wait)) {
       case Arrival::bytes:
       case Arrival::interrupted:
         break;
       case Arrival::timeout:
-        if (takeBufferedKey(keyboard, key, true)) return true;
+        if (takeBufferedKey(keyboard, signals, key, true)) return true;
         break;
       case Arrival::gone:  // the terminal hung up: end the run as a hangup would
         keyboard.count = 0;
-        if (!keyboard.signalPending) keyboard.signalPending = SIGHUP;
+        recordEndingSignal(signals, SIGHUP);
         return false;
     }
   }
 }
 
-bool keyWaiting(KeyboardRecord& keyboard) {
+bool keyWaiting(KeyboardRecord& keyboard, const SignalRecord& signals) {
   if (bufferedKeyWaiting(keyboard)) return true;
-  while (!keyboard.breakPending && keyboard.count < sizeof keyboard.bytes && readArrival(keyboard, 0) == Arrival::bytes)
+  while (!signals.breakPending && keyboard.count < sizeof keyboard.bytes &&
+         readArrival(keyboard, signals, 0) == Arrival::bytes)
     if (bufferedKeyWaiting(keyboard)) return true;
-  return keyboard.breakPending != 0;
+  return signals.breakPending != 0;
 }
 
 // The test seam of keyboard_testing.h, declared there for the tests only.
@@ -393,10 +392,10 @@ void takeKeysTypedAhead(KeyboardRecord& keyboard, const termios& found) {
   keyboard.suspendByte = suspends ? found.c_cc[VSUSP] : -1;
 }
 
-void flushKeyboard(KeyboardRecord& keyboard) {
-  keyboard.breakPending = 0;  // the break key word is thrown away with the rest
+void flushKeyboard(KeyboardRecord& keyboard, SignalRecord& signals) {
+  signals.breakPending = 0;  // the break key word is thrown away with the rest
   tcflush(keyboard.fd, TCIFLUSH);
   keyboard.count = 0;
   keyboard.cookedBytes = 0;
-  while (readArrival(keyboard, 0) == Arrival::bytes) keyboard.count = 0;
+  while (readArrival(keyboard, signals, 0) == Arrival::bytes) keyboard.count = 0;
 }

@@ -1,13 +1,14 @@
 // The keyboard: terminal input bytes decoded into PC key words (character byte, scan code).
-// Signals that arrive during a key wait interrupt it; the flags below tell the caller which.
+// Signals that arrive during a key wait interrupt it; the run's signal record tells the caller which.
 #pragma once
 #include <termios.h>
 
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/signals.h"
 
 // A BIOS key word: the character byte and the scan code (0x00/0x00 is the break key word).
 struct KeyWord {
@@ -75,10 +76,6 @@ struct KeyboardRecord {
   bool cookedEnterIsLf = false;
   int suspendByte = -1;                       // the terminal's suspend key (VSUSP), -1 if none
   bool suspendTyped = false;                  // the stop recorded last came from the suspend key
-  volatile sig_atomic_t inLineEntry = 0;      // a line is being entered: SIGINT is the break key
-  volatile sig_atomic_t breakPending = 0;     // SIGINT arrived during a line entry
-  volatile sig_atomic_t signalPending = 0;    // a terminating signal's number, 0 if none
-  volatile sig_atomic_t repaintPending = 0;   // SIGWINCH or SIGCONT: the screen must be sent again
 };
 
 // What the decoding of a byte buffer found at its front (keyboard_testing.h: decodeKey).
@@ -98,12 +95,14 @@ struct KeyDecode {
 // when code page 437 has no such character.
 KeyWord keyOfCharacter(char32_t codePoint);
 // Waits for one whole key. Returns false when a signal interrupted the wait and one of
-// signalPending / repaintPending is set; a pending break gives the key word 0000h.
-bool takeKey(KeyboardRecord& keyboard, KeyWord& key);
-// True when a whole key can be taken without waiting (reads what the terminal has, never blocks).
-bool keyWaiting(KeyboardRecord& keyboard);
-// Throws away every key already typed (DOS function 0Ch).
-void flushKeyboard(KeyboardRecord& keyboard);
+// signals.endingSignal / signals.repaintPending is set (a terminal that hung up is recorded as
+// SIGHUP); a pending break is taken and gives the key word 0000h.
+bool takeKey(KeyboardRecord& keyboard, SignalRecord& signals, KeyWord& key);
+// True when a whole key can be taken without waiting (reads what the terminal has, never blocks);
+// a pending break counts as one.
+bool keyWaiting(KeyboardRecord& keyboard, const SignalRecord& signals);
+// Throws away every key already typed (DOS function 0Ch), and a pending break with them.
+void flushKeyboard(KeyboardRecord& keyboard, SignalRecord& signals);
 // Once raw mode is on: notes the bytes typed ahead under the settings found at start (`found`), so
 // that they are read as the keys they were typed as, and the suspend key of those settings, which
 // then stops the program as SIGTSTP does.

@@ -1,22 +1,18 @@
-// Signal handlers that only record into sig_atomic_t flags, so no handler ever runs the program's
-// own code; the crash handler writes the terminal's restore sequence and re-raises.
+// Signal handlers that only record, into the run's signal record and sig_atomic_t flags, so that
+// no handler ever runs the program's own code; and the exit status the records give.
 #include "platform/signals.h"
 
-#include <cerrno>
-#include <iterator>
+#include <initializer_list>
 
 namespace {
 
 // Signals whose default action ends the process and that end the run as SIGTERM does (128 + n).
 constexpr int endingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2, SIGALRM,
                                  SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR, SIGSTKFLT, SIGIO};
-// Crashes: the terminal is given back, then the signal takes its course.
-constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
 // Ignored for the run: a write past a file-size limit or into a closed pipe fails with its error.
 constexpr int ignoredSignals[] = {SIGPIPE, SIGXFSZ};
 
-KeyboardRecord* recordsInto = nullptr;
-const TerminalDisplay* crashDisplay = nullptr;
+SignalRecord* recordsInto = nullptr;
 volatile sig_atomic_t arrived = 0;
 volatile sig_atomic_t stopRequested = 0;
 volatile sig_atomic_t resumed = 0;
@@ -34,8 +30,8 @@ sigset_t recordingSet() {
 void onEndingSignal(int signalNumber) {
   if (signalNumber == SIGINT && recordsInto->inLineEntry) {
     recordsInto->breakPending = 1;  // the line entry takes it as the break key
-  } else if (recordsInto->signalPending == 0) {
-    recordsInto->signalPending = signalNumber;
+  } else {
+    recordEndingSignal(*recordsInto, signalNumber);
   }
   arrived = 1;
 }
@@ -47,40 +43,49 @@ void onDisplaySignal(int signalNumber) {
   arrived = 1;
 }
 
-void onFatalSignal(int signalNumber) {
-  int savedErrno = errno;
-  if (crashDisplay != nullptr) restoreTerminalFromSignal(*crashDisplay);
-  errno = savedErrno;
-  signal(signalNumber, SIG_DFL);
-  raise(signalNumber);  // delivered when the handler returns (SA_NODEFER is not needed for that)
-}
-
 bool ignoredAtStart(int signalNumber) {
   struct sigaction found {};
   return sigaction(signalNumber, nullptr, &found) == 0 && found.sa_handler == SIG_IGN;
 }
 
-void install(int signalNumber, void (*handler)(int), int flags) {
-  if (ignoredAtStart(signalNumber)) return;
-  struct sigaction action {};
-  action.sa_handler = handler;
-  action.sa_flags = flags;  // no SA_RESTART: a signal interrupts a blocked wait
-  action.sa_mask = recordingSet();
-  sigaction(signalNumber, &action, nullptr);
+// Holds every recording signal back, then gives the ending signal recorded or held back, 0 if none.
+int holdBackAndTakeEndingSignal(const SignalRecord& signals) {
+  sigset_t held = recordingSet();
+  sigprocmask(SIG_BLOCK, &held, nullptr);
+  if (signals.endingSignal != 0) return signals.endingSignal;
+  sigset_t waiting;
+  sigemptyset(&waiting);
+  if (sigpending(&waiting) != 0) return 0;
+  for (int signalNumber : endingSignals)
+    if (sigismember(&waiting, signalNumber) == 1) return signalNumber;
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+    if (sigismember(&waiting, signalNumber) == 1) return signalNumber;
+  return 0;
 }
 
 }  // namespace
 
-void installRunSignals(KeyboardRecord& keyboard, const TerminalDisplay& display) {
-  recordsInto = &keyboard;
-  crashDisplay = &display;
+void installRunSignals(SignalRecord& signals, bool withDisplay) {
+  recordsInto = &signals;
   for (int signalNumber : ignoredSignals) signal(signalNumber, SIG_IGN);
-  for (int signalNumber : endingSignals) install(signalNumber, onEndingSignal, 0);
+  for (int signalNumber : endingSignals) installSignalHandler(signalNumber, onEndingSignal, 0);
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
-    install(signalNumber, onEndingSignal, 0);
-  if (display.fd < 0) return;
-  for (int signalNumber : {SIGTSTP, SIGCONT, SIGWINCH}) install(signalNumber, onDisplaySignal, 0);
-  for (int signalNumber : fatalSignals) install(signalNumber, onFatalSignal, SA_RESETHAND);
+    installSignalHandler(signalNumber, onEndingSignal, 0);
+  if (!withDisplay) return;
+  for (int signalNumber : {SIGTSTP, SIGCONT, SIGWINCH}) installSignalHandler(signalNumber, onDisplaySignal, 0);
+}
+
+void installSignalHandler(int signalNumber, void (*handler)(int), int flags) {
+  if (ignoredAtStart(signalNumber)) return;
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  action.sa_mask = recordingSet();
+  sigaction(signalNumber, &action, nullptr);
+}
+
+void recordEndingSignal(SignalRecord& signals, int signalNumber) {
+  if (signals.endingSignal == 0) signals.endingSignal = signalNumber;
 }
 
 const volatile sig_atomic_t& signalArrivalFlag() { return arrived; }
@@ -118,16 +123,7 @@ void stopLikeTerminalStop(bool wholeGroup) {
   sigaction(SIGTSTP, &ours, nullptr);
 }
 
-int holdBackAndTakeEndingSignal(const KeyboardRecord& keyboard) {
-  sigset_t held = recordingSet();
-  sigprocmask(SIG_BLOCK, &held, nullptr);
-  if (keyboard.signalPending != 0) return keyboard.signalPending;
-  sigset_t waiting;
-  sigemptyset(&waiting);
-  if (sigpending(&waiting) != 0) return 0;
-  for (int signalNumber : endingSignals)
-    if (sigismember(&waiting, signalNumber) == 1) return signalNumber;
-  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
-    if (sigismember(&waiting, signalNumber) == 1) return signalNumber;
-  return 0;
+int exitStatusAfterSignals(const SignalRecord& signals, int status) {
+  int signalNumber = holdBackAndTakeEndingSignal(signals);
+  return signalNumber != 0 ? statusAfterSignal(signalNumber) : status;
 }

@@ -1,22 +1,34 @@
-// The signals of the run: handlers that only record what arrived (or, for a crash, give the
-// terminal back and die), and the actions found at start, which a signal ignored then keeps.
+// The signals of the run: handlers that only record what arrived into the run's signal record,
+// the actions found at start, which a signal ignored then keeps, and the exit status they give.
 #pragma once
 #include <csignal>
 
-#include "platform/keyboard.h"
-#include "platform/terminal.h"
+// What the handlers recorded, for the run to act on where it waits or writes. The run sets
+// inLineEntry itself; the handlers set the rest, and the run takes breakPending and
+// repaintPending when it has acted on them. An ending signal stays recorded until the exit.
+struct SignalRecord {
+  volatile sig_atomic_t inLineEntry = 0;     // a line is being entered: SIGINT is the break key
+  volatile sig_atomic_t breakPending = 0;    // SIGINT arrived during a line entry
+  volatile sig_atomic_t endingSignal = 0;    // the number of the signal that ends the run, 0 if none
+  volatile sig_atomic_t repaintPending = 0;  // SIGWINCH or SIGCONT: the screen must be sent again
+};
 
 // The exit status of a run ended by signal n from outside: 128 + n, as a shell shows it.
 inline int statusAfterSignal(int signalNumber) { return 128 + signalNumber; }
 
 // Installs the handlers for the run. Every signal whose default action ends the process records
-// its number in keyboard.signalPending (the first one stays); SIGINT during a line entry
-// (keyboard.inLineEntry) sets keyboard.breakPending instead. With a display (fd >= 0), SIGTSTP
-// records a stop, SIGCONT a resume and SIGWINCH a repaint (each also sets keyboard.repaintPending,
-// so a key wait returns), and SEGV, BUS, ILL, FPE, ABRT, TRAP and SYS restore the display and
-// re-raise. SIGPIPE and SIGXFSZ are ignored: a failed write is reported by its error, not by death.
-// A signal that was ignored at start stays ignored. The records live as long as the program.
-void installRunSignals(KeyboardRecord& keyboard, const TerminalDisplay& display);
+// its number in signals.endingSignal (the first one stays); SIGINT during a line entry
+// (signals.inLineEntry) sets signals.breakPending instead. With a display, SIGTSTP records a
+// stop, SIGCONT a resume and SIGWINCH a repaint (each also sets signals.repaintPending, so that a
+// key wait returns). SIGPIPE and SIGXFSZ are ignored: a failed write is reported by its error, not
+// by death. A signal that was ignored at start stays ignored. The record lives as long as the
+// program.
+void installRunSignals(SignalRecord& signals, bool withDisplay);
+// Installs `handler` for `signalNumber` unless the signal was ignored at start; the recording
+// signals are held back while it runs. No SA_RESTART: a signal interrupts a blocked wait.
+void installSignalHandler(int signalNumber, void (*handler)(int), int flags);
+// Records `signalNumber` as the signal that ends the run unless one is recorded already.
+void recordEndingSignal(SignalRecord& signals, int signalNumber);
 
 // Set by every recording handler; for waits that must wake on any signal (readStandardInputByte).
 const volatile sig_atomic_t& signalArrivalFlag();
@@ -32,6 +44,7 @@ bool takeResumeNote();
 // stops with it, so that the shell gets the terminal back.
 void stopLikeTerminalStop(bool wholeGroup);
 
-// The last look before exit: holds every recording signal back, then gives the number of the
-// ending signal recorded or held back, 0 if none. A signal sent after this is dropped at exit.
-int holdBackAndTakeEndingSignal(const KeyboardRecord& keyboard);
+// The exit status of the run, the last look before exit: holds every recording signal back, then
+// gives 128 + n for the ending signal n recorded or held back, else `status`, the status of the
+// run's own end. A signal sent after this is dropped at exit.
+int exitStatusAfterSignals(const SignalRecord& signals, int status);

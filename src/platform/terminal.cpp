@@ -26,7 +26,7 @@
 //   the cursor, the last present and the restore sequence kept for a signal handler;
 //   writing to the terminal: its own non-blocking file description and the wait for room;
 //   the terminal's choice, raw mode and the requests of the console;
-//   what a signal handler may do: restore the terminal, stop, and come back.
+//   what a signal handler may do: restore the terminal (the crash handlers do), stop, and come back.
 #include "platform/terminal.h"
 
 #include <fcntl.h>
@@ -40,6 +40,7 @@
 #include <cstring>
 
 #include "platform/cp437.h"
+#include "platform/signals.h"
 #include "platform/std_handles.h"
 
 namespace {
@@ -629,6 +630,29 @@ void restoreTerminalFromSignal(const TerminalDisplay& display) {
   int current = display.restoreCurrent;
   writeWithinASecond(display.fd, display.restore[current], display.restoreLength[current]);
   putBackSavedSettings(display);
+}
+
+namespace {
+
+// Crashes: the terminal is given back, then the signal takes its course.
+constexpr int fatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
+
+const TerminalDisplay* crashDisplay = nullptr;
+
+void onFatalSignal(int signalNumber) {
+  int savedErrno = errno;
+  if (crashDisplay != nullptr) restoreTerminalFromSignal(*crashDisplay);
+  errno = savedErrno;
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);  // delivered when the handler returns (SA_NODEFER is not needed for that)
+}
+
+}  // namespace
+
+void restoreTerminalOnCrash(const TerminalDisplay& display) {
+  if (display.fd < 0) return;
+  crashDisplay = &display;
+  for (int signalNumber : fatalSignals) installSignalHandler(signalNumber, onFatalSignal, SA_RESETHAND);
 }
 
 void restoreTerminalForStop(TerminalDisplay& display) {

@@ -122,6 +122,10 @@ void presentTerminal(TerminalDisplay& display, const ScreenCell* cells, int widt
 // For signal handlers: async-signal-safe. Writes the restore sequence the last present built
 // (nothing before the first), and puts back the saved settings while raw mode is taken.
 void restoreTerminalFromSignal(const TerminalDisplay& display);
+// With a display: SEGV, BUS, ILL, FPE, ABRT, TRAP and SYS (those not ignored at start) give the
+// terminal back as restoreTerminalFromSignal does, then take their course. The display lives as
+// long as the program.
+void restoreTerminalOnCrash(const TerminalDisplay& display);
 // The same outside a handler, before a stop: the restore sequence waits for a terminal that takes
 // nothing for the time being, as every write does.
 void restoreTerminalForStop(TerminalDisplay& display);

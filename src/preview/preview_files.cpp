@@ -18,11 +18,10 @@ namespace preview {
 
 namespace {
 
-KeyboardRecord signalRecord;        // the handlers record the ending signal here
-const TerminalDisplay noDisplay{};  // the preview has no screen to give back
+SignalRecord signalRecord;  // the handlers record the ending signal here
 
 // The ending signal recorded so far, 0 if none.
-int previewEndingSignal() { return signalRecord.signalPending; }
+int previewEndingSignal() { return signalRecord.endingSignal; }
 
 // A temporary file this run made, and whether the run still has to remove it.
 struct Temporary {
@@ -228,7 +227,7 @@ int waitForDirectoryLock(int directory) {
 
 }  // namespace
 
-void watchPreviewSignals() { installRunSignals(signalRecord, noDisplay); }
+void watchPreviewSignals() { installRunSignals(signalRecord, false); }
 
 int signalEndStatus() {
   int signalNumber = previewEndingSignal();

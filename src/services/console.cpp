@@ -14,16 +14,13 @@
 //   standard output and direct console output;
 //   the test seam of console_testing.h.
 #include "services/console.h"
+#include "services/console_testing.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "platform/cp437.h"
 #include "platform/signals.h"
-
-// The test seam of console_testing.h, declared there for tests only; the console writes
-// standard output through it.
-void writeRedirectedOutput(const std::string& bytes);
 
 namespace {
 
@@ -64,7 +61,8 @@ struct ConsoleState {
   bool ended = false;             // consoleEnd has run
   std::vector<ScreenCell> cells;  // rows x width, row-major; row 1 first
   TerminalDisplay display;        // the terminal that shows the screen, if any
-  KeyboardRecord keyboard;        // keys from the terminal; the signal handlers record into it
+  KeyboardRecord keyboard;        // keys from the terminal
+  SignalRecord signals;           // what the signal handlers recorded
   StdHandles handles;             // standard input and output
 };
 
@@ -261,8 +259,8 @@ CursorRequest cursorRequest(CursorLook visibleLook) {
 
 void present(const CursorRequest& cursor) {
   if (!hasDisplay()) return;
-  if (console.keyboard.repaintPending) {
-    console.keyboard.repaintPending = 0;
+  if (console.signals.repaintPending) {
+    console.signals.repaintPending = 0;
     requestFullRepaint(console.display);
   }
   if (!console.screenUsed) {
@@ -329,9 +327,10 @@ void consoleStart() {
   // Asking the terminal where its cursor is would mean writing a query: the cursor starts at the top.
   placeStartCursor(1, 1);
   // The handlers go in first, so that no signal can leave the terminal raw.
-  installRunSignals(console.keyboard, console.display);
-  console.display.stopWrites = &console.keyboard.signalPending;
-  stopBlockedWritesOn(&console.keyboard.signalPending);
+  installRunSignals(console.signals, hasDisplay());
+  restoreTerminalOnCrash(console.display);
+  console.display.stopWrites = &console.signals.endingSignal;
+  stopBlockedWritesOn(&console.signals.endingSignal);
   enterRawMode(console.display);
   if (console.display.rawMode && !console.inputRedirected)
     takeKeysTypedAhead(console.keyboard, console.display.savedSettings);
@@ -495,22 +494,22 @@ KeyWord waitForKey() {
   KeyWord key;
   for (;;) {
     actOnSignals();
-    if (console.runEnding && console.keyboard.signalPending) return KeyWord{0, 0};
+    if (console.runEnding && console.signals.endingSignal) return KeyWord{0, 0};
     presentScreen();
     // A wait interrupted by a signal (or a terminal that hung up, noted as SIGHUP) is looked at above.
-    if (takeKey(console.keyboard, key)) return key;
+    if (takeKey(console.keyboard, console.signals, key)) return key;
   }
 }
 
-bool keyReady() { return !console.inputRedirected && keyWaiting(console.keyboard); }
+bool keyReady() { return !console.inputRedirected && keyWaiting(console.keyboard, console.signals); }
 
-void discardTypedKeys() { flushKeyboard(console.keyboard); }
+void discardTypedKeys() { flushKeyboard(console.keyboard, console.signals); }
 
 // ---- Line entry state, redirected standard input and signals ----
 
-void beginLineEntry() { console.keyboard.inLineEntry = 1; }
+void beginLineEntry() { console.signals.inLineEntry = 1; }
 
-void endLineEntry() { console.keyboard.inLineEntry = 0; }
+void endLineEntry() { console.signals.inLineEntry = 0; }
 
 int readRedirectedInput() {
   for (;;) {
@@ -518,8 +517,8 @@ int readRedirectedInput() {
     if (!console.outputRedirected && console.handles.inputNext == console.handles.inputFill) presentScreen();
     actOnSignals();
     // SIGINT from outside while the line waits for input is the break key, as at the keyboard.
-    if (console.keyboard.breakPending) {
-      console.keyboard.breakPending = 0;
+    if (console.signals.breakPending) {
+      console.signals.breakPending = 0;
       return breakArrived;
     }
     int byte = readStandardInputByte(console.handles, signalArrivalFlag());
@@ -548,18 +547,18 @@ void actOnSignals() {
     takeResumeNote();  // the fg that ended a stop by the terminal while raw mode was being taken
     requestFullRepaint(console.display);
   }
-  if (!hasDisplay()) console.keyboard.repaintPending = 0;
-  if (console.keyboard.signalPending != 0 && !console.runEnding) raiseSignalEnd(console.keyboard.signalPending);
+  if (!hasDisplay()) console.signals.repaintPending = 0;
+  if (console.signals.endingSignal != 0 && !console.runEnding) raiseSignalEnd(console.signals.endingSignal);
 }
 
 void noteRunEnding() {
   console.runEnding = true;
   // A signal ends the run even while the terminal takes no output: the end's writes wait a while.
   setEndingWriteWait(console.display, endingWriteWaitMilliseconds);
-  console.keyboard.inLineEntry = 0;
+  console.signals.inLineEntry = 0;
 }
 
-int signalThatEndedTheRun() { return holdBackAndTakeEndingSignal(console.keyboard); }
+int exitStatusOfRun(int status) { return exitStatusAfterSignals(console.signals, status); }
 
 // ---- Standard output and direct console output ----
 
@@ -621,7 +620,7 @@ ConsoleView consoleView() {
                      console.outputColumn,
                      console.labelsShown,
                      console.screenUsed,
-                     console.keyboard.inLineEntry != 0,
+                     console.signals.inLineEntry != 0,
                      static_cast<int>(std::count(queued.begin(), queued.end(), '\a'))};
 }
 
@@ -634,4 +633,4 @@ void setCursorPosition(int row, int column) {
   console.cursorColumn = column;
 }
 
-void requestScreenRepaint() { console.keyboard.repaintPending = 1; }
+void requestScreenRepaint() { console.signals.repaintPending = 1; }

@@ -83,8 +83,9 @@ int readRedirectedInput();
 void actOnSignals();
 // The run has begun to end: from here on signals are noted, never raised.
 void noteRunEnding();
-// The last look before exit: the number of the signal that ended the run from outside, 0 if none.
-int signalThatEndedTheRun();
+// The last look before exit: the exit status of the run, 128 + n when signal n from outside ended
+// it (recorded during the run or its end, or arriving now), else `status`, that of its own end.
+int exitStatusOfRun(int status);
 
 // --- Standard output and direct console output ---
 
@@ -96,32 +97,3 @@ void writeDirectConsole(uint8_t byte);
 void writeDisplayTeletype(uint8_t byte);
 // The beep: byte 7 through direct console output.
 void beep();
-
-// --- The records of the test seam (services/console_testing.h sets the console up and looks at it) ---
-
-// The console as resetConsole sets it up: a blank width x rows screen, the cursor at (cursorRow,
-// cursorColumn), labels off, signals and handles fresh.
-//   resetConsole({.width = 40, .rows = 25, .cursorRow = 5, .outputRedirected = true});
-struct ConsoleSetup {
-  int width = 80;
-  int rows = 25;
-  int cursorRow = 1;
-  int cursorColumn = 1;
-  bool inputRedirected = false;
-  bool outputRedirected = false;
-  bool screenUsed = false;     // false: the first screen operation does the first-use steps
-  int displayFd = -1;          // a terminal (or pipe) the screen is shown on, not owned; -1: none
-  int keyboardFd = -1;         // where the keys come from; -1: none
-};
-
-struct ConsoleView {
-  int width;
-  int rows;
-  int cursorRow;
-  int cursorColumn;
-  int outputColumn;   // column of a redirected standard output
-  bool labelsShown;
-  bool screenUsed;
-  bool inLineEntry;
-  int queuedBells;    // bells waiting for the next present
-};

@@ -3,7 +3,34 @@
 #pragma once
 #include <string>
 
-#include "services/console.h"
+#include "platform/terminal.h"
+
+// The console as resetConsole sets it up: a blank width x rows screen, the cursor at (cursorRow,
+// cursorColumn), labels off, signals and handles fresh.
+//   resetConsole({.width = 40, .rows = 25, .cursorRow = 5, .outputRedirected = true});
+struct ConsoleSetup {
+  int width = 80;
+  int rows = 25;
+  int cursorRow = 1;
+  int cursorColumn = 1;
+  bool inputRedirected = false;
+  bool outputRedirected = false;
+  bool screenUsed = false;     // false: the first screen operation does the first-use steps
+  int displayFd = -1;          // a terminal (or pipe) the screen is shown on, not owned; -1: none
+  int keyboardFd = -1;         // where the keys come from; -1: none
+};
+
+struct ConsoleView {
+  int width;
+  int rows;
+  int cursorRow;
+  int cursorColumn;
+  int outputColumn;   // column of a redirected standard output
+  bool labelsShown;
+  bool screenUsed;
+  bool inLineEntry;
+  int queuedBells;    // bells waiting for the next present
+};
 
 void resetConsole(const ConsoleSetup& setup);
 ConsoleView consoleView();

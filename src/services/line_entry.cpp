@@ -1,6 +1,7 @@
 // The line entry: a small line editor on PC key words, shown at the console cursor, fed by the
 // keyboard or by a redirected standard input, ending in Enter, the break key or the input's end.
 #include "services/line_entry.h"
+#include "services/line_entry_testing.h"
 
 #include <algorithm>
 #include <vector>
@@ -8,10 +9,6 @@
 #include "platform/cp437.h"
 #include "platform/std_handles.h"
 #include "services/console.h"
-
-// The test seam of line_entry_testing.h, declared there for tests and fuzz targets only; the
-// editor below uses it.
-void putTypedAhead(LineEditor& editor);
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Text to number (decimal and "&"-prefixed) and number to text (16 digits, fixed or "D" exponent
 // layout). All scaling runs in the extended-format model.
 #include "services/numeric_text.h"
+#include "services/numeric_text_testing.h"
 
 #include <cstdint>
 

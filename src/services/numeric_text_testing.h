@@ -3,8 +3,6 @@
 #pragma once
 #include <string>
 
-#include "services/numeric_text.h"
-
 // readNumber without the error end: returns 0 and sets `value`, or returns the error number
 // (6 overflow, 13 type-suffix mismatch) and sets `value` to 0.
 //   double v; readNumberStatus("1E400%", v) == 13

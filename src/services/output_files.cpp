@@ -8,6 +8,7 @@
 //   writing: buffers handed to the system, columns and the line-width fit;
 //   the service's entry points, and the test seam of output_files_testing.h.
 #include "services/output_files.h"
+#include "services/output_files_testing.h"
 
 #include <cstring>
 #include <memory>
@@ -18,9 +19,6 @@
 #include "platform/dos_system.h"
 #include "services/console.h"
 #include "services/full_path.h"
-
-// The test seam of output_files_testing.h, declared there for tests only; the channel table uses it.
-int criticalErrorNumber(int condition, int extendedError, bool onCharDevice);
 
 namespace {
 
@@ -312,8 +310,7 @@ void writeOutBuffer(int channel, bool closing, Place at) {
   }
   DosResult written = dosWrite(record->osHandle, record->buffer.get(), count);
   if (!written.ok()) raiseWriteRefusal(channel, written, closing, at);
-  if (written.value >= count) return;
-  if (record->isCharDevice && record->isConsoleOutput && written.value == count - 1) return;
+  if (written.value >= count) return;  // CON and NUL always take every byte
   int errorNumber = record->isCharDevice ? error::deviceIoError : error::diskFull;
   std::string name = record->givenName;
   freeChannel(channel);

@@ -1,7 +1,7 @@
 // Test seam of the output channels: what an open channel holds, and the error a critical-error
 // report gives. For tests only.
 #pragma once
-#include "services/output_files.h"
+#include "services/errors.h"
 
 // The line width and current column of an open channel.
 // Error 52 for a channel that is not open.

@@ -1,15 +1,13 @@
 // The door routine file: the template of 109 rows as data, written row by row and piece by piece,
 // so that a failing number leaves exactly the rows and pieces in front of it in the file.
 #include "writers/routine_file.h"
+#include "writers/routine_file_testing.h"
 
 #include <string>
 #include <vector>
 
 #include "services/numeric_text.h"
 #include "services/output_files.h"
-
-// The test seam of routine_file_testing.h, declared there for tests only; the rows below use it.
-std::string routineNumberItem(double value);
 
 namespace {
 
@@ -219,8 +217,8 @@ void writePiece(const Piece& piece, const AnswerSet& answers, Place at) {
     writeChannelText(1, pieceText(piece, answers), at);
 }
 
-// Writes one row: every piece but the last as text, the last with the line end; a number item
-// that ends a row is written first and the line end after it.
+// Writes one row: every piece but the last as it is, the last as text with the line end. No row
+// ends with a number item: each stands inside an AutoLISP form, whose closing text ends the row.
 void writeRow(const Row& row, const AnswerSet& answers) {
   int last = static_cast<int>(row.pieces.size()) - 1;
   for (int i = 0; i < last; ++i) writePiece(row.pieces[i], answers, piecePlace(row.number, i));
@@ -228,14 +226,7 @@ void writeRow(const Row& row, const AnswerSet& answers) {
     writeChannelLine(1, "", piecePlace(row.number, 0));
     return;
   }
-  const Piece& lastPiece = row.pieces[last];
-  Place at = piecePlace(row.number, last);
-  if (lastPiece.kind == PieceKind::number) {
-    writePiece(lastPiece, answers, at);
-    writeChannelLine(1, "", at);
-  } else {
-    writeChannelLine(1, pieceText(lastPiece, answers), at);
-  }
+  writeChannelLine(1, pieceText(row.pieces[last], answers), piecePlace(row.number, last));
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 #pragma once
 #include <string>
 
-#include "writers/routine_file.h"
-
 // The number item of a routine file for `value`: a blank, the number in AutoLISP's syntax and a
 // blank. It is formatNumber's text with a 0 before a leading point and E for the exponent letter,
 // and a negative number keeps the blank in front of its sign:
