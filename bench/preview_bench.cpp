@@ -23,6 +23,8 @@
 
 namespace {
 
+using namespace preview;
+
 // The routine the program writes for `answers` (name, three layers, two colours, two thicknesses, menu).
 std::string routineFor(const std::vector<std::string>& answers) {
   AnswerSet set{answers[0], answers[1], answers[2], answers[3], answers[4], answers[5], answers[6], answers[7],

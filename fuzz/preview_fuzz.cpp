@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace preview;
+
 void check(bool condition) {
   if (!condition) std::abort();
 }

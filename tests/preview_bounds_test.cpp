@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "preview/lisp_eval.h"
 #include "preview/lisp_eval_testing.h"
 #include "preview_evaluation.h"
 #include "program_run.h"
 
 namespace {
+
+using namespace preview;
 
 std::string repeated(const std::string& text, int times) {
   std::string out;

@@ -4,6 +4,8 @@
 #include "preview/lisp_eval_testing.h"
 #include "preview/lisp_reader.h"
 
+using namespace preview;
+
 Outcome evaluateText(const std::string& text) {
   Outcome outcome{"", newLisp(Scene{})};
   try {

@@ -6,7 +6,7 @@
 
 struct Outcome {
   std::string value;  // printed value of the last form, or "error L:C message"
-  Lisp lisp;
+  preview::Lisp lisp;
 };
 
 // Every form of `text` evaluated in a fresh evaluator of the default scene.

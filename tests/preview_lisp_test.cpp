@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace preview;
+
 std::string readText(const std::string& text) {
   try {
     std::string printed;

@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "preview/preview_testing.h"
+#include "preview/scene.h"
 #include "preview/scene_testing.h"
+#include "preview/sheet.h"
 #include "preview/sheet_testing.h"
 
 namespace {
+
+using namespace preview;
 
 TEST(SceneTurn, QuarterTurnsAreExactAndOtherAnglesTurnCounterClockwise) {
   struct Case {

@@ -16,6 +16,8 @@
 
 namespace {
 
+using namespace preview;
+
 // The values of every group with `code` in the DXF text, in order.
 std::vector<std::string> groupValues(const std::string& dxf, int code) {
   std::vector<std::string> values;

@@ -67,7 +67,7 @@ int printOrFail(const char* text) {
 
 int handleCommandLine(int argc, char** argv) {
   if (argc <= 1) return -1;
-  if (isArgument(argv[1], "--preview")) return runPreview(std::vector<std::string>(argv + 2, argv + argc));
+  if (isArgument(argv[1], "--preview")) return preview::runPreview(std::vector<std::string>(argv + 2, argv + argc));
   bool help = false;
   for (int i = 1; i < argc; ++i) {
     if (isArgument(argv[i], "--help")) {

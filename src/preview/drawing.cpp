@@ -1,6 +1,29 @@
 // The commands a door routine gives, carried out as AutoCAD's command line does: each command
 // takes its answers from the arguments in order, and a command whose answers are not all there
 // yet waits for the next `command` call.
+//
+// How a command waits for its answers: giveCommand appends the arguments of each `command` call,
+// as tokens that keep where they were written, to the drawing's pending tokens, and reads
+// commands from their front. The first token names the command; its procedure takes the answers
+// one by one (take passes over a nil, warning of the first in the run) and returns the number of
+// tokens the command used, or 0 when they run out before its last answer. Then the tokens stay
+// pending, and the next `command` call reads the command again from its name, the new tokens
+// behind the old: so a procedure changes the drawing only once it has every answer, or what it
+// does before is harmless done twice (a layer it made is found again; a warning repeated at the
+// same line is shown once). A command's tokens go when it is carried out; `(command)` with no
+// arguments cancels the one that waits, and checkNoCommandWaiting fails when one still waits at
+// the end of the routine.
+//
+// The divisions of this file, in order:
+//   messages and the answers a command takes;
+//   the checks on what a command makes;
+//   LAYER, COLOR and OSNAP;
+//   PLINE, LINE and ARC;
+//   MOVE and BREAK;
+//   the table of commands and the reading of one;
+//   colour answers;
+//   layers and objects, and the command line's entry points;
+//   geometry: lines that meet, angles, object snaps, points, arcs and bounds.
 #include "preview/drawing.h"
 
 #include <algorithm>
@@ -11,7 +34,11 @@
 
 #include "platform/cp437.h"
 
+namespace preview {
+
 namespace {
+
+// ---- Messages and the answers a command takes ----
 
 void warn(Drawing& d, const Token& token, std::string text) { d.warnings.push_back({token.line, std::move(text)}); }
 
@@ -63,6 +90,8 @@ Point pointAnswer(Drawing& d, Answers& a, const Token& t, const char* what) {
   return p;
 }
 
+// ---- The checks on what a command makes ----
+
 // Coordinates, lengths and angles must stay finite and within this many millimetres.
 constexpr double maxCoordinate = 1e15;
 
@@ -91,6 +120,8 @@ Entity newEntity(const Drawing& d, EntityKind kind) {
   e.colour = d.currentColour;
   return e;
 }
+
+// ---- LAYER, COLOR and OSNAP ----
 
 // A byte a layer name may hold, as AutoCAD 2000 and later take names (EXTNAMES 1): any but the
 // control characters and < > / \ " : ; ? * | , = `.
@@ -174,6 +205,8 @@ size_t runOsnap(Drawing& d, Answers& a) {
   d.osmode = bits;
   return a.at;
 }
+
+// ---- PLINE, LINE and ARC ----
 
 // Points up to the Enter that ends them (a first answer is always a point); false when the
 // answers run out first. `command` names the command for an option the preview does not know.
@@ -275,6 +308,8 @@ size_t runArc(Drawing& d, Answers& a) {
   d.entities.push_back(std::move(arc));
   return a.at;
 }
+
+// ---- MOVE and BREAK ----
 
 bool validEntity(const Drawing& d, const Value& v) {
   return v.kind == Kind::entity && v.integer >= 0 && static_cast<size_t>(v.integer) < d.entities.size() &&
@@ -452,6 +487,8 @@ size_t runBreak(Drawing& d, Answers& a) {
   return a.at;
 }
 
+// ---- The table of commands and the reading of one ----
+
 // The commands the preview carries out, by the name typed at the Command: prompt.
 struct CommandEntry {
   const char* name;
@@ -477,6 +514,8 @@ size_t runOneCommand(Drawing& d, const std::vector<Token>& tokens) {
     if (name == command.name) return command.run(d, a);
   failToken(head, "command " + upperCaseAscii(head.value.text()) + " is not one the preview carries out");
 }
+
+// ---- Colour answers ----
 
 struct ColourName {
   const char* name;
@@ -536,6 +575,8 @@ std::string colourText(int colour) {
   return std::to_string(colour);
 }
 
+// ---- Layers and objects, and the command line's entry points ----
+
 int findLayer(const Drawing& d, const std::string& name) {
   for (size_t i = 0; i < d.layers.size(); ++i)
     if (d.layers[i].name == name) return static_cast<int>(i);
@@ -586,6 +627,8 @@ void checkNoCommandWaiting(const Drawing& d) {
   failAt(head.line, head.column,
          "the routine ends while " + upperCaseAscii(head.value.text()) + " still waits for input" + nil);
 }
+
+// ---- Geometry: lines that meet, angles, object snaps, points, arcs and bounds ----
 
 namespace {
 
@@ -725,3 +768,5 @@ bool drawingBounds(const Drawing& d, Point& low, Point& high) {
   if (!any) low = high = Point{};
   return any;
 }
+
+}  // namespace preview

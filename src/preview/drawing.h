@@ -6,6 +6,8 @@
 
 #include "preview/lisp_value.h"
 
+namespace preview {
+
 struct Point {
   double x = 0, y = 0, z = 0;
 };
@@ -46,7 +48,8 @@ struct Warning {
   std::string text;
 };
 
-// Most entities and points a routine may create before the preview gives up.
+// Most objects (and most selection sets) a routine may create, and most answers that may wait
+// for one command, before the preview gives up.
 inline constexpr size_t maxEntities = 20000;
 inline constexpr size_t maxPendingTokens = 20000;
 
@@ -118,3 +121,5 @@ bool drawingBounds(const Drawing& drawing, Point& low, Point& high);
 double arcSpan(double start, double end);
 // The point of arc `e` at `angle` (radians), at the height of its centre.
 Point arcPoint(const Entity& e, double angle);
+
+}  // namespace preview

@@ -7,6 +7,10 @@
 #include <cstdio>
 #include <numbers>
 
+#include "preview/decimal_number.h"
+
+namespace preview {
+
 namespace {
 
 // A number as the DXF writes it: rounded to 1e-9, no trailing zeros, no "-0".
@@ -169,18 +173,6 @@ void writeBlocks(std::string& out, const Sheet& sheet) {
 
 }  // namespace
 
-std::string decimalNumber(double x, int places) {
-  char text[64];
-  int length = std::snprintf(text, sizeof text, "%.*f", places, x);
-  if (length <= 0 || length >= static_cast<int>(sizeof text)) return "0";  // beyond any drawing's bounds
-  std::string out(text, static_cast<size_t>(length));
-  if (out.find('.') != std::string::npos) {
-    out.erase(out.find_last_not_of('0') + 1);
-    if (out.back() == '.') out.pop_back();
-  }
-  return out == "-0" ? "0" : out;
-}
-
 std::string dxfText(const Drawing& d) {
   Point low, high;
   drawingBounds(d, low, high);
@@ -217,3 +209,5 @@ std::string dxfSheetText(const Sheet& sheet) {
   group(out, 0, "EOF");
   return out;
 }
+
+}  // namespace preview

@@ -1,7 +1,20 @@
 // Evaluation with AutoLISP's rules: symbols are unset (nil) until set, integers stay 32-bit
 // integers until a real joins them, functions are the values of their symbols, and a user
 // function binds its parameters and locals dynamically for the length of the call.
+//
+// The divisions of this file, in order:
+//   a call and the places of its parts;
+//   the budget of steps and memory;
+//   symbols;
+//   the arguments of a call;
+//   the special forms;
+//   the functions: numbers, lists and strings; geometry; system variables; selection sets and
+//     entities; the scene's answers, and osnap; printing and the command line;
+//   the table of built-ins;
+//   calls: argument counts, user functions, the call of a form, nesting;
+//   the evaluator's entry points, and the test seam of lisp_eval_testing.h.
 #include "preview/lisp_eval.h"
+#include "preview/lisp_eval_testing.h"
 
 #include <cmath>
 #include <cstdint>
@@ -11,56 +24,20 @@
 
 #include "platform/cp437.h"
 
-long bytesHeld(const Lisp& lisp) {
-  return liveValueBytes() - lisp.valueBytesAtStart + lisp.heldBytes + lisp.counted.waiting;
-}
+namespace preview {
 
-namespace {
+// ---- A call and the places of its parts ----
 
-enum class Builtin {
-  setq, defun, if_, or_, progn, cond, equal, plus, divide, car, cdr, cadr, assoc, strcase, substr, angle, polar,
-  distance, inters, null, setvar, getvar, ssadd, entlast, entsel, entget, getdist, getpoint, getstring, osnap,
-  menucmd, princ, prin1, command,
-};
-
-struct BuiltinEntry {
-  const char* name;
-  Builtin builtin;
-  int minArguments;
-  int maxArguments;  // -1: any number
-  bool special;      // a special form: the arguments are not evaluated first
-};
-
-constexpr bool special = true;
-const BuiltinEntry builtins[] = {
-    {"setq", Builtin::setq, 0, -1, special},   {"defun", Builtin::defun, 2, -1, special},
-    {"if", Builtin::if_, 2, 3, special},       {"or", Builtin::or_, 0, -1, special},
-    {"progn", Builtin::progn, 0, -1, special}, {"cond", Builtin::cond, 0, -1, special},
-    {"=", Builtin::equal, 1, -1, false},       {"+", Builtin::plus, 0, -1, false},
-    {"/", Builtin::divide, 0, -1, false},      {"car", Builtin::car, 1, 1, false},
-    {"cdr", Builtin::cdr, 1, 1, false},        {"cadr", Builtin::cadr, 1, 1, false},
-    {"assoc", Builtin::assoc, 2, 2, false},
-    {"strcase", Builtin::strcase, 1, 2, false}, {"substr", Builtin::substr, 2, 3, false},
-    {"angle", Builtin::angle, 2, 2, false},    {"polar", Builtin::polar, 3, 3, false},
-    {"distance", Builtin::distance, 2, 2, false}, {"inters", Builtin::inters, 4, 5, false},
-    {"null", Builtin::null, 1, 1, false},
-    {"setvar", Builtin::setvar, 2, 2, false},  {"getvar", Builtin::getvar, 1, 1, false},
-    {"ssadd", Builtin::ssadd, 0, 2, false},    {"entlast", Builtin::entlast, 0, 0, false},
-    {"entsel", Builtin::entsel, 0, 1, false},  {"entget", Builtin::entget, 1, 2, false},
-    {"getdist", Builtin::getdist, 0, 2, false}, {"getpoint", Builtin::getpoint, 0, 2, false},
-    {"getstring", Builtin::getstring, 0, 2, false}, {"osnap", Builtin::osnap, 2, 2, false},
-    {"menucmd", Builtin::menucmd, 1, 1, false}, {"princ", Builtin::princ, 0, 2, false},
-    {"prin1", Builtin::prin1, 0, 2, false},    {"command", Builtin::command, 0, -1, false},
-};
-constexpr int32_t builtinCount = static_cast<int32_t>(std::size(builtins));
-
-// A call being evaluated: the form, where it was written, the function's name and the arguments.
+// A call being evaluated: the form, where it was written, the function's name and the arguments
+// (none for a special form, which evaluates what it needs of the form itself).
 struct Call {
   const Value& form;
   Place place;
   std::string_view name;
   std::vector<Value> arguments;
 };
+
+namespace {
 
 using Forms = std::span<const Value>;
 
@@ -80,6 +57,8 @@ std::string nameOf(const Call& call) { return std::string(call.name); }
   std::string got = index < call.arguments.size() ? printValue(call.arguments[index]) : "nothing";
   failAt(where, "bad argument to " + nameOf(call) + ": " + wanted + " wanted, got " + got);
 }
+
+// ---- The budget of steps and memory ----
 
 long entityBytes(const Entity& e) {
   return static_cast<long>(sizeof e + e.points.capacity() * sizeof(Point)) + heapBytes(e.layer);
@@ -113,6 +92,8 @@ void countStep(Lisp& lisp, Place where) {
     failAt(where, "the routine needs more than " + std::to_string(maxBytes >> 20) + " MiB");
 }
 
+// ---- Symbols ----
+
 Value lookup(const Lisp& lisp, const Value& symbol) {
   auto found = lisp.symbols.find(symbol.text());
   return found == lisp.symbols.end() ? nilValue() : found->second;
@@ -132,6 +113,8 @@ void assign(Lisp& lisp, const Value& symbol, const Value& value) {
   lisp.heldBytes += static_cast<long>(sizeof(SymbolTable::value_type) + 3 * sizeof(void*)) + heapBytes(name);
   lisp.symbols.emplace(name, value);
 }
+
+// ---- The arguments of a call ----
 
 double numberArgument(const Call& call, size_t index) {
   if (!isNumber(call.arguments[index])) badArgument(call, index, "a number");
@@ -171,9 +154,10 @@ int entityArgument(const Lisp& lisp, const Call& call, size_t index) {
 
 Value evaluateAt(Lisp& lisp, const Value& form, Place place);
 
-// --- The special forms ---
+// ---- The special forms ----
 
-Value evaluateSetq(Lisp& lisp, const Call& call, Forms parts) {
+Value evaluateSetq(Lisp& lisp, const Call& call) {
+  Forms parts = itemsOf(call.form);
   if (parts.size() % 2 == 0) failAt(call.place, "setq: a symbol without a value");
   Value result;
   for (size_t i = 1; i + 1 < parts.size(); i += 2) {
@@ -191,7 +175,8 @@ long functionBytes(const UserFunction& function) {
 }
 
 // (defun name (parameters / locals) body...): returns the name.
-Value evaluateDefun(Lisp& lisp, const Call& call, Forms parts) {
+Value evaluateDefun(Lisp& lisp, const Call& call) {
+  Forms parts = itemsOf(call.form);
   const Value& name = parts[1];
   if (name.kind != Kind::symbol) failAt(itemPlace(call.form, 1, call.place), "defun: the name " + printValue(name) + " is not a symbol");
   const Value& list = parts[2];
@@ -224,7 +209,8 @@ Value evaluateDefun(Lisp& lisp, const Call& call, Forms parts) {
 
 // (cond (test result ...) ...): the results of the first clause whose test is not nil, the
 // value of its last one; a clause of a test alone gives the test's value; nil when none holds.
-Value evaluateCond(Lisp& lisp, const Call& call, Forms parts) {
+Value evaluateCond(Lisp& lisp, const Call& call) {
+  Forms parts = itemsOf(call.form);
   for (size_t i = 1; i < parts.size(); ++i) {
     const Value& clause = parts[i];
     Place clausePlace = itemPlace(call.form, i, call.place);
@@ -240,31 +226,34 @@ Value evaluateCond(Lisp& lisp, const Call& call, Forms parts) {
   return nilValue();
 }
 
-Value evaluateSpecial(Lisp& lisp, Builtin which, const Call& call, Forms parts) {
-  auto part = [&](size_t i) { return evaluateAt(lisp, parts[i], itemPlace(call.form, i, call.place)); };
-  switch (which) {
-    case Builtin::setq: return evaluateSetq(lisp, call, parts);
-    case Builtin::defun: return evaluateDefun(lisp, call, parts);
-    case Builtin::cond: return evaluateCond(lisp, call, parts);
-    case Builtin::if_:
-      if (!isNil(part(1))) return part(2);
-      return parts.size() > 3 ? part(3) : nilValue();
-    case Builtin::or_:
-      for (size_t i = 1; i < parts.size(); ++i)
-        if (!isNil(part(i))) return trueValue();
-      return nilValue();
-    case Builtin::progn: {
-      Value result;
-      for (size_t i = 1; i < parts.size(); ++i) result = part(i);
-      return result;
-    }
-    default: return nilValue();
-  }
+// Item `index` of the special form's call, evaluated.
+Value evaluatePart(Lisp& lisp, const Call& call, size_t index) {
+  return evaluateAt(lisp, itemsOf(call.form)[index], itemPlace(call.form, index, call.place));
 }
 
-// --- The functions ---
+// (if test then [else]).
+Value evaluateIf(Lisp& lisp, const Call& call) {
+  if (!isNil(evaluatePart(lisp, call, 1))) return evaluatePart(lisp, call, 2);
+  return itemsOf(call.form).size() > 3 ? evaluatePart(lisp, call, 3) : nilValue();
+}
 
-Value add(const Call& call) {
+// (or form ...): T at the first form that is not nil, which ends it; nil when none is.
+Value evaluateOr(Lisp& lisp, const Call& call) {
+  for (size_t i = 1, n = itemsOf(call.form).size(); i < n; ++i)
+    if (!isNil(evaluatePart(lisp, call, i))) return trueValue();
+  return nilValue();
+}
+
+// (progn form ...): the value of the last form.
+Value evaluateProgn(Lisp& lisp, const Call& call) {
+  Value result;
+  for (size_t i = 1, n = itemsOf(call.form).size(); i < n; ++i) result = evaluatePart(lisp, call, i);
+  return result;
+}
+
+// ---- The functions: numbers, lists and strings ----
+
+Value add(Lisp&, const Call& call) {
   bool real = false;
   uint32_t integerSum = 0;
   double realSum = 0;
@@ -286,7 +275,7 @@ Value add(const Call& call) {
 // (/ n d ...): the first number divided by the product of the others, the one number itself,
 // or 0 with none. Integers only: a 32-bit integer quotient, truncated towards zero (dividing in
 // turn by each is the same and keeps the product from overflowing); with a real among them, reals.
-Value divide(const Call& call) {
+Value divide(Lisp&, const Call& call) {
   size_t count = call.arguments.size();
   if (count == 0) return integerValue(0);
   bool integers = true;
@@ -308,7 +297,7 @@ Value divide(const Call& call) {
   return realValue(quotient);
 }
 
-Value equalNumbersOrTexts(const Call& call) {
+Value equalNumbersOrTexts(Lisp&, const Call& call) {
   const Value& first = call.arguments[0];
   for (size_t i = 1; i < call.arguments.size(); ++i) {
     const Value& other = call.arguments[i];
@@ -325,7 +314,7 @@ Value listPart(const Call& call, bool first) {
 }
 
 // (cadr list): the second item, as (car (cdr list)); nil for a list shorter than two.
-Value secondItem(const Call& call) {
+Value secondItem(Lisp&, const Call& call) {
   const Value& v = call.arguments[0];
   if (!isNil(v) && v.kind != Kind::list) badArgument(call, 0, "a list");
   Value rest = cdrOf(v);
@@ -343,7 +332,14 @@ Value assocOf(Lisp& lisp, const Call& call) {
   return nilValue();
 }
 
-Value substrOf(const Call& call) {
+// (strcase text [lower]): the text in capitals, or with lower not nil in small letters.
+Value strcaseOf(Lisp&, const Call& call) {
+  std::string text = stringArgument(call, 0);
+  bool lower = call.arguments.size() == 2 && !isNil(call.arguments[1]);
+  return stringValue(lower ? lowerCaseAscii(text) : upperCaseAscii(text));
+}
+
+Value substrOf(Lisp&, const Call& call) {
   const std::string& text = stringArgument(call, 0);
   int start = integerArgument(call, 1);
   if (start < 1) badArgument(call, 1, "a start position of 1 or more");
@@ -356,7 +352,14 @@ Value substrOf(const Call& call) {
   return stringValue(text.substr(static_cast<size_t>(start - 1), static_cast<size_t>(length)));
 }
 
-Value polarOf(const Call& call) {
+// ---- The functions: geometry ----
+
+// (angle from to): the angle of the line from the first point to the second, in [0, 2 pi).
+Value angleOf(Lisp&, const Call& call) {
+  return realValue(angleBetween(pointArgument(call, 0), pointArgument(call, 1)));
+}
+
+Value polarOf(Lisp&, const Call& call) {
   int dimensions;
   Point p = pointArgument(call, 0, &dimensions);
   double angle = numberArgument(call, 1);
@@ -364,7 +367,7 @@ Value polarOf(const Call& call) {
   return pointResult(call, {p.x + distance * std::cos(angle), p.y + distance * std::sin(angle), p.z}, dimensions);
 }
 
-Value distanceOf(const Call& call) {
+Value distanceOf(Lisp&, const Call& call) {
   int d1, d2;
   Point a = pointArgument(call, 0, &d1), b = pointArgument(call, 1, &d2);
   double dz = d1 == 3 && d2 == 3 ? b.z - a.z : 0;
@@ -375,7 +378,7 @@ Value distanceOf(const Call& call) {
 // With onseg nil the lines are unbounded; without it, or with any other value, the point has to
 // lie on both segments. nil for parallel lines (and a line of no length), for lines in 3D that
 // do not meet, and for a point off a segment. Four 3D points are met in 3D, else in the plane.
-Value intersOf(const Call& call) {
+Value intersOf(Lisp&, const Call& call) {
   int dimensions[4];
   Point p[4];
   for (size_t i = 0; i < 4; ++i) p[i] = pointArgument(call, i, &dimensions[i]);
@@ -387,6 +390,8 @@ Value intersOf(const Call& call) {
   if (!linesMeet(p[0], p[1], p[2], p[3], onSegments, at)) return nilValue();
   return pointResult(call, at, space ? 3 : 2);
 }
+
+// ---- The functions: system variables ----
 
 bool onOff(const Call& call) {
   int n = integerArgument(call, 1);
@@ -449,6 +454,8 @@ Value setvarOf(Lisp& lisp, const Call& call) {
 
 Value getvarOf(Lisp& lisp, const Call& call) { return systemVariableArgument(call).get(lisp.drawing); }
 
+// ---- The functions: selection sets and entities ----
+
 void newSelectionSet(Lisp& lisp, const Call& call) {
   std::vector<std::vector<int>>& sets = lisp.drawing.selectionSets;
   if (sets.size() >= maxEntities) failAt(call.place, "too many selection sets");
@@ -484,7 +491,7 @@ Value ssaddOf(Lisp& lisp, const Call& call) {
   return handleValue(Kind::pickset, set);
 }
 
-Value entlastOf(const Lisp& lisp) {
+Value entlastOf(Lisp& lisp, const Call&) {
   const std::vector<Entity>& all = lisp.drawing.entities;
   for (size_t i = all.size(); i-- > 0;)
     if (!all[i].erased) return handleValue(Kind::entity, static_cast<int32_t>(i));
@@ -517,6 +524,8 @@ Value entgetOf(Lisp& lisp, const Call& call) {
   }
   return listValue(std::move(groups));
 }
+
+// ---- The functions: the scene's answers, and osnap ----
 
 // The prompt of a get- function: its last argument, which has to be a string when given.
 std::string promptOf(const Call& call, size_t firstPromptIndex) {
@@ -602,6 +611,8 @@ Value osnapOf(Lisp& lisp, const Call& call) {
   return pointValue(found.x, found.y, found.z);
 }
 
+// ---- The functions: printing and the command line ----
+
 Value princOf(Lisp& lisp, const Call& call) {
   if (call.arguments.empty()) return symbolValue("");
   const Value& v = call.arguments[0];
@@ -623,43 +634,50 @@ Value commandOf(Lisp& lisp, const Call& call) {
   return nilValue();
 }
 
-Value callBuiltin(Lisp& lisp, Builtin which, const Call& call) {
-  switch (which) {
-    case Builtin::equal: return equalNumbersOrTexts(call);
-    case Builtin::plus: return add(call);
-    case Builtin::divide: return divide(call);
-    case Builtin::car: return listPart(call, true);
-    case Builtin::cdr: return listPart(call, false);
-    case Builtin::cadr: return secondItem(call);
-    case Builtin::assoc: return assocOf(lisp, call);
-    case Builtin::strcase: {
-      std::string text = stringArgument(call, 0);
-      bool lower = call.arguments.size() == 2 && !isNil(call.arguments[1]);
-      return stringValue(lower ? lowerCaseAscii(text) : upperCaseAscii(text));
-    }
-    case Builtin::substr: return substrOf(call);
-    case Builtin::angle: return realValue(angleBetween(pointArgument(call, 0), pointArgument(call, 1)));
-    case Builtin::polar: return polarOf(call);
-    case Builtin::distance: return distanceOf(call);
-    case Builtin::inters: return intersOf(call);
-    case Builtin::null: return truth(isNil(call.arguments[0]));
-    case Builtin::setvar: return setvarOf(lisp, call);
-    case Builtin::getvar: return getvarOf(lisp, call);
-    case Builtin::ssadd: return ssaddOf(lisp, call);
-    case Builtin::entlast: return entlastOf(lisp);
-    case Builtin::entsel: return entselOf(lisp, call);
-    case Builtin::entget: return entgetOf(lisp, call);
-    case Builtin::getdist: return getdistOf(lisp, call);
-    case Builtin::getpoint: return getpointOf(lisp, call);
-    case Builtin::getstring: return getstringOf(lisp, call);
-    case Builtin::osnap: return osnapOf(lisp, call);
-    case Builtin::menucmd: stringArgument(call, 0); return stringValue("");
-    case Builtin::princ:
-    case Builtin::prin1: return princOf(lisp, call);
-    case Builtin::command: return commandOf(lisp, call);
-    default: return nilValue();
-  }
-}
+// ---- The table of built-ins ----
+
+// The built-in functions by name, each row with the procedure that carries it out, the numbers
+// of arguments it takes and whether it is a special form. newLisp sets a symbol of each name to
+// a subr value that points to its row.
+constexpr bool special = true;
+const Builtin builtins[] = {
+    {"setq", evaluateSetq, 0, -1, special},
+    {"defun", evaluateDefun, 2, -1, special},
+    {"if", evaluateIf, 2, 3, special},
+    {"or", evaluateOr, 0, -1, special},
+    {"progn", evaluateProgn, 0, -1, special},
+    {"cond", evaluateCond, 0, -1, special},
+    {"=", equalNumbersOrTexts, 1, -1, false},
+    {"+", add, 0, -1, false},
+    {"/", divide, 0, -1, false},
+    {"car", [](Lisp&, const Call& call) { return listPart(call, true); }, 1, 1, false},
+    {"cdr", [](Lisp&, const Call& call) { return listPart(call, false); }, 1, 1, false},
+    {"cadr", secondItem, 1, 1, false},
+    {"assoc", assocOf, 2, 2, false},
+    {"strcase", strcaseOf, 1, 2, false},
+    {"substr", substrOf, 2, 3, false},
+    {"angle", angleOf, 2, 2, false},
+    {"polar", polarOf, 3, 3, false},
+    {"distance", distanceOf, 2, 2, false},
+    {"inters", intersOf, 4, 5, false},
+    {"null", [](Lisp&, const Call& call) { return truth(isNil(call.arguments[0])); }, 1, 1, false},
+    {"setvar", setvarOf, 2, 2, false},
+    {"getvar", getvarOf, 1, 1, false},
+    {"ssadd", ssaddOf, 0, 2, false},
+    {"entlast", entlastOf, 0, 0, false},
+    {"entsel", entselOf, 0, 1, false},
+    {"entget", entgetOf, 1, 2, false},
+    {"getdist", getdistOf, 0, 2, false},
+    {"getpoint", getpointOf, 0, 2, false},
+    {"getstring", getstringOf, 0, 2, false},
+    {"osnap", osnapOf, 2, 2, false},
+    {"menucmd", [](Lisp&, const Call& call) { stringArgument(call, 0); return stringValue(""); }, 1, 1, false},
+    {"princ", princOf, 0, 2, false},
+    {"prin1", princOf, 0, 2, false},
+    {"command", commandOf, 0, -1, false},
+};
+
+// ---- Calls ----
 
 void checkArgumentCount(const Call& call, size_t given, int minimum, int maximum) {
   if (static_cast<int>(given) < minimum) failAt(call.place, nameOf(call) + ": too few arguments");
@@ -712,24 +730,23 @@ Value evaluateCall(Lisp& lisp, const Value& form, Place place) {
     printedHead = printValue(head);
     name = printedHead;
   }
-  bool builtin = function.kind == Kind::subr && function.integer >= 0 && function.integer < builtinCount;
-  const BuiltinEntry* entry = builtin ? &builtins[function.integer] : nullptr;
-  if (!entry && function.kind != Kind::usubr)
+  const Builtin* builtin = function.kind == Kind::subr ? function.builtin : nullptr;
+  if (!builtin && function.kind != Kind::usubr)
     failAt(place, "no function definition: " + upperCaseAscii(std::string(name)) +
                       (isNil(function) ? " (the preview knows only the functions door routines use)" : ""));
-  Call call{form, place, entry ? std::string_view(entry->name) : name, {}};
-  if (entry && entry->special) {
-    checkArgumentCount(call, parts.size() - 1, entry->minArguments, entry->maxArguments);
-    return evaluateSpecial(lisp, entry->builtin, call, parts);
+  Call call{form, place, builtin ? std::string_view(builtin->name) : name, {}};
+  if (builtin && builtin->special) {
+    checkArgumentCount(call, parts.size() - 1, builtin->minArguments, builtin->maxArguments);
+    return builtin->call(lisp, call);
   }
   call.arguments.reserve(parts.size() - 1);
   for (size_t i = 1; i < parts.size(); ++i) call.arguments.push_back(evaluateAt(lisp, parts[i], itemPlace(form, i, place)));
-  if (!entry) {
+  if (!builtin) {
     std::shared_ptr<const UserFunction> user = lisp.functions[function.integer];  // kept while a defun grows the table
     return callUser(lisp, *user, call);
   }
-  checkArgumentCount(call, call.arguments.size(), entry->minArguments, entry->maxArguments);
-  return callBuiltin(lisp, entry->builtin, call);
+  checkArgumentCount(call, call.arguments.size(), builtin->minArguments, builtin->maxArguments);
+  return builtin->call(lisp, call);
 }
 
 // One level of nesting, given back when the evaluation ends or an error passes through it.
@@ -752,7 +769,11 @@ Value evaluateAt(Lisp& lisp, const Value& form, Place place) {
 
 }  // namespace
 
-const char* builtinName(int32_t index) { return index >= 0 && index < builtinCount ? builtins[index].name : "?"; }
+// ---- The evaluator's entry points, and the test seam of lisp_eval_testing.h ----
+
+long bytesHeld(const Lisp& lisp) {
+  return liveValueBytes() - lisp.valueBytesAtStart + lisp.heldBytes + lisp.counted.waiting;
+}
 
 Value evaluate(Lisp& lisp, const Value& form) { return evaluateAt(lisp, form, placeOf(form)); }
 
@@ -760,7 +781,7 @@ Lisp newLisp(const Scene& scene) {
   Lisp lisp;
   lisp.valueBytesAtStart = liveValueBytes();
   lisp.scene = scene;
-  for (int32_t i = 0; i < builtinCount; ++i) assign(lisp, symbolValue(builtins[i].name), handleValue(Kind::subr, i));
+  for (const Builtin& row : builtins) assign(lisp, symbolValue(row.name), builtinValue(row));
   assign(lisp, symbolValue("t"), trueValue());
   assign(lisp, symbolValue("pi"), realValue(std::numbers::pi));
   assign(lisp, symbolValue("pause"), stringValue("\\"));
@@ -798,3 +819,5 @@ void runDefinedCommand(Lisp& lisp) {
   callUser(lisp, defined, call);
   checkNoCommandWaiting(lisp.drawing);
 }
+
+}  // namespace preview

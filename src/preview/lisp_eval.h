@@ -10,6 +10,8 @@
 #include "preview/lisp_value.h"
 #include "preview/scene.h"
 
+namespace preview {
+
 struct UserFunction {
   Value name;                     // the symbol it was defined as
   std::vector<Value> parameters;  // symbols, shared with the file's forms
@@ -55,3 +57,5 @@ void loadForms(Lisp& lisp, const std::vector<Value>& forms);
 void runDefinedCommand(Lisp& lisp);
 // Bytes the routine holds now, counted against maxBytes.
 long bytesHeld(const Lisp& lisp);
+
+}  // namespace preview

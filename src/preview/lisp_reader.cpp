@@ -8,6 +8,8 @@
 
 #include "platform/cp437.h"
 
+namespace preview {
+
 namespace {
 
 struct Cursor {
@@ -220,3 +222,5 @@ std::vector<Value> readForms(const std::string& text) {
     forms.push_back(readForm(c, 0));
   }
 }
+
+}  // namespace preview

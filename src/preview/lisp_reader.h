@@ -6,6 +6,8 @@
 
 #include "preview/lisp_value.h"
 
+namespace preview {
+
 // Deepest nesting of parentheses the reader accepts.
 inline constexpr int maxReadDepth = 100;
 // Longest string or symbol the reader accepts.
@@ -13,3 +15,5 @@ inline constexpr size_t maxAtomBytes = 4096;
 
 // The forms of `text` in order. Throws PreviewError at the offending place.
 std::vector<Value> readForms(const std::string& text);
+
+}  // namespace preview

@@ -3,6 +3,8 @@
 
 #include <charconv>
 
+namespace preview {
+
 static_assert(sizeof(Value) == 16, "a value is a tag and one word");
 
 struct TextCell {
@@ -136,7 +138,7 @@ bool equalValues(const Value& a, const Value& b) {
     case Kind::t: return true;
     case Kind::string:
     case Kind::symbol: return a.text() == b.text();
-    case Kind::subr:
+    case Kind::subr: return a.builtin == b.builtin;
     case Kind::usubr:
     case Kind::entity:
     case Kind::pickset: return a.integer == b.integer;
@@ -172,7 +174,7 @@ void appendPrinted(std::string& out, const Value& v) {
     case Kind::real: out += realText(v.real); break;
     case Kind::string: out += '"' + v.text().substr(0, 40) + (v.text().size() > 40 ? "...\"" : "\""); break;
     case Kind::symbol: out += v.text(); break;
-    case Kind::subr: out += std::string("<Subr: ") + builtinName(v.integer) + ">"; break;
+    case Kind::subr: out += std::string("<Subr: ") + v.builtin->name + ">"; break;
     case Kind::usubr: out += "<Function " + std::to_string(v.integer) + ">"; break;
     case Kind::entity: out += "<Entity " + std::to_string(v.integer + 1) + ">"; break;
     case Kind::pickset: out += "<Selection set " + std::to_string(v.integer + 1) + ">"; break;
@@ -196,3 +198,5 @@ std::string printValue(const Value& v) {
   appendPrinted(out, v);
   return out;
 }
+
+}  // namespace preview

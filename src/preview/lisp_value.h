@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace preview {
+
 enum class Kind : uint8_t { nil, t, integer, real, string, symbol, list, subr, usubr, entity, pickset };
 
 // Where the reader found something: line and column from 1 (0:0 when made while running).
@@ -17,16 +19,18 @@ struct Place {
 
 struct TextCell;  // the bytes of a string or a symbol's name, shared by every copy
 struct ListCell;  // a list's items, its dotted end and the places the reader found them at
+struct Builtin;   // a built-in function: its row in the evaluator's table
 
 // 16 bytes: a tag and one word. Strings, symbols and lists share their cell, counted by reference.
 struct Value {
   Kind kind = Kind::nil;
   uint32_t offset = 0;  // a list: the index of its first item in the cell (an O(1) cdr)
   union {
-    int32_t integer = 0;  // integer; index of a built-in, entity, selection set or user function
+    int32_t integer = 0;  // integer; index of an entity, selection set or user function
     double real;
     TextCell* textCell;   // string, symbol
     ListCell* listCell;   // list
+    const Builtin* builtin;  // subr
   };
 
   Value() = default;
@@ -73,6 +77,19 @@ struct Value {
   }
 };
 
+struct Lisp;  // the evaluator's state
+struct Call;  // a call the evaluator is carrying out: its form, place, name and arguments
+
+// A built-in function, as a subr value points to it: one row of the evaluator's table, the
+// procedure that carries it out among its fields.
+struct Builtin {
+  const char* name;
+  Value (*call)(Lisp& lisp, const Call& call);
+  int minArguments;
+  int maxArguments;  // -1: any number
+  bool special;      // a special form: its procedure gets the arguments as written, unevaluated
+};
+
 // An error in the routine file at line:column (0:0 when no place applies).
 struct PreviewError {
   int line = 0;
@@ -92,6 +109,7 @@ inline Value trueValue() { Value v; v.kind = Kind::t; return v; }
 inline Value integerValue(int32_t n) { Value v; v.kind = Kind::integer; v.integer = n; return v; }
 inline Value realValue(double x) { Value v; v.kind = Kind::real; v.real = x; return v; }
 inline Value handleValue(Kind kind, int32_t index) { Value v; v.kind = kind; v.integer = index; return v; }
+inline Value builtinValue(const Builtin& row) { Value v; v.kind = Kind::subr; v.builtin = &row; return v; }
 inline Value truth(bool b) { return b ? trueValue() : nilValue(); }
 Value stringValue(std::string s);
 Value symbolValue(std::string name);
@@ -123,10 +141,10 @@ Place placeOfItem(const Value& v, size_t index);
 bool equalValues(const Value& a, const Value& b);
 // The printed form, short, for error messages: nil, 12, 1.5, "abc", (1.0 2.0 0.0), <Entity 3>.
 std::string printValue(const Value& v);
-// The name of built-in function `index`, from the evaluator's table.
-const char* builtinName(int32_t index);
 
 // Bytes held by the cells of all values alive in this thread, each shared cell counted once.
 long liveValueBytes();
 // The bytes a string holds on the heap beyond itself: none while it fits in the string.
 long heapBytes(const std::string& s);
+
+}  // namespace preview

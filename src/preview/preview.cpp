@@ -2,6 +2,7 @@
 // four for a sheet), their warnings, and the two drawings handed to the file writer once every
 // run has succeeded.
 #include "preview/preview.h"
+#include "preview/preview_testing.h"
 
 #include <cerrno>
 #include <cmath>
@@ -18,6 +19,8 @@
 #include "preview/preview_files.h"
 #include "preview/sheet.h"
 #include "preview/svg_writer.h"
+
+namespace preview {
 
 namespace {
 
@@ -238,3 +241,5 @@ int runPreview(const std::vector<std::string>& arguments) {
     return 1;
   }
 }
+
+}  // namespace preview

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace preview {
+
 // The arguments after "--preview"; returns the exit status (0 done, 1 routine or file error,
 // 2 bad option). Messages go to standard error, the line naming the files to standard output.
 int runPreview(const std::vector<std::string>& arguments);
+
+}  // namespace preview

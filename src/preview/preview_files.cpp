@@ -14,6 +14,8 @@
 #include "platform/message_text.h"
 #include "platform/signals.h"
 
+namespace preview {
+
 namespace {
 
 SignalRecord signalRecord;  // the handlers record the ending signal here
@@ -305,3 +307,5 @@ void removeOwnTemporaryFiles() {
     temp.present = false;
   }
 }
+
+}  // namespace preview

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace preview {
+
 // Where a file is in the file system: the entry itself and, for a link, what it leads to.
 struct FileIdentity {
   dev_t device = 0;
@@ -53,3 +55,5 @@ int writeOutputFiles(const std::vector<OutputFile>& files, const RoutineFile& ro
 
 // Removes the temporary files this run made that are still there (after an allocation failure).
 void removeOwnTemporaryFiles();
+
+}  // namespace preview

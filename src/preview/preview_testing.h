@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "preview/lisp_eval.h"
-#include "preview/preview.h"
 #include "preview/scene.h"
 #include "preview/sheet.h"
+
+namespace preview {
 
 // Reads, loads and runs the routine text against the scene, `heldByEarlierRuns` bytes of its
 // memory budget taken by the runs before it that are still alive. Throws PreviewError.
@@ -18,3 +19,5 @@ std::vector<Scene> sheetScenes(const Scene& given);
 // The sheet of the routine's runs in those scenes, each captioned with its placement's options
 // and the whole titled with the routine's name and sizes.
 Sheet sheetOfRuns(std::vector<Lisp> runs);
+
+}  // namespace preview

@@ -1,11 +1,14 @@
 // The preview's scene: the two wall lines, the picks and answers the routine's prompts get, and
 // the command-line options that choose them. Everything is placed in wall coordinates and turned.
 #include "preview/scene.h"
+#include "preview/scene_testing.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+
+namespace preview {
 
 namespace {
 
@@ -232,3 +235,5 @@ std::string sceneOptionsText(const Scene& scene, bool placement) {
   if (scene.plinewid != defaults.plinewid) addPart("plinewid " + captionNumber(scene.plinewid) + " mm");
   return text;
 }
+
+}  // namespace preview

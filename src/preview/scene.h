@@ -6,6 +6,8 @@
 
 #include "preview/drawing.h"
 
+namespace preview {
+
 struct Scene {
   double width = 810;     // door width: the answer to "Select width of door"
   double wall = 100;      // distance between the two wall lines
@@ -67,3 +69,5 @@ std::string sceneOptionsText(const Scene& scene, bool placement);
 // A length or angle as a caption shows it: up to six significant digits, no exponent for the
 // values the options allow.
 std::string captionNumber(double x);
+
+}  // namespace preview

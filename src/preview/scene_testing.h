@@ -3,10 +3,16 @@
 #pragma once
 #include <string>
 
-#include "preview/scene.h"
+#include "preview/drawing.h"
+
+namespace preview {
+
+struct Scene;  // scene.h
 
 // A point given in wall coordinates, in the drawing.
 Point scenePoint(const Scene& scene, double u, double v);
 // Reads a decimal number: a sign (only with `sign`), digits with at most one point, an
 // optional exponent; nothing else (no blanks, no hexadecimal, no inf or nan).
 bool readDecimal(const std::string& text, bool sign, double& value);
+
+}  // namespace preview

@@ -1,8 +1,11 @@
 // The sheet's layout: where each drawing goes, how tall the captions are and where they stand.
 #include "preview/sheet.h"
+#include "preview/sheet_testing.h"
 
 #include <algorithm>
 #include <cmath>
+
+namespace preview {
 
 namespace {
 
@@ -85,3 +88,5 @@ std::vector<Layer> sheetLayers(const Sheet& sheet) {
   if (!known(captionLayer)) layers.push_back({captionLayer, 7});
   return layers;
 }
+
+}  // namespace preview

@@ -6,6 +6,8 @@
 
 #include "preview/drawing.h"
 
+namespace preview {
+
 // The layer the captions are written on; no routine the program writes uses it.
 inline constexpr const char* captionLayer = "PREVIEW_CAPTION";
 // A caption letter's width against its height: a sans-serif glyph is at most about 0.6 em wide
@@ -34,3 +36,5 @@ struct Sheet {
 Sheet composeSheet(std::vector<Drawing> drawings, const std::vector<std::string>& captions, const std::string& title);
 // The layers of every placement, each once in the order first met, then the caption layer.
 std::vector<Layer> sheetLayers(const Sheet& sheet);
+
+}  // namespace preview

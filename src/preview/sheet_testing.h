@@ -2,7 +2,9 @@
 #pragma once
 #include <string>
 
-#include "preview/sheet.h"
+namespace preview {
 
 // How wide a caption of `text` is taken to be at `height` (for the layout; fonts vary).
 double captionWidth(const std::string& text, double height);
+
+}  // namespace preview

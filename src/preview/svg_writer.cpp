@@ -8,7 +8,9 @@
 #include <numbers>
 
 #include "platform/cp437.h"
-#include "preview/dxf_writer.h"
+#include "preview/decimal_number.h"
+
+namespace preview {
 
 namespace {
 
@@ -174,3 +176,5 @@ std::string svgSheetText(const Sheet& sheet) {
   out += "</svg>\n";
   return out;
 }
+
+}  // namespace preview

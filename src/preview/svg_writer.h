@@ -6,8 +6,12 @@
 #include "preview/drawing.h"
 #include "preview/sheet.h"
 
+namespace preview {
+
 // `caption` is in code page 437; the SVG is UTF-8.
 std::string svgText(const Drawing& drawing, const std::string& caption);
 // The sheet, 1920 pixels wide: each placement a group moved by one translation, holding the
 // layer groups of its drawing and its caption; the title under the row.
 std::string svgSheetText(const Sheet& sheet);
+
+}  // namespace preview

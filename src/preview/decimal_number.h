@@ -1,0 +1,12 @@
+// Numbers as the preview's writers put them in their files: fixed decimals, shortest form.
+#pragma once
+#include <string>
+
+namespace preview {
+
+// A number rounded to `places` decimals, with no trailing zeros and no "-0"; the DXF writes
+// with 9 places, the SVG with 6:
+//   decimalNumber(1059.9999999999998, 9) == "1060"; decimalNumber(3.2e-13, 9) == "0"
+std::string decimalNumber(double x, int places);
+
+}  // namespace preview
