@@ -63,7 +63,7 @@ ArgumentsRun runWithArguments(const TempDir& dir, const std::vector<std::string>
   int status = 0;
   waitpid(child, &status, 0);
   ArgumentsRun run;
-  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.exitStatus = shellStatus(status);
   if (!handles.outputPath && handles.terminal < 0) run.output = readFile(outputPath);
   run.errors = readFile(errorPath);
   unlink(errorPath.c_str());

@@ -56,7 +56,7 @@ int runWithDescriptorClosed(const std::string& directory, const std::string& inp
   int status = 0;
   waitpid(child, &status, 0);
   unlink(inputPath.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return shellStatus(status);
 }
 
 // A run whose leaf thickness overflows while the routine is written, after the menu file: the

@@ -168,14 +168,11 @@ ProgramRun runWithOutputToPipe(const std::string& directory, const std::string& 
     execProgram(directory, options);
   }
   close(ends[1]);
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(ends[0], buffer, sizeof buffer)) > 0) run.output.append(buffer, static_cast<size_t>(got));
-  close(ends[0]);
+  run.output = readToEnd(ends[0]);
   int status = 0;
   waitpid(child, &status, 0);
   unlink(inputPath.c_str());
-  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.exitStatus = shellStatus(status);
   return run;
 }
 

@@ -70,13 +70,10 @@ ChildEnd runInChild(const std::function<void()>& body, long fileSizeLimit = -1) 
   }
   close(pipeEnds[1]);
   ChildEnd end;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = read(pipeEnds[0], chunk, sizeof chunk)) > 0) end.output.append(chunk, static_cast<size_t>(got));
-  close(pipeEnds[0]);
+  end.output = readToEnd(pipeEnds[0]);
   int status = 0;
   waitpid(child, &status, 0);
-  end.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  end.exitStatus = shellStatus(status);
   return end;
 }
 

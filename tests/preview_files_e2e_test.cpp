@@ -66,7 +66,7 @@ Outcome finishPreview(pid_t child, const std::string& logs, int timeoutMs = 6000
     return r;
   }
   r.killed = WIFSIGNALED(status);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.status = shellStatus(status);
   r.out = fileExists(logs + "/out") ? readFile(logs + "/out") : "";
   r.err = readFile(logs + "/err");
   return r;

@@ -95,7 +95,7 @@ ProgramRun collectProgram(pid_t pid, const std::string& directory, int timeoutMs
   for (int waited = 0; (done = waitpid(pid, &status, WNOHANG)) == 0 && waited < timeoutMs * 10; ++waited) usleep(100);
   if (done == pid) {
     run.killedBySignal = WIFSIGNALED(status);
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.exitStatus = shellStatus(status);
   } else {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -173,6 +173,18 @@ std::string routineFor(const std::string& name) {
 
 std::string report(const std::string& text, const std::string& place) {
   return "\r\n" + text + " in module HINGECUT at address " + place + "\r\n";
+}
+
+std::string readToEnd(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(got));
+  close(fd);
+  return bytes;
+}
+
+int shellStatus(int waitStatus) {
+  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
 }
 
 std::string golden(const std::string& name) { return readFile(std::string(HINGECUT_SOURCE_DIR) + "/tests/data/" + name); }

@@ -89,6 +89,10 @@ std::string batchRoutine(const std::vector<std::string>& answers, const std::str
 std::string golden(const std::string& name);
 
 std::string readFile(const std::string& path);
+// Everything `fd` gives until its end; closes it.
+std::string readToEnd(int fd);
+// A waitpid status as a shell gives it: the exit status, or 128 + the signal.
+int shellStatus(int waitStatus);
 void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 // The names in a directory, sorted.

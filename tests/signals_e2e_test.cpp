@@ -113,7 +113,7 @@ bool waitForEnd(PtyRun& run, int milliseconds = 10000, bool readTerminal = true)
     if (done == run.pid) {
       if (readTerminal) drain(run, 5);
       run.killedBySignal = WIFSIGNALED(status);
-      run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      run.status = shellStatus(status);
       return true;
     }
     if (readTerminal) drain(run, 5);
@@ -572,7 +572,7 @@ pid_t startJobOnPty(PtyRun& run, const std::string& directory) {
     int status = 0;
     while (waitpid(job, &status, 0) == job && !WIFEXITED(status) && !WIFSIGNALED(status)) {
     }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+    _exit(shellStatus(status));
   }
   std::string children = "/proc/" + std::to_string(run.pid) + "/task/" + std::to_string(run.pid) + "/children";
   for (int i = 0; i < 500; ++i) {

@@ -41,10 +41,7 @@ CommandResult runCommand(const std::vector<std::string>& argv) {
     _exit(127);
   }
   close(pipeEnds[1]);
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) result.output.append(buffer, static_cast<size_t>(got));
-  close(pipeEnds[0]);
+  result.output = readToEnd(pipeEnds[0]);
   int status = 0;
   if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) result.status = WEXITSTATUS(status);
   return result;
