@@ -150,12 +150,6 @@ const std::string keyPrompt = "Hit any key to return to system";
 
 // --- The program's progress, seen from outside through /proc ---
 
-char processState(pid_t pid) {
-  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
-}
-
 // Polls every millisecond, for up to 10 s, until `reached` holds; false when it never did.
 bool waitUntil(const std::function<bool()>& reached) {
   for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
@@ -602,10 +596,8 @@ pid_t startJobOnPty(PtyRun& run, const std::string& directory) {
     }
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
   }
-  std::string children = "/proc/" + std::to_string(run.pid) + "/task/" + std::to_string(run.pid) + "/children";
   for (int i = 0; i < 500; ++i) {
-    std::string listed = readFile(children);
-    if (!listed.empty()) return static_cast<pid_t>(std::stol(listed));
+    if (pid_t job = firstChild(run.pid); job > 0) return job;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return -1;
