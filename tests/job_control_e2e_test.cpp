@@ -3,6 +3,8 @@
 // fg, and stopped by that key together with the shell script that ran it.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -37,18 +39,21 @@ struct ShellRun {
   TmuxSession tmux;
   TmuxScreen screen;
 
-  // Waits until the shell has reported `count` stops of a job (bash -b reports each at once).
-  bool waitForStops(long count) {
+  // Waits until the shell has reported `count` changes of a job whose report holds `what`, such
+  // as "Stopped" (bash -b reports each at once).
+  bool waitForReports(const std::string& what, long count) {
     for (int waited = 0; waited < 10000; waited += 20) {
       std::vector<std::string> history = captureHistory(tmux);
-      long stops = std::count_if(history.begin(), history.end(),
-                                 [](const std::string& row) { return row.find("Stopped") != std::string::npos; });
-      if (stops >= count) return true;
+      long reports = std::count_if(history.begin(), history.end(),
+                                   [&](const std::string& row) { return row.find(what) != std::string::npos; });
+      if (reports >= count) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     screen = captureScreen(tmux);
     return false;
   }
+
+  bool waitForStops(long count) { return waitForReports("Stopped", count); }
 
   // Waits until the program shows the first question with `answer` typed and the cursor after it.
   bool waitForFirstQuestion(const std::string& answer) {
@@ -65,11 +70,20 @@ struct ShellRun {
     ASSERT_TRUE(waitForFirstQuestion("door")) << screen.text();
   }
 
-  // The suspend key: the shell reports the stop of its foreground job, then gives its prompt.
+  // The suspend key at the first question with "door" typed: the shell reports the stop of its
+  // foreground job, then gives its prompt. The program leaves the dialogue as shown and its cursor
+  // at column 1 of the row below, as at an end, so that the shell's report (which bash starts
+  // with a line end) and its prompt come below that row.
   void suspendAndWaitForThePrompt() {
     sendKey(tmux, "C-z");
     ASSERT_TRUE(waitForStops(1)) << screen.text();
     ASSERT_TRUE(waitForShellPrompt(tmux, screen)) << screen.text();
+    std::vector<std::string> dialogue = firstQuestionWith("door");
+    ASSERT_GE(screen.lines.size(), dialogue.size() + 3) << screen.text();
+    EXPECT_TRUE(std::equal(dialogue.begin(), dialogue.end(), screen.lines.begin())) << screen.text();
+    EXPECT_EQ(screen.lines[dialogue.size()], "") << screen.text();
+    EXPECT_EQ(screen.lines[dialogue.size() + 1].rfind("[1]+  Stopped", 0), 0u) << screen.text();
+    EXPECT_EQ(screen.cursorY, static_cast<int>(dialogue.size()) + 2) << screen.text();
   }
 
   // A command line that leaves the job in the background, where the terminal stops it: the shell
@@ -159,6 +173,61 @@ TEST(ShellJobs, TheSuspendKeyStopsTheScriptThatRanTheProgramToo) {
   run.expectDoorWrittenAndTerminalAsFound();
   std::vector<std::string> history = captureHistory(run.tmux);
   EXPECT_NE(std::find(history.begin(), history.end(), "after"), history.end()) << "the script did not go on";
+}
+
+// SIGTSTP sent to the program alone stops it alone, as that signal's default action does: the
+// script that ran it goes on waiting for it, the shell keeps the job in the foreground, and
+// SIGCONT gives the program the terminal again. Only the suspend key stops the whole group.
+TEST(ShellJobs, SigtstpToTheProgramAloneStopsItAloneAndSigcontGoesOn) {
+  if (!tmuxAvailable()) {
+    FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
+  }
+  ShellRun run;
+  ASSERT_TRUE(startShellInTmux(run.tmux, run.dir.path()));
+  typeCommand(run.tmux, "sh -c '\"$HC\"; echo after'");
+  ASSERT_NO_FATAL_FAILURE(run.typeDoorAtTheFirstQuestion());
+  pid_t script = programPid(run.tmux);
+  ASSERT_GT(script, 0);
+  pid_t program = firstChild(script);
+  ASSERT_GT(program, 0);
+  ASSERT_EQ(readFile("/proc/" + std::to_string(program) + "/comm"), "hingecut\n");
+  kill(program, SIGTSTP);
+  for (int waited = 0; waited < 10000 && processState(program) != 'T'; waited += 20)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(processState(program), 'T') << "SIGTSTP did not stop the program";
+  EXPECT_EQ(processState(script), 'S') << "the script stopped with the program";
+  kill(program, SIGCONT);
+  ASSERT_TRUE(run.waitForFirstQuestion("door")) << run.screen.text();
+  ASSERT_NO_FATAL_FAILURE(run.answerTheRest());
+  run.expectDoorWrittenAndTerminalAsFound();
+  std::vector<std::string> history = captureHistory(run.tmux);
+  EXPECT_NE(std::find(history.begin(), history.end(), "after"), history.end()) << "the script did not go on";
+  EXPECT_EQ(std::count_if(history.begin(), history.end(),
+                          [](const std::string& row) { return row.find("Stopped") != std::string::npos; }),
+            0)
+      << "the shell saw the job stop";
+}
+
+// Ctrl+Z, bg (the terminal stops it again before it takes raw mode), then kill: the run ends by
+// the signal with 143 and leaves the terminal alone, which is the shell's since the stop: no
+// change of its settings, which would stop the program once more in the background.
+TEST(ShellJobs, KilledAfterBgTheRunEndsBySignalAndLeavesTheShellsTerminalAlone) {
+  if (!tmuxAvailable()) {
+    FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
+  }
+  ShellRun run;
+  ASSERT_TRUE(startShellInTmux(run.tmux, run.dir.path()));
+  typeCommand(run.tmux, "$HC");
+  ASSERT_NO_FATAL_FAILURE(run.typeDoorAtTheFirstQuestion());
+  ASSERT_NO_FATAL_FAILURE(run.suspendAndWaitForThePrompt());
+  ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("bg", 2));
+  typeCommand(run.tmux, "kill %1");
+  EXPECT_TRUE(run.waitForReports("Exit 143", 1)) << run.screen.text();
+  typeCommand(run.tmux, "stty -g > stty.part; mv stty.part stty.after");
+  for (int waited = 0; waited < 10000 && !fileExists(run.dir.file("stty.after")); waited += 20)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(sttyAfter(run.tmux), sttyBefore(run.tmux));
+  EXPECT_FALSE(fileExists(run.dir.file("DOOR.LSP")));
 }
 
 }  // namespace

@@ -223,3 +223,15 @@ std::string batchRoutine(const std::vector<std::string>& answers, const std::str
   runProgram(batch.path(), answersFile(answers));
   return readFile(batch.file(file));
 }
+
+char processState(pid_t pid) {
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+pid_t firstChild(pid_t pid) {
+  std::string id = std::to_string(pid);
+  std::string listed = readFile("/proc/" + id + "/task/" + id + "/children");
+  return listed.empty() ? -1 : static_cast<pid_t>(std::stol(listed));
+}

@@ -1,6 +1,8 @@
 // Runs the real hingecut binary in a temporary directory with standard input and output redirected
 // to files, and reads back what it wrote.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -97,3 +99,10 @@ void writeFile(const std::string& path, const std::string& bytes);
 bool fileExists(const std::string& path);
 // The names in a directory, sorted.
 std::vector<std::string> listDirectory(const std::string& path);
+
+// --- Processes seen from outside through /proc ---
+
+// The state letter of process `pid` (R, S, T, Z ...), '?' when it is gone.
+char processState(pid_t pid);
+// The first child of process `pid`, -1 when it has none.
+pid_t firstChild(pid_t pid);

@@ -150,12 +150,6 @@ const std::string keyPrompt = "Hit any key to return to system";
 
 // --- The program's progress, seen from outside through /proc ---
 
-char processState(pid_t pid) {
-  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-  size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
-}
-
 // Polls every millisecond, for up to 10 s, until `reached` holds; false when it never did.
 bool waitUntil(const std::function<bool()>& reached) {
   for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
@@ -288,9 +282,12 @@ TEST(SignalsInBatch, AFileSizeLimitIsDiskFullNotDeath) {
 
 // Two signals that both arrive before the run acts on either: the first one recorded ends the
 // run. The program is held stopped while both are sent; once continued, the kernel delivers
-// them lowest number first, so the lower one is the first the handlers record.
+// them lowest number first, so the lower one is the first the handlers record. The other one,
+// the last real-time signal too, waits while a handler records: otherwise it would be taken
+// inside the first handler and recorded before it.
 TEST(SignalsInBatch, OfTwoSignalsTheFirstRecordedEndsTheRun) {
-  const std::pair<int, int> pairs[] = {{SIGTERM, SIGHUP}, {SIGUSR2, SIGQUIT}, {SIGRTMIN + 1, SIGALRM}};
+  const std::pair<int, int> pairs[] = {
+      {SIGTERM, SIGHUP}, {SIGUSR2, SIGQUIT}, {SIGRTMIN + 1, SIGALRM}, {SIGRTMAX, SIGTERM}};
   for (const auto& [sentFirst, sentSecond] : pairs) {
     SCOPED_TRACE(std::to_string(sentFirst) + " and " + std::to_string(sentSecond));
     TempDir dir;
@@ -390,9 +387,11 @@ void signalWhileWriting() {
 
 void overflowReport() { raiseError(6, Place{0x0002, 0x02F1}); }
 
-// After an error report, the failed close adds its report and the key prompt follows; after a
-// signal from outside, the failed close is reported too, but no key prompt comes and the status
-// is the signal's.
+void breakKey() { raiseBreak(); }
+
+// After an error report or the break, the failed close adds its report, which gives the status,
+// and the key prompt follows; after a signal from outside, the failed close is reported too, but
+// no key prompt comes and the status is the signal's.
 TEST(EndOnATerminal, AFailedCloseAfterASignalIsReportedWithoutTheKeyPrompt) {
   struct Case {
     const char* what;
@@ -402,6 +401,7 @@ TEST(EndOnATerminal, AFailedCloseAfterASignalIsReportedWithoutTheKeyPrompt) {
   };
   const Case cases[] = {
       {"an error report", overflowReport, true, 1},
+      {"the break", breakKey, true, 1},
       {"SIGTERM", signalWhileWriting<SIGTERM>, false, 128 + SIGTERM},
       {"SIGHUP", signalWhileWriting<SIGHUP>, false, 128 + SIGHUP},
   };
@@ -428,6 +428,28 @@ TEST(EndOnATerminal, AFailedCloseAfterASignalIsReportedWithoutTheKeyPrompt) {
     EXPECT_EQ(readFile(dir.file("MENU.MNU")), "menu\r\n");
     expectTerminalGivenBack(run, c.what);
   }
+}
+
+// Keys typed before "Hit any key to return to system" shows are thrown away: the prompt waits for
+// a key typed once it shows. The key after the last answer goes in the same write, so that it is
+// there before the report.
+TEST(EndOnATerminal, KeysTypedBeforeTheKeyPromptAreThrownAway) {
+  TempDir dir;
+  PtyRun run;
+  ASSERT_TRUE(startOnPty(run, dir.path()));
+  ASSERT_TRUE(waitForOutput(run, firstPrompt));
+  std::string typed = "prn\r\r\r\r\r\r\r\r\rx";
+  ASSERT_EQ(write(run.master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+  ASSERT_TRUE(waitForOutput(run, keyPrompt));
+  ASSERT_TRUE(waitUntil([&] {
+    drain(run, 0);
+    return processState(run.pid) == 'S';
+  })) << "the key typed ahead ended the key prompt";
+  ASSERT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the key typed ahead ended the key prompt";
+  ASSERT_EQ(write(run.master, "y", 1), 1);
+  ASSERT_TRUE(waitForEnd(run));
+  EXPECT_EQ(run.status, 1);
+  expectTerminalGivenBack(run, "after the key prompt");
 }
 
 // --- The storm ---
@@ -574,10 +596,8 @@ pid_t startJobOnPty(PtyRun& run, const std::string& directory) {
     }
     _exit(shellStatus(status));
   }
-  std::string children = "/proc/" + std::to_string(run.pid) + "/task/" + std::to_string(run.pid) + "/children";
   for (int i = 0; i < 500; ++i) {
-    std::string listed = readFile(children);
-    if (!listed.empty()) return static_cast<pid_t>(std::stol(listed));
+    if (pid_t job = firstChild(run.pid); job > 0) return job;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return -1;
@@ -606,20 +626,24 @@ class StopAndContinue : public testing::Test {
   pid_t job = -1;
 };
 
+// Every stop gives the terminal back, the second as the first.
 TEST_F(StopAndContinue, TheTerminalIsGivenBackWhileStoppedAndTakenAgainAfter) {
-  kill(job, SIGTSTP);
-  ASSERT_NO_FATAL_FAILURE(expectStoppedWithTheTerminalGivenBack(run, job, "SIGTSTP"));
-  drain(run, 20);
-  size_t hidden = run.output.rfind("\x1b[?25l");
-  EXPECT_TRUE(hidden == std::string::npos || run.output.find("\x1b[?25h", hidden) != std::string::npos)
-      << "stopped with the cursor hidden";
-  size_t beforeContinue = run.output.size();
-  kill(job, SIGCONT);
-  // Continued: the whole screen is sent again.
-  ASSERT_TRUE(waitForOutput(run, "HINGECUT.LSP - Installation Program.", beforeContinue));
-  termios resumed{};
-  tcgetattr(run.master, &resumed);
-  EXPECT_FALSE(sameSettings(run.before, resumed)) << "raw mode not taken again";
+  for (int stop = 1; stop <= 2; ++stop) {
+    SCOPED_TRACE("stop " + std::to_string(stop));
+    kill(job, SIGTSTP);
+    ASSERT_NO_FATAL_FAILURE(expectStoppedWithTheTerminalGivenBack(run, job, "SIGTSTP"));
+    drain(run, 20);
+    size_t hidden = run.output.rfind("\x1b[?25l");
+    EXPECT_TRUE(hidden == std::string::npos || run.output.find("\x1b[?25h", hidden) != std::string::npos)
+        << "stopped with the cursor hidden";
+    size_t beforeContinue = run.output.size();
+    kill(job, SIGCONT);
+    // Continued: the whole screen is sent again.
+    ASSERT_TRUE(waitForOutput(run, "HINGECUT.LSP - Installation Program.", beforeContinue));
+    termios resumed{};
+    tcgetattr(run.master, &resumed);
+    EXPECT_FALSE(sameSettings(run.before, resumed)) << "raw mode not taken again";
+  }
   std::string keys = "door\r\r\r\r\r\r\r\r\r";
   ASSERT_EQ(write(run.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   ASSERT_TRUE(waitForEnd(run));

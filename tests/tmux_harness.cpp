@@ -223,12 +223,9 @@ pid_t programPid(TmuxSession& session) {
 
 bool waitUntilBlocked(pid_t pid, int timeoutMs) {
   for (int waited = 0; waited <= timeoutMs; waited += 20) {
-    std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    size_t afterName = stat.rfind(')');
-    if (afterName == std::string::npos || afterName + 2 >= stat.size()) return false;
-    char state = stat[afterName + 2];
+    char state = processState(pid);
     if (state == 'S') return true;
-    if (state == 'Z' || state == 'X') return false;
+    if (state == 'Z' || state == 'X' || state == '?') return false;
     pause20ms();
   }
   return false;
