@@ -56,6 +56,10 @@ TEST(PreviewReader, AtomsListsAndPlaces) {
       {"1e999", "error 1:1 number out of range: 1e999"},
   };
   for (const Case& c : cases) EXPECT_EQ(readText(c.text), c.expected) << c.text;
+  // A string is printed whole up to 40 bytes, and cut after them with "..." to mark the cut.
+  const std::string forty(40, 'x');
+  EXPECT_EQ(readText("\"" + forty + "\""), "\"" + forty + "\"");
+  EXPECT_EQ(readText("\"" + forty + "y\""), "\"" + forty + "...\"");
 }
 
 // AutoLISP's reading rules for numbers, symbols, comments and strings, refusals with their place.
@@ -70,6 +74,8 @@ TEST(PreviewReader, ReadsAsAutoLispDoes) {
       {"0.5 -0.5 5. -5. 1.5e-7 1E+20 1e20", "0.5 -0.5 5.0 -5.0 1.5e-07 1e+20 1e+20"},
       // D is no exponent letter: these are symbols.
       {"1D+20 1.5d-07 1d5", "1d+20 1.5d-07 1d5"},
+      // An E with no digit after it (and its sign) is no exponent: these are symbols too.
+      {"1e 1E+ 2.5e-", "1e 1e+ 2.5e-"},
       // An integer literal is up to 2147483647 in magnitude; beyond that, -2147483648 too, a real.
       {"2147483647 -2147483647 -2147483648 2147483648 -2147483649 99999999999999999999",
        "2147483647 -2147483647 -2147483648.0 2147483648.0 -2147483649.0 1e+20"},
@@ -411,12 +417,14 @@ TEST(PreviewDrawing, BreakOnAPolylineLeavesTheRestAsPolylines) {
   }
 }
 
-// osnap finds geometry only within the aperture (25 mm unless the scene says otherwise); a mode
-// the preview does not model is an error naming it. The running snap acts on getpoint only.
+// osnap finds geometry only within the aperture, its edge included (25 mm unless the scene says
+// otherwise); a mode the preview does not model is an error naming it. The running snap acts on
+// getpoint only.
 TEST(PreviewDrawing, SnapsReachAsFarAsTheAperture) {
   const std::string direction = "(getpoint \"direction\")";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"(osnap (polar " + direction + " (/ pi 2) 24.9) \"nea\")", "(1500.0 0.0 0.0)"},
+      {"(osnap (polar " + direction + " (/ pi 2) 25) \"nea\")", "(1500.0 0.0 0.0)"},  // at the aperture itself
       {"(osnap (polar " + direction + " (/ pi 2) 25.1) \"nea\")", "nil"},
       {"(osnap (polar " + direction + " (/ pi 2) 80) \"_nearest\")", "(1500.0 100.0 0.0)"},
       {"(osnap (polar " + direction + " 0.5 10) \"end,mid\")", "(1455.0 0.0 0.0)"},
