@@ -349,7 +349,8 @@ TEST(SymbolicLinks, FortyAreFollowedAndOneMoreIsALoop) {
     // DOOR.LSP -> l1 -> ... -> l(links - 1) -> the file l(links)
     std::string from = "DOOR.LSP";
     for (int i = 1; i < links + 1; ++i) {
-      std::string to = "l" + std::to_string(i);
+      std::string to = "l";  // appended, clear of a GCC 12 -O3 false -Wrestrict on "l" + ...
+      to += std::to_string(i);
       ASSERT_EQ(symlink(to.c_str(), dir.file(from).c_str()), 0);
       from = to;
     }

@@ -107,7 +107,11 @@ void expectLayersDefined(const std::string& dxf, const std::string& what) {
 TEST(DxfWriter, EachTableCountsTheEntriesItHolds) {
   for (int extraLayers : {0, 1, 3}) {
     Drawing drawing;
-    for (int i = 0; i < extraLayers; ++i) drawing.layers.push_back({"L" + std::to_string(i), i + 1});
+    for (int i = 0; i < extraLayers; ++i) {
+      std::string name = "L";  // appended, clear of a GCC 12 -O3 false -Wrestrict on "L" + ...
+      name += std::to_string(i);
+      drawing.layers.push_back({name, i + 1});
+    }
     addLine(drawing, {0, 0, 0}, {1000, 0, 0});
     for (const std::string& dxf : {dxfText(drawing), dxfSheetText(composeSheet({drawing, drawing}, {"a", "b"}, "t"))}) {
       std::vector<TableCount> tables = tableCounts(dxf);
