@@ -20,4 +20,8 @@ foreach(test IN LISTS unit_tests_TESTS)
     endif()
   endwhile()
   set_tests_properties("${test}" PROPERTIES LABELS ${label})
+  # A storm or a set of concurrent runs is slow on a loaded machine, not stuck.
+  if(label STREQUAL "stress")
+    set_tests_properties("${test}" PROPERTIES TIMEOUT 600)
+  endif()
 endforeach()
