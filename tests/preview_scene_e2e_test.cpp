@@ -669,6 +669,13 @@ TEST_F(PreviewScene, PlinewidWidensThePolylinesThePlineCommandDraws) {
   for (const DxfEntity& e : dxf.entities)
     if (e.type == "POLYLINE") widths.push_back(e.radius);
   EXPECT_EQ(widths, (std::vector<double>{0, 0, 50, 50, 0, 0})) << "the walls, the door's two, the walls' far parts";
+  int starts = 0, ends = 0;  // each door polyline's start width (40) and end width (41)
+  for (const auto& [code, value] : groupPairs(readFile(dir.file("wide.dxf")))) {
+    starts += code == 40 && value == "50";
+    ends += code == 41 && value == "50";
+  }
+  EXPECT_EQ(starts, 2);
+  EXPECT_EQ(ends, 2);
   std::string svg = readFile(dir.file("wide.svg"));
   std::vector<std::string> wide, thin;
   for (size_t at = svg.find("<polyline "); at != std::string::npos; at = svg.find("<polyline ", at + 1)) {

@@ -222,7 +222,7 @@ TEST(SheetLayout, DrawingsStayWholeLevelInOrderAndApartWithCaptionsUnderThem) {
     EXPECT_LE(high.x + p.offset.x, sheet.high.x);
     EXPECT_LE(high.y, sheet.high.y);
   }
-  EXPECT_LE(right, sheet.high.x + 1e-9);
+  EXPECT_NEAR(right, sheet.high.x, 1e-9) << "the sheet ends at the last column, with no gap after it";
   // The long caption under the narrow drawing shrinks every caption, but to no less than 1.2% of
   // the tallest drawing (2900 mm).
   EXPECT_NEAR(sheet.captionHeight, 0.012 * 2900, 1e-9);

@@ -174,4 +174,17 @@ TEST(SvgWriter, PixelSizeKeepsTheViewBoxProportions) {
   }
 }
 
+// Every layer's group draws its strokes a 350th of the extent wide: of the drawing, or of the
+// largest drawing on a sheet.
+TEST(SvgWriter, StrokesAreA350thOfTheExtent) {
+  Drawing drawing;
+  addLine(drawing, {0, 0, 0}, {3500, 0, 0});
+  EXPECT_NE(svgText(drawing, "door").find("<g id=\"0\" fill=\"none\" stroke-width=\"10\" "), std::string::npos);
+  Drawing small;
+  addLine(small, {0, 0, 0}, {700, 0, 0});
+  std::string sheet = svgSheetText(composeSheet({small, drawing}, {"a", "b"}, ""));
+  for (const char* group : {"<g id=\"placement-1-0\"", "<g id=\"placement-2-0\""})
+    EXPECT_NE(sheet.find(std::string(group) + " fill=\"none\" stroke-width=\"10\" "), std::string::npos) << group;
+}
+
 }  // namespace
