@@ -39,6 +39,21 @@ struct ShellRun {
   TmuxSession tmux;
   TmuxScreen screen;
 
+  // Starts the shell, has it run a script that runs the program and then says "after", and types
+  // "door" once the first question shows.
+  void startScriptAtTheFirstQuestion() {
+    ASSERT_TRUE(startShellInTmux(tmux, dir.path()));
+    typeCommand(tmux, "sh -c '\"$HC\"; echo after'");
+    ASSERT_NO_FATAL_FAILURE(typeDoorAtTheFirstQuestion());
+  }
+
+  // The pane's history, checked to hold the script's "after".
+  std::vector<std::string> historyOfAScriptThatWentOn() {
+    std::vector<std::string> history = captureHistory(tmux);
+    EXPECT_NE(std::find(history.begin(), history.end(), "after"), history.end()) << "the script did not go on";
+    return history;
+  }
+
   // Waits until the shell has reported `count` changes of a job whose report holds `what`, such
   // as "Stopped" (bash -b reports each at once).
   bool waitForReports(const std::string& what, long count) {
@@ -163,16 +178,13 @@ TEST(ShellJobs, TheSuspendKeyStopsTheScriptThatRanTheProgramToo) {
     FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
   }
   ShellRun run;
-  ASSERT_TRUE(startShellInTmux(run.tmux, run.dir.path()));
-  typeCommand(run.tmux, "sh -c '\"$HC\"; echo after'");
-  ASSERT_NO_FATAL_FAILURE(run.typeDoorAtTheFirstQuestion());
+  ASSERT_NO_FATAL_FAILURE(run.startScriptAtTheFirstQuestion());
   ASSERT_NO_FATAL_FAILURE(run.suspendAndWaitForThePrompt());
   typeCommand(run.tmux, "fg");
   ASSERT_TRUE(run.waitForFirstQuestion("door")) << run.screen.text();
   ASSERT_NO_FATAL_FAILURE(run.answerTheRest());
   run.expectDoorWrittenAndTerminalAsFound();
-  std::vector<std::string> history = captureHistory(run.tmux);
-  EXPECT_NE(std::find(history.begin(), history.end(), "after"), history.end()) << "the script did not go on";
+  run.historyOfAScriptThatWentOn();
 }
 
 // SIGTSTP sent to the program alone stops it alone, as that signal's default action does: the
@@ -183,9 +195,7 @@ TEST(ShellJobs, SigtstpToTheProgramAloneStopsItAloneAndSigcontGoesOn) {
     FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
   }
   ShellRun run;
-  ASSERT_TRUE(startShellInTmux(run.tmux, run.dir.path()));
-  typeCommand(run.tmux, "sh -c '\"$HC\"; echo after'");
-  ASSERT_NO_FATAL_FAILURE(run.typeDoorAtTheFirstQuestion());
+  ASSERT_NO_FATAL_FAILURE(run.startScriptAtTheFirstQuestion());
   pid_t script = programPid(run.tmux);
   ASSERT_GT(script, 0);
   pid_t program = firstChild(script);
@@ -200,8 +210,7 @@ TEST(ShellJobs, SigtstpToTheProgramAloneStopsItAloneAndSigcontGoesOn) {
   ASSERT_TRUE(run.waitForFirstQuestion("door")) << run.screen.text();
   ASSERT_NO_FATAL_FAILURE(run.answerTheRest());
   run.expectDoorWrittenAndTerminalAsFound();
-  std::vector<std::string> history = captureHistory(run.tmux);
-  EXPECT_NE(std::find(history.begin(), history.end(), "after"), history.end()) << "the script did not go on";
+  std::vector<std::string> history = run.historyOfAScriptThatWentOn();
   EXPECT_EQ(std::count_if(history.begin(), history.end(),
                           [](const std::string& row) { return row.find("Stopped") != std::string::npos; }),
             0)
