@@ -205,7 +205,8 @@ TEST(ShellJobs, SigtstpToTheProgramAloneStopsItAloneAndSigcontGoesOn) {
   for (int waited = 0; waited < 10000 && processState(program) != 'T'; waited += 20)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(processState(program), 'T') << "SIGTSTP did not stop the program";
-  EXPECT_EQ(processState(script), 'S') << "the script stopped with the program";
+  // Waiting for its child, the script wakes for a moment at the child's stop: it is not 'T'.
+  EXPECT_NE(processState(script), 'T') << "the script stopped with the program";
   kill(program, SIGCONT);
   ASSERT_TRUE(run.waitForFirstQuestion("door")) << run.screen.text();
   ASSERT_NO_FATAL_FAILURE(run.answerTheRest());
