@@ -218,32 +218,48 @@ TEST(ShellJobs, SigtstpToTheProgramAloneStopsItAloneAndSigcontGoesOn) {
       << "the shell saw the job stop";
 }
 
-// Ctrl+Z, bg (the terminal stops it again before it takes raw mode), then kill: the run ends by
-// the signal with 143 and leaves the terminal alone, which is the shell's since the stop: no
-// change of its settings, which would stop the program once more in the background.
-TEST(ShellJobs, KilledAfterBgTheRunEndsBySignalAndLeavesTheShellsTerminalAlone) {
+// Killed as a stopped background job, started with & or sent there with Ctrl+Z and bg: the run
+// ends by the signal with 143 and leaves the terminal alone, which is the shell's: no change of
+// its settings (that would stop the program once more), and nothing drawn over the shell's rows.
+TEST(ShellJobs, KilledInTheBackgroundTheRunEndsBySignalAndLeavesTheShellsTerminalAlone) {
   if (!tmuxAvailable()) {
     FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
   }
-  ShellRun run;
-  ASSERT_TRUE(startShellInTmux(run.tmux, run.dir.path()));
-  typeCommand(run.tmux, "$HC");
-  ASSERT_NO_FATAL_FAILURE(run.typeDoorAtTheFirstQuestion());
-  ASSERT_NO_FATAL_FAILURE(run.suspendAndWaitForThePrompt());
-  ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("bg", 2));
-  // The status comes from wait, not from the shell's report alone: now and then bash -b leaves a
-  // background child that has exited unreaped (a zombie) and reports nothing until a wait. When
-  // it does reap and report the exit between kill and wait, wait finds no job (127).
-  typeCommand(run.tmux, "kill %1; wait %1; echo $? > killed.part; stty -g > stty.part; "
-                        "mv killed.part killed.status; mv stty.part stty.after");
-  for (int waited = 0; waited < 10000 && !fileExists(run.dir.file("stty.after")); waited += 20)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  std::string status = readFile(run.dir.file("killed.status"));
-  if (status != "143\n") {
-    EXPECT_TRUE(run.waitForReports("Exit 143", 1)) << "wait gave " << status << run.screen.text();
+  struct Way {
+    const char* name;
+    bool suspendedFirst;  // else started with &
+    long titles;          // copies of the dialogue's title row on the terminal at the end
+    const char* shellRow; // a row of the shell's that must still be there
+  };
+  for (const Way& way : {Way{"bg after Ctrl+Z", true, 1, "hc$ bg"}, Way{"started with &", false, 0, "hc$ $HC &"}}) {
+    SCOPED_TRACE(way.name);
+    ShellRun run;
+    ASSERT_TRUE(startShellInTmux(run.tmux, run.dir.path()));
+    if (way.suspendedFirst) {
+      typeCommand(run.tmux, "$HC");
+      ASSERT_NO_FATAL_FAILURE(run.typeDoorAtTheFirstQuestion());
+      ASSERT_NO_FATAL_FAILURE(run.suspendAndWaitForThePrompt());
+      ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("bg", 2));
+    } else {
+      ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("$HC &", 1));
+    }
+    // The status comes from wait, not from the shell's report alone: now and then bash -b leaves
+    // a background child that has exited unreaped (a zombie) and reports nothing until a wait.
+    // When it does reap and report the exit between kill and wait, wait finds no job (127).
+    typeCommand(run.tmux, "kill %1; wait %1; echo $? > killed.part; stty -g > stty.part; "
+                          "mv killed.part killed.status; mv stty.part stty.after");
+    for (int waited = 0; waited < 10000 && !fileExists(run.dir.file("stty.after")); waited += 20)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::string status = readFile(run.dir.file("killed.status"));
+    if (status != "143\n") {
+      EXPECT_TRUE(run.waitForReports("Exit 143", 1)) << "wait gave " << status << run.screen.text();
+    }
+    EXPECT_EQ(sttyAfter(run.tmux), sttyBefore(run.tmux));
+    EXPECT_FALSE(fileExists(run.dir.file("DOOR.LSP")));
+    std::vector<std::string> history = captureHistory(run.tmux);
+    EXPECT_EQ(std::count(history.begin(), history.end(), "HINGECUT.LSP - Installation Program."), way.titles);
+    EXPECT_NE(std::find(history.begin(), history.end(), way.shellRow), history.end()) << captureScreen(run.tmux).text();
   }
-  EXPECT_EQ(sttyAfter(run.tmux), sttyBefore(run.tmux));
-  EXPECT_FALSE(fileExists(run.dir.file("DOOR.LSP")));
 }
 
 }  // namespace

@@ -666,3 +666,11 @@ void restoreTerminalForStop(TerminalDisplay& display) {
 void reenterRawMode(TerminalDisplay& display) {
   if (display.rawMode) takeRawMode(display, false);
 }
+
+bool terminalInAnotherJobsHands(const TerminalDisplay& display) {
+  if (display.fd < 0) return false;
+  // Fails (ENOTTY) for a terminal that is not the controlling one, and gives 0 after a hangup:
+  // the program then draws as before.
+  pid_t foreground = tcgetpgrp(display.fd);
+  return foreground > 0 && foreground != getpgrp();
+}

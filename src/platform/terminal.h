@@ -132,3 +132,6 @@ void restoreTerminalForStop(TerminalDisplay& display);
 // After a stop: raw mode again, with the settings saved at start kept. Continued in the background
 // (bg), the program is stopped by the terminal until it is in the foreground again, as at start.
 void reenterRawMode(TerminalDisplay& display);
+// The terminal's foreground is another process group (the program is a background job): the
+// terminal and its screen are the shell's, and the program draws nothing more on it.
+bool terminalInAnotherJobsHands(const TerminalDisplay& display);

@@ -336,11 +336,11 @@ void consoleStart() {
     takeKeysTypedAhead(console.keyboard, console.display.savedSettings);
 }
 
-void consoleEnd() {
-  if (console.ended) return;
-  console.ended = true;
-  // The shell's prompt after a run on a terminal without cursor addressing starts a row of its own.
-  if (console.lineTerminalOutput && console.outputColumn != 1) writeRedirectedOutput("\r");
+namespace {
+
+// The screen's last state, with the cursor as it was found, or what is still queued for the
+// terminal when the screen was never used.
+void drawTheEnd() {
   if (console.screenUsed) {
     console.windowTop = 1;
     console.windowBottom = console.rows - 1;
@@ -353,6 +353,17 @@ void consoleEnd() {
   } else if (hasDisplay()) {
     flushTerminal(console.display);
   }
+}
+
+}  // namespace
+
+void consoleEnd() {
+  if (console.ended) return;
+  console.ended = true;
+  // The shell's prompt after a run on a terminal without cursor addressing starts a row of its own.
+  if (console.lineTerminalOutput && console.outputColumn != 1) writeRedirectedOutput("\r");
+  // Ended by a signal as a background job (killed after bg), the terminal is the shell's.
+  if (!terminalInAnotherJobsHands(console.display)) drawTheEnd();
   closeTerminalDisplay(console.display);
   if (console.holdsOutput) {
     console.holdsOutput = false;
