@@ -11,12 +11,13 @@
 
 namespace {
 
-const char usageText[] =
+// The help text: the synopsis, with the preview's between these lines, and then the rest.
+const char usageStart[] =
     "Usage: hingecut\n"
     "       hingecut < ANSWERS > TRANSCRIPT\n"
-    "       hingecut --preview FILE [--width MM] [--wall MM] [--angle DEG] [--hinge-wall 1|2]\n"
-    "                [--direction ahead|back] [--basepoint hinge|far] [--shift MM] [--sheet] [-o BASE]\n"
-    "                [--pick-off MM] [--pick-along MM] [--aperture MM] [--walls line|pline] [--plinewid MM]\n"
+    "       ";
+const char usageRest[] =
+    "\n"
     "       hingecut --help | --version\n"
     "\n"
     "Asks nine questions on a text screen (routine name, three layers, two colours, two\n"
@@ -78,6 +79,6 @@ int handleCommandLine(int argc, char** argv) {
       return 2;
     }
   }
-  if (help) return printOrFail(usageText);
+  if (help) return printOrFail((std::string(usageStart) + preview::previewSynopsis + usageRest).c_str());
   return printOrFail("hingecut " HINGECUT_VERSION "\n");
 }

@@ -9,7 +9,11 @@
 namespace {
 
 void appendEscaped(std::string& out, uint8_t byte) {
-  const char* named = byte == '\n' ? "\\n" : byte == '\r' ? "\\r" : byte == '\t' ? "\\t" : byte == 0x1B ? "\\e" : nullptr;
+  const char* named = byte == '\n'   ? "\\n"
+                      : byte == '\r' ? "\\r"
+                      : byte == '\t' ? "\\t"
+                      : byte == 0x1B ? "\\e"
+                                     : nullptr;
   char octal[8];
   std::snprintf(octal, sizeof octal, "\\%03o", byte);
   out += named ? named : octal;

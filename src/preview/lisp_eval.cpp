@@ -561,18 +561,16 @@ Value entselOf(Lisp& lisp, const Call& call) {
   return listValue({handleValue(Kind::entity, entity), pointValue(pick.x, pick.y, pick.z)});
 }
 
-// Whether the call gives a base point first (checked to be a point).
-bool checkBasePoint(const Call& call) {
+// The base point the call gives first (checked to be a point), or `otherwise` when it gives none.
+Point basePointOr(const Call& call, Point otherwise) {
   if (call.arguments.size() == 2 || (!call.arguments.empty() && call.arguments[0].kind != Kind::string &&
-                                     !isNil(call.arguments[0]))) {
-    pointArgument(call, 0);
-    return true;
-  }
-  return false;
+                                     !isNil(call.arguments[0])))
+    return pointArgument(call, 0);
+  return otherwise;
 }
 
 Value getdistOf(Lisp& lisp, const Call& call) {
-  checkBasePoint(call);
+  basePointOr(call, Point{});  // the width is the answer, whatever the base point; it has to be a point
   std::string prompt = promptOf(call, 0);
   if (!promptSays(prompt, "width")) noSceneAnswer(call, prompt);
   return realValue(lisp.scene.width);
@@ -581,7 +579,7 @@ Value getdistOf(Lisp& lisp, const Call& call) {
 // The scene's direction pick, moved by the running snaps when one finds geometry within the
 // aperture; PERpendicular is drawn from the base point (the last point without one).
 Value getpointOf(Lisp& lisp, const Call& call) {
-  Point from = checkBasePoint(call) ? pointArgument(call, 0) : lisp.drawing.lastPoint;
+  Point from = basePointOr(call, lisp.drawing.lastPoint);
   std::string prompt = promptOf(call, 0);
   if (!promptSays(prompt, "direction")) noSceneAnswer(call, prompt);
   Point pick = directionPick(lisp.scene);

@@ -22,12 +22,13 @@
 
 namespace preview {
 
-namespace {
-
-const char* usageLine =
-    "usage: hingecut --preview FILE [--width MM] [--wall MM] [--angle DEG] [--hinge-wall 1|2]\n"
+const char previewSynopsis[] =
+    "hingecut --preview FILE [--width MM] [--wall MM] [--angle DEG] [--hinge-wall 1|2]\n"
     "                [--direction ahead|back] [--basepoint hinge|far] [--shift MM] [--sheet] [-o BASE]\n"
     "                [--pick-off MM] [--pick-along MM] [--aperture MM] [--walls line|pline] [--plinewid MM]";
+
+namespace {
+
 constexpr long maxRoutineBytes = 256 << 10;  // a routine is under 40 KiB even with the longest answers
 
 struct Options {
@@ -37,7 +38,7 @@ struct Options {
 };
 
 int badOption(const std::string& message) {
-  std::fprintf(stderr, "hingecut: %s\n%s\n", printableText(message).c_str(), usageLine);
+  std::fprintf(stderr, "hingecut: %s\nusage: %s\n", printableText(message).c_str(), previewSynopsis);
   return 2;
 }
 
@@ -141,7 +142,8 @@ void printWarnings(const std::string& file, const std::vector<Warning>& warnings
     for (const Warning* s : shown) repeated = repeated || (s->line == w.line && s->text == w.text);
     if (repeated) continue;
     shown.push_back(&w);
-    std::fprintf(stderr, "hingecut: %s:%d: warning: %s\n", printableText(file).c_str(), w.line, terminalText(w.text).c_str());
+    std::fprintf(stderr, "hingecut: %s:%d: warning: %s\n", printableText(file).c_str(), w.line,
+                 terminalText(w.text).c_str());
     if (shown.size() >= 50) break;
   }
 }
@@ -160,7 +162,8 @@ void warnOfUntypableCommand(const std::string& file, const std::string& commandN
 void reportRoutineError(const std::string& file, const PreviewError& error) {
   std::string message = terminalText(error.message);
   if (error.line > 0)
-    std::fprintf(stderr, "hingecut: %s:%d:%d: %s\n", printableText(file).c_str(), error.line, error.column, message.c_str());
+    std::fprintf(stderr, "hingecut: %s:%d:%d: %s\n", printableText(file).c_str(), error.line, error.column,
+                 message.c_str());
   else
     std::fprintf(stderr, "hingecut: %s: %s\n", printableText(file).c_str(), message.c_str());
 }

@@ -6,6 +6,10 @@
 
 namespace preview {
 
+// The synopsis of --preview on three lines, the later ones indented to stand under "usage: "
+// and "Usage: " lines alike: shown after a refused option and in --help.
+extern const char previewSynopsis[];
+
 // The arguments after "--preview"; returns the exit status (0 done, 1 routine or file error,
 // 2 bad option). Messages go to standard error, the line naming the files to standard output.
 int runPreview(const std::vector<std::string>& arguments);

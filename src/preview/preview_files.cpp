@@ -256,8 +256,8 @@ bool readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routin
     routine.text.append(buffer, static_cast<size_t>(got));
     if (static_cast<long>(routine.text.size()) > maxBytes) {
       close(fd);
-      std::fprintf(stderr, "hingecut: %s: larger than a door routine can be (over %ld KiB)\n", printableText(path).c_str(),
-                   maxBytes >> 10);
+      std::fprintf(stderr, "hingecut: %s: larger than a door routine can be (over %ld KiB)\n",
+                   printableText(path).c_str(), maxBytes >> 10);
       return false;
     }
   }

@@ -91,7 +91,8 @@ void writeEntity(std::string& out, const std::string& indent, const Drawing& d, 
       }
       // A wide polyline as AutoCAD draws it: the width across, square ends, mitred corners.
       std::string width =
-          e.width == 0 ? "" : " stroke-width=\"" + num(e.width) + "\" stroke-linecap=\"butt\" stroke-linejoin=\"miter\"";
+          e.width == 0 ? ""
+                       : " stroke-width=\"" + num(e.width) + "\" stroke-linecap=\"butt\" stroke-linejoin=\"miter\"";
       out += "\"" + stroke + width + "/>\n";
       break;
     }
