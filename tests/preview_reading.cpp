@@ -33,7 +33,7 @@ Result runCapturing(const std::string& directory, const std::string& program, co
   }
   int status = 0;
   waitpid(child, &status, 0);
-  Result r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(outPath), readFile(errPath)};
+  Result r{shellStatus(status), readFile(outPath), readFile(errPath)};
   unlink(outPath.c_str());
   unlink(errPath.c_str());
   return r;
