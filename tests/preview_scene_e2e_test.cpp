@@ -678,10 +678,9 @@ TEST_F(PreviewScene, PlinewidWidensThePolylinesThePlineCommandDraws) {
   EXPECT_EQ(ends, 2);
   std::string svg = readFile(dir.file("wide.svg"));
   std::vector<std::string> wide, thin;
-  for (size_t at = svg.find("<polyline "); at != std::string::npos; at = svg.find("<polyline ", at + 1)) {
-    std::string element = svg.substr(at, svg.find("/>", at) - at);
-    (element.find(" stroke-width=\"50\"") != std::string::npos ? wide : thin).push_back(element);
-  }
+  for (const std::string& element : svgElements(svg))
+    if (element.starts_with("<polyline "))
+      (element.find(" stroke-width=\"50\"") != std::string::npos ? wide : thin).push_back(element);
   EXPECT_EQ(wide.size(), 2u) << svg;
   EXPECT_EQ(thin.size(), 4u) << svg;
   for (const std::string& element : wide) EXPECT_NE(element.find("stroke-linecap=\"butt\""), std::string::npos) << element;
