@@ -703,6 +703,7 @@ TEST(PreviewCommandLine, NamesAndValuesInMessagesCannotActOnTheTerminal) {
     std::vector<std::string> arguments;
     int status;
     std::string out, errStart;  // standard output, and how standard error begins
+    std::string errHolds = "";  // what standard error holds further on, if anything
   };
   const std::vector<Case> cases = {
       {"", "", {"\x1b[2Jgone.lsp"}, 1, "", "hingecut: \\e[2Jgone.lsp: cannot read: No such file or directory\n"},
@@ -714,7 +715,8 @@ TEST(PreviewCommandLine, NamesAndValuesInMessagesCannotActOnTheTerminal) {
       {"D.LSP", drawsWithWarning, {"D.LSP", "-o", "no\tdir\x7f/x"}, 1, "",
        "hingecut: cannot write no\\tdir\\177/x.svg: No such file or directory\n"},
       {"D.LSP", drawsWithWarning, {"D.LSP", "--\x1b[31m"}, 2, "", "hingecut: unknown option --\\e[31m\n"},
-      {"D.LSP", drawsWithWarning, {"D.LSP", "--width", "\x1b[2J\xff"}, 2, "", "hingecut: --width wants "},
+      {"D.LSP", drawsWithWarning, {"D.LSP", "--width", "\x1b[2J\xff"}, 2, "", "hingecut: --width wants ",
+       "not \"\\e[2J\\377\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errStart);
@@ -725,11 +727,10 @@ TEST(PreviewCommandLine, NamesAndValuesInMessagesCannotActOnTheTerminal) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart);
     EXPECT_EQ(r.err.find_first_of("\x1b\a\r\x7f\x9b\xff"), std::string::npos) << r.err;
+    if (!c.errHolds.empty()) {
+      EXPECT_NE(r.err.find(c.errHolds), std::string::npos) << r.err;
+    }
   }
-  TempDir dir;
-  writeFile(dir.file("D.LSP"), drawsWithWarning);
-  Outcome r = preview(dir.path(), {"D.LSP", "--width", "\x1b[2J\xff"});
-  EXPECT_NE(r.err.find("not \"\\e[2J\\377\"\n"), std::string::npos) << r.err;
 }
 
 TEST(PreviewCommandLine, MillimetresAreDecimalNumbersOnly) {
