@@ -237,6 +237,7 @@ TEST_F(PreviewScene, TheCaptionNamesTheOptionsThatDifferFromTheDefaults) {
   struct Case {
     Placing p;
     std::string caption;
+    std::vector<std::string> more = {};  // options besides the placing's
   };
   const std::vector<Case> cases = {
       {{}, "DOOR  -  door width 810 mm, wall 100 mm"},
@@ -244,20 +245,20 @@ TEST_F(PreviewScene, TheCaptionNamesTheOptionsThatDifferFromTheDefaults) {
       {{1, true, true, -135, 250, 910, 150},
        "DOOR  -  door width 910 mm, wall 150 mm, opening back, base point far, angle -135, shift 250 mm"},
       {{1, false, false, 22.5, -400, 810, 100}, "DOOR  -  door width 810 mm, wall 100 mm, angle 22.5, shift -400 mm"},
+      {{},
+       "DOOR  -  door width 810 mm, wall 100 mm, pick off 20 mm, pick along -450 mm, aperture 10 mm, polyline walls, "
+       "plinewid 50 mm",
+       {"--pick-off", "20", "--pick-along", "-450", "--aperture", "10", "--walls", "pline", "--plinewid", "50"}},
+      // The defaults given are not named.
+      {{},
+       "DOOR  -  door width 810 mm, wall 100 mm",
+       {"--pick-off", "0", "--pick-along", "0", "--aperture", "25", "--walls", "line", "--plinewid", "0"}},
   };
   for (const Case& c : cases) {
-    previewOf(c.p, "door");
+    previewOf(c.p, "door", c.more);
     std::string svg = readFile(dir.file("door.svg"));
     EXPECT_NE(svg.find(">" + c.caption + "</text>"), std::string::npos) << c.caption << "\n" << svg;
   }
-  previewOf({}, "door", {"--pick-off", "20", "--pick-along", "-450", "--aperture", "10", "--walls", "pline", "--plinewid", "50"});
-  EXPECT_NE(readFile(dir.file("door.svg"))
-                .find(">DOOR  -  door width 810 mm, wall 100 mm, pick off 20 mm, pick along -450 mm, aperture 10 mm, "
-                      "polyline walls, plinewid 50 mm</text>"),
-            std::string::npos);
-  // The defaults given are not named.
-  previewOf({}, "door", {"--pick-off", "0", "--pick-along", "0", "--aperture", "25", "--walls", "line", "--plinewid", "0"});
-  EXPECT_NE(readFile(dir.file("door.svg")).find(">DOOR  -  door width 810 mm, wall 100 mm</text>"), std::string::npos);
 }
 
 // --- The sheet ---
