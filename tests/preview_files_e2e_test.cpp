@@ -98,6 +98,11 @@ std::vector<std::string> contents(const std::string& directory) {
 
 std::string doorRoutine() { return golden("all_enter.lsp"); }
 
+// The bytes of BASE.dxf and BASE.svg in `dir`.
+std::pair<std::string, std::string> filesOf(const TempDir& dir, const std::string& base) {
+  return {readFile(dir.file(base + ".dxf")), readFile(dir.file(base + ".svg"))};
+}
+
 // The text at `address` in the traced process, up to its NUL.
 std::string tracedString(pid_t child, uint64_t address) {
   char buffer[256] = {};
@@ -410,7 +415,7 @@ TEST(PreviewFiles, ConcurrentRunsToOneBaseLeaveThePairOfOneRun) {
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const std::string& width : widths) {
     ASSERT_EQ(preview(dir.path(), {"BIG.LSP", "--width", width, "-o", "ref" + width}).status, 0);
-    pairs.emplace_back(readFile(dir.file("ref" + width + ".dxf")), readFile(dir.file("ref" + width + ".svg")));
+    pairs.push_back(filesOf(dir, "ref" + width));
     unlink(dir.file("ref" + width + ".dxf").c_str());
     unlink(dir.file("ref" + width + ".svg").c_str());
   }
@@ -421,7 +426,7 @@ TEST(PreviewFiles, ConcurrentRunsToOneBaseLeaveThePairOfOneRun) {
     for (size_t k = 0; k < widths.size(); ++k)
       children.push_back(startPreview(dir.path(), logs[k].path(), {"BIG.LSP", "--width", widths[k], "-o", "plan"}));
     for (size_t k = 0; k < widths.size(); ++k) EXPECT_EQ(finishPreview(children[k], logs[k].path()).status, 0);
-    std::pair<std::string, std::string> left{readFile(dir.file("plan.dxf")), readFile(dir.file("plan.svg"))};
+    std::pair<std::string, std::string> left = filesOf(dir, "plan");
     EXPECT_NE(std::find(pairs.begin(), pairs.end(), left), pairs.end()) << "a DXF and an SVG not of one run";
   }
   EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"BIG.LSP", "plan.dxf", "plan.svg"}));
@@ -447,8 +452,7 @@ TEST(PreviewFiles, ARunHeldBetweenItsRenamesLeavesOthersFilesAlone) {
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const char* width : {"810", "910"}) {
     ASSERT_EQ(preview(references.path(), {"DOOR.LSP", "--width", width, "-o", width}).status, 0);
-    pairs.emplace_back(readFile(references.file(std::string(width) + ".dxf")),
-                       readFile(references.file(std::string(width) + ".svg")));
+    pairs.push_back(filesOf(references, width));
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -474,7 +478,7 @@ TEST(PreviewFiles, ARunHeldBetweenItsRenamesLeavesOthersFilesAlone) {
     EXPECT_EQ(first.status, c.dxfRenameFails ? 1 : 0) << first.err;
     EXPECT_EQ(first.err, c.dxfRenameFails ? "hingecut: cannot write plan.dxf: No such file or directory\n" : "");
     Outcome second = c.otherRun ? finishPreview(other, otherLogs.path()) : Outcome{};
-    std::pair<std::string, std::string> left{readFile(dir.file("plan.dxf")), readFile(dir.file("plan.svg"))};
+    std::pair<std::string, std::string> left = filesOf(dir, "plan");
     if (c.otherRun) {
       EXPECT_EQ(second.status, 0) << second.err;
       EXPECT_TRUE(left == pairs[1]) << "not the pair of the run that wrote last";
