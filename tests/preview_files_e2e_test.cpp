@@ -33,6 +33,18 @@ struct Outcome {
   std::string out, err;
 };
 
+// In a forked child: standard input from /dev/null, standard output and error into the files at
+// `outPath` and `errPath`, and no other descriptor of theirs left open; exits 200 when one fails.
+void redirectToLogs(const std::string& outPath, const std::string& errPath) {
+  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int in = open("/dev/null", O_RDONLY);
+  if (out < 0 || err < 0 || in < 0) _exit(200);
+  dup2(in, 0), dup2(out, 1), dup2(err, 2);
+  for (int fd : {in, out, err})
+    if (fd > 2) close(fd);
+}
+
 // Starts the preview in `directory`; standard output and error go to files in `logs` (or
 // standard output to `stdoutPath`). A traced run stops at its start for runTracedToRenameOver.
 pid_t startPreview(const std::string& directory, const std::string& logs, const std::vector<std::string>& arguments,
@@ -42,11 +54,7 @@ pid_t startPreview(const std::string& directory, const std::string& logs, const 
   std::string outPath = stdoutPath.empty() ? logs + "/out" : stdoutPath, errPath = logs + "/err";
   pid_t child = fork();
   if (child == 0) {
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int in = open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0) _exit(200);
-    dup2(in, 0), dup2(out, 1), dup2(err, 2);
+    redirectToLogs(outPath, errPath);
     if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(201);
     execProgram(directory, options, all);
   }
@@ -556,12 +564,7 @@ TEST(PreviewFiles, AClosedStandardOutputIsOutputToNul) {
     writeFile(dir.file("DOOR.LSP"), doorRoutine());
     pid_t child = fork();
     if (child == 0) {
-      int out = open((logs.path() + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int err = open((logs.path() + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int in = open("/dev/null", O_RDONLY);
-      if (out < 0 || err < 0 || in < 0) _exit(200);
-      dup2(in, 0), dup2(out, 1), dup2(err, 2);
-      close(in), close(out), close(err);
+      redirectToLogs(logs.path() + "/out", logs.path() + "/err");
       close(closedFd);
       execProgram(dir.path(), {}, {"--preview", "DOOR.LSP"});
     }
