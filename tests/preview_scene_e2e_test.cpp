@@ -130,16 +130,23 @@ std::vector<Placing> everyPlacing(const std::vector<double>& angles, const std::
   return all;
 }
 
+// The preview's arguments: routine file `file` drawn into BASE `base`, with `options` after.
+std::vector<std::string> previewArguments(const std::string& file, const std::string& base,
+                                          const std::vector<std::string>& options) {
+  std::vector<std::string> arguments{file, "-o", base};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  return arguments;
+}
+
 // One routine written by the real dialogue, shared by the cases of a test.
 class PreviewScene : public testing::Test {
  protected:
   void SetUp() override { routine = writeRoutineFile(dir.path(), answers); }
   // Runs the preview for `p` into BASE `base`; the DXF's entities.
   Dxf previewOf(const Placing& p, const std::string& base, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> arguments{routine, "-o", base};
-    for (const std::string& o : optionsOf(p)) arguments.push_back(o);
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    Result r = runPreview(dir.path(), arguments);
+    std::vector<std::string> options = optionsOf(p);
+    options.insert(options.end(), more.begin(), more.end());
+    Result r = runPreview(dir.path(), previewArguments(routine, base, options));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "hingecut: wrote " + base + ".dxf and " + base + ".svg\n");
     return parseDxf(readFile(dir.file(base + ".dxf")));
@@ -612,11 +619,7 @@ TEST_F(PreviewScene, PicksBeyondTheApertureAreTakenAsTheyAre) {
     SCOPED_TRACE(describe(p));
     Picks picks = scenePicks(p, 20, 300);
     Wall foot{picks.hinge.u, picks.opposite.v};
-    Result r = runPreview(dir.path(), [&] {
-      std::vector<std::string> a{routine, "-o", "door"};
-      for (const std::string& o : pickOptions(p, 20, 300, {"--aperture", "10"})) a.push_back(o);
-      return a;
-    }());
+    Result r = runPreview(dir.path(), previewArguments(routine, "door", pickOptions(p, 20, 300, {"--aperture", "10"})));
     ASSERT_EQ(r.status, 0) << r.err;
     expectSameEntities(parseDxf(readFile(dir.file("door.dxf"))).entities,
                        doorFromPicks(p, look, picks.hinge, foot, picks.direction));
@@ -646,9 +649,7 @@ TEST_F(PreviewScene, RawPicksDrawTheSkewedDoorAndUnquotedColoursStop) {
   for (const Placing& p : everyPlacing({0, 30, -135}, {0, 250})) {
     if (p.farBase) continue;
     SCOPED_TRACE(describe(p));
-    std::vector<std::string> arguments{"QUOTED.LSP", "-o", "quoted"};
-    for (const std::string& o : pickOptions(p, 20, 300, {})) arguments.push_back(o);
-    Result r = runPreview(dir.path(), arguments);
+    Result r = runPreview(dir.path(), previewArguments("QUOTED.LSP", "quoted", pickOptions(p, 20, 300, {})));
     ASSERT_EQ(r.status, 0) << r.err;
     // The direction pick is the one the routine snaps to the hinge-side line.
     Picks picks = scenePicks(p, 20, 300);
