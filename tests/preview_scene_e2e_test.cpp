@@ -366,6 +366,13 @@ void spanOf(const std::vector<DxfEntity>& entities, double& low, double& high) {
 
 class PreviewSheet : public PreviewScene {};
 
+// sheet.dxf in `directory` printed by LibreCAD has drawing in each quarter of the page.
+void expectEveryQuarterPrinted(const std::string& directory) {
+  std::vector<long> dark = darkPixelsOfPrint(directory, "sheet", 4);
+  ASSERT_EQ(dark.size(), 4u);
+  for (int k = 0; k < 4; ++k) EXPECT_GT(dark[k], 300) << "quarter " << k + 1 << " of the printed sheet is blank";
+}
+
 TEST_F(PreviewSheet, EachPlacementIsOneBlockInsertedOnceLeftToRightWithTheWallsLevel) {
   for (const Placing& given : {Placing{}, Placing{1, false, true, 30, 250, 810, 100},
                                Placing{1, false, false, -135, -400, 910, 150}}) {
@@ -465,9 +472,7 @@ TEST_F(PreviewSheet, APolylineWallSheetIsReadPrintedAndRendered) {
   EXPECT_EQ(seen[0].auditErrors, 0) << output;
   // The one fix ezdxf 0.18 makes to any R12 polyline in a block (see above), for each of the 24.
   EXPECT_EQ(seen[0].fixes, std::vector<std::string>(24, "202 SEQEND")) << output;
-  std::vector<long> dark = darkPixelsOfPrint(dir.path(), "sheet", 4);
-  ASSERT_EQ(dark.size(), 4u);
-  for (int k = 0; k < 4; ++k) EXPECT_GT(dark[k], 300) << "quarter " << k + 1 << " of the printed sheet is blank";
+  ASSERT_NO_FATAL_FAILURE(expectEveryQuarterPrinted(dir.path()));
   Result render = runCapturing(dir.path(), "rsvg-convert", {"-w", "800", "-o", "sheet.png", "sheet.svg"});
   EXPECT_EQ(render.status, 0) << render.err;
   EXPECT_GT(readFile(dir.file("sheet.png")).size(), 1000u);
@@ -478,9 +483,7 @@ TEST_F(PreviewSheet, LibreCadPrintsTheSheet) {
   previewOf({1, false, false, 90, 0, 810, 100}, "sheet", {"--sheet"});
   // Fitted to the page, the four placements (as wide as each other at 90 degrees) fill its four
   // quarters from left to right.
-  std::vector<long> dark = darkPixelsOfPrint(dir.path(), "sheet", 4);
-  ASSERT_EQ(dark.size(), 4u);
-  for (int k = 0; k < 4; ++k) EXPECT_GT(dark[k], 300) << "quarter " << k + 1 << " of the printed sheet is blank";
+  expectEveryQuarterPrinted(dir.path());
 }
 
 TEST_F(PreviewSheet, RsvgRendersEachPlacementWithTheColoursOfTheAnswers) {
