@@ -607,13 +607,15 @@ TEST(PreviewFiles, RunningOutOfMemoryIsOneMessageAndNothingWritten) {
 TEST(PreviewFiles, TheFourRunsOfASheetShareOneMemoryBudget) {
   std::string setq = "(setq";
   for (int i = 0; i < 5000; ++i) setq += std::string(" k") + std::to_string(i) + " (f)";
+  const std::string kept = "(setq s \"" + std::string(4096, 'k') + "\")\n(defun f () (substr s 1))\n(defun c:door () " +
+                           setq +
+                           ")\n (command \"line\" (getvar \"lastpoint\") (polar (getvar \"lastpoint\") 0 100) \"\"))\n";
   TempDir dir;
-  writeFile(dir.file("KEPT.LSP"), "(setq s \"" + std::string(4096, 'k') + "\")\n(defun f () (substr s 1))\n(defun c:door () " +
-                                      setq + ")\n (command \"line\" (getvar \"lastpoint\") (polar (getvar \"lastpoint\") 0 100) \"\"))\n");
+  writeFile(dir.file("KEPT.LSP"), kept);
   Outcome alone = preview(dir.path(), {"KEPT.LSP"});
   EXPECT_EQ(alone.status, 0) << alone.err;
   TempDir sheetDir;
-  writeFile(sheetDir.file("KEPT.LSP"), readFile(dir.file("KEPT.LSP")));
+  writeFile(sheetDir.file("KEPT.LSP"), kept);
   Outcome sheet = preview(sheetDir.path(), {"KEPT.LSP", "--sheet"});
   EXPECT_EQ(sheet.status, 1);
   EXPECT_EQ(sheet.err.rfind("hingecut: KEPT.LSP:3:", 0), 0u) << sheet.err;
