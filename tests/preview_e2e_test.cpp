@@ -222,20 +222,6 @@ struct Svg {
   double captionSize = 0;
 };
 
-std::string attribute(const std::string& element, const std::string& name) {
-  std::smatch found;
-  if (!std::regex_search(element, found, std::regex(" " + name + "=\"([^\"]*)\""))) return "";
-  return found[1];
-}
-
-std::vector<double> numbersIn(const std::string& text) {
-  std::vector<double> numbers;
-  static const std::regex number("-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
-    numbers.push_back(std::stod(it->str()));
-  return numbers;
-}
-
 Svg parseSvg(const std::string& text) {
   Svg svg;
   std::string layer;

@@ -33,6 +33,18 @@ struct Outcome {
   std::string out, err;
 };
 
+// In a forked child: standard input from /dev/null, standard output and error into the files at
+// `outPath` and `errPath`, and no other descriptor of theirs left open; exits 200 when one fails.
+void redirectToLogs(const std::string& outPath, const std::string& errPath) {
+  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int in = open("/dev/null", O_RDONLY);
+  if (out < 0 || err < 0 || in < 0) _exit(200);
+  dup2(in, 0), dup2(out, 1), dup2(err, 2);
+  for (int fd : {in, out, err})
+    if (fd > 2) close(fd);
+}
+
 // Starts the preview in `directory`; standard output and error go to files in `logs` (or
 // standard output to `stdoutPath`). A traced run stops at its start for runTracedToRenameOver.
 pid_t startPreview(const std::string& directory, const std::string& logs, const std::vector<std::string>& arguments,
@@ -42,11 +54,7 @@ pid_t startPreview(const std::string& directory, const std::string& logs, const 
   std::string outPath = stdoutPath.empty() ? logs + "/out" : stdoutPath, errPath = logs + "/err";
   pid_t child = fork();
   if (child == 0) {
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int in = open("/dev/null", O_RDONLY);
-    if (out < 0 || err < 0 || in < 0) _exit(200);
-    dup2(in, 0), dup2(out, 1), dup2(err, 2);
+    redirectToLogs(outPath, errPath);
     if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(201);
     execProgram(directory, options, all);
   }
@@ -97,6 +105,11 @@ std::vector<std::string> contents(const std::string& directory) {
 }
 
 std::string doorRoutine() { return golden("all_enter.lsp"); }
+
+// The bytes of BASE.dxf and BASE.svg in `dir`.
+std::pair<std::string, std::string> filesOf(const TempDir& dir, const std::string& base) {
+  return {readFile(dir.file(base + ".dxf")), readFile(dir.file(base + ".svg"))};
+}
 
 // The text at `address` in the traced process, up to its NUL.
 std::string tracedString(pid_t child, uint64_t address) {
@@ -410,7 +423,7 @@ TEST(PreviewFiles, ConcurrentRunsToOneBaseLeaveThePairOfOneRun) {
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const std::string& width : widths) {
     ASSERT_EQ(preview(dir.path(), {"BIG.LSP", "--width", width, "-o", "ref" + width}).status, 0);
-    pairs.emplace_back(readFile(dir.file("ref" + width + ".dxf")), readFile(dir.file("ref" + width + ".svg")));
+    pairs.push_back(filesOf(dir, "ref" + width));
     unlink(dir.file("ref" + width + ".dxf").c_str());
     unlink(dir.file("ref" + width + ".svg").c_str());
   }
@@ -421,7 +434,7 @@ TEST(PreviewFiles, ConcurrentRunsToOneBaseLeaveThePairOfOneRun) {
     for (size_t k = 0; k < widths.size(); ++k)
       children.push_back(startPreview(dir.path(), logs[k].path(), {"BIG.LSP", "--width", widths[k], "-o", "plan"}));
     for (size_t k = 0; k < widths.size(); ++k) EXPECT_EQ(finishPreview(children[k], logs[k].path()).status, 0);
-    std::pair<std::string, std::string> left{readFile(dir.file("plan.dxf")), readFile(dir.file("plan.svg"))};
+    std::pair<std::string, std::string> left = filesOf(dir, "plan");
     EXPECT_NE(std::find(pairs.begin(), pairs.end(), left), pairs.end()) << "a DXF and an SVG not of one run";
   }
   EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"BIG.LSP", "plan.dxf", "plan.svg"}));
@@ -447,8 +460,7 @@ TEST(PreviewFiles, ARunHeldBetweenItsRenamesLeavesOthersFilesAlone) {
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const char* width : {"810", "910"}) {
     ASSERT_EQ(preview(references.path(), {"DOOR.LSP", "--width", width, "-o", width}).status, 0);
-    pairs.emplace_back(readFile(references.file(std::string(width) + ".dxf")),
-                       readFile(references.file(std::string(width) + ".svg")));
+    pairs.push_back(filesOf(references, width));
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -474,7 +486,7 @@ TEST(PreviewFiles, ARunHeldBetweenItsRenamesLeavesOthersFilesAlone) {
     EXPECT_EQ(first.status, c.dxfRenameFails ? 1 : 0) << first.err;
     EXPECT_EQ(first.err, c.dxfRenameFails ? "hingecut: cannot write plan.dxf: No such file or directory\n" : "");
     Outcome second = c.otherRun ? finishPreview(other, otherLogs.path()) : Outcome{};
-    std::pair<std::string, std::string> left{readFile(dir.file("plan.dxf")), readFile(dir.file("plan.svg"))};
+    std::pair<std::string, std::string> left = filesOf(dir, "plan");
     if (c.otherRun) {
       EXPECT_EQ(second.status, 0) << second.err;
       EXPECT_TRUE(left == pairs[1]) << "not the pair of the run that wrote last";
@@ -552,12 +564,7 @@ TEST(PreviewFiles, AClosedStandardOutputIsOutputToNul) {
     writeFile(dir.file("DOOR.LSP"), doorRoutine());
     pid_t child = fork();
     if (child == 0) {
-      int out = open((logs.path() + "/out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int err = open((logs.path() + "/err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      int in = open("/dev/null", O_RDONLY);
-      if (out < 0 || err < 0 || in < 0) _exit(200);
-      dup2(in, 0), dup2(out, 1), dup2(err, 2);
-      close(in), close(out), close(err);
+      redirectToLogs(logs.path() + "/out", logs.path() + "/err");
       close(closedFd);
       execProgram(dir.path(), {}, {"--preview", "DOOR.LSP"});
     }
@@ -600,13 +607,15 @@ TEST(PreviewFiles, RunningOutOfMemoryIsOneMessageAndNothingWritten) {
 TEST(PreviewFiles, TheFourRunsOfASheetShareOneMemoryBudget) {
   std::string setq = "(setq";
   for (int i = 0; i < 5000; ++i) setq += std::string(" k") + std::to_string(i) + " (f)";
+  const std::string kept = "(setq s \"" + std::string(4096, 'k') + "\")\n(defun f () (substr s 1))\n(defun c:door () " +
+                           setq +
+                           ")\n (command \"line\" (getvar \"lastpoint\") (polar (getvar \"lastpoint\") 0 100) \"\"))\n";
   TempDir dir;
-  writeFile(dir.file("KEPT.LSP"), "(setq s \"" + std::string(4096, 'k') + "\")\n(defun f () (substr s 1))\n(defun c:door () " +
-                                      setq + ")\n (command \"line\" (getvar \"lastpoint\") (polar (getvar \"lastpoint\") 0 100) \"\"))\n");
+  writeFile(dir.file("KEPT.LSP"), kept);
   Outcome alone = preview(dir.path(), {"KEPT.LSP"});
   EXPECT_EQ(alone.status, 0) << alone.err;
   TempDir sheetDir;
-  writeFile(sheetDir.file("KEPT.LSP"), readFile(dir.file("KEPT.LSP")));
+  writeFile(sheetDir.file("KEPT.LSP"), kept);
   Outcome sheet = preview(sheetDir.path(), {"KEPT.LSP", "--sheet"});
   EXPECT_EQ(sheet.status, 1);
   EXPECT_EQ(sheet.err.rfind("hingecut: KEPT.LSP:3:", 0), 0u) << sheet.err;
@@ -703,6 +712,7 @@ TEST(PreviewCommandLine, NamesAndValuesInMessagesCannotActOnTheTerminal) {
     std::vector<std::string> arguments;
     int status;
     std::string out, errStart;  // standard output, and how standard error begins
+    std::string errHolds = "";  // what standard error holds further on, if anything
   };
   const std::vector<Case> cases = {
       {"", "", {"\x1b[2Jgone.lsp"}, 1, "", "hingecut: \\e[2Jgone.lsp: cannot read: No such file or directory\n"},
@@ -714,7 +724,8 @@ TEST(PreviewCommandLine, NamesAndValuesInMessagesCannotActOnTheTerminal) {
       {"D.LSP", drawsWithWarning, {"D.LSP", "-o", "no\tdir\x7f/x"}, 1, "",
        "hingecut: cannot write no\\tdir\\177/x.svg: No such file or directory\n"},
       {"D.LSP", drawsWithWarning, {"D.LSP", "--\x1b[31m"}, 2, "", "hingecut: unknown option --\\e[31m\n"},
-      {"D.LSP", drawsWithWarning, {"D.LSP", "--width", "\x1b[2J\xff"}, 2, "", "hingecut: --width wants "},
+      {"D.LSP", drawsWithWarning, {"D.LSP", "--width", "\x1b[2J\xff"}, 2, "", "hingecut: --width wants ",
+       "not \"\\e[2J\\377\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errStart);
@@ -725,11 +736,10 @@ TEST(PreviewCommandLine, NamesAndValuesInMessagesCannotActOnTheTerminal) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err.substr(0, c.errStart.size()), c.errStart);
     EXPECT_EQ(r.err.find_first_of("\x1b\a\r\x7f\x9b\xff"), std::string::npos) << r.err;
+    if (!c.errHolds.empty()) {
+      EXPECT_NE(r.err.find(c.errHolds), std::string::npos) << r.err;
+    }
   }
-  TempDir dir;
-  writeFile(dir.file("D.LSP"), drawsWithWarning);
-  Outcome r = preview(dir.path(), {"D.LSP", "--width", "\x1b[2J\xff"});
-  EXPECT_NE(r.err.find("not \"\\e[2J\\377\"\n"), std::string::npos) << r.err;
 }
 
 TEST(PreviewCommandLine, MillimetresAreDecimalNumbersOnly) {

@@ -439,10 +439,12 @@ TEST(PreviewDrawing, SnapsReachAsFarAsTheAperture) {
   off.pickOff = 20;
   const std::string probe = "(defun c:probe () (princ (cadr (entsel \"hinge point\"))) (princ (getpoint \"direction\"))"
                             " (command \"osnap\" \"nea\") (princ (cadr (entsel \"hinge point\"))) (princ (getpoint \"direction\")))";
-  EXPECT_EQ(previewRoutine(probe, off).printed, "(1000.0 -20.0 0.0)(1500.0 -20.0 0.0)(1000.0 -20.0 0.0)(1500.0 0.0 0.0)")
+  const std::string firstThree = "(1000.0 -20.0 0.0)(1500.0 -20.0 0.0)(1000.0 -20.0 0.0)";  // none snapped
+  EXPECT_EQ(previewRoutine(probe, off).printed, firstThree + "(1500.0 0.0 0.0)")
       << "entsel ignores the running snap; getpoint takes it";
   off.aperture = 10;
-  EXPECT_EQ(previewRoutine(probe, off).printed.substr(54), "(1500.0 -20.0 0.0)") << "nothing within 10 mm";
+  EXPECT_EQ(previewRoutine(probe, off).printed.substr(firstThree.size()), "(1500.0 -20.0 0.0)")
+      << "nothing within 10 mm";
 }
 
 // ARC start, e end, d direction: whether an arc fits depends on the angle between the start
@@ -512,8 +514,10 @@ TEST(PreviewDrawing, ColourAnswers) {
 // A nil argument sends nothing: a command left waiting takes the next call's arguments. The
 // first nil of the run warns, and a refusal of the answer after it names it.
 TEST(PreviewDrawing, NilSendsNothingAndTheFirstOneWarns) {
-  const std::string warning = " is sent nil; AutoCAD documents no meaning for nil there: the preview sends nothing, "
-                              "and the next argument answers the prompt";
+  const std::string noMeaning =
+      "; AutoCAD documents no meaning for nil there: the preview sends nothing, and the next "
+      "argument answers the prompt";
+  const std::string warning = " is sent nil" + noMeaning;
   Outcome waits = runCommand("(command \"color\" bylayer)\n(command \"pline\" o q \"\")");
   EXPECT_EQ(waits.value, "error 2:10 COLOR: \"pline\" names no colour (the nil sent at line 1 before it sent nothing)");
   Outcome skipped = runCommand("(command \"line\" o nil q \"\")\n(command nil)\n(command nil \"line\" q o \"\")");
@@ -525,7 +529,7 @@ TEST(PreviewDrawing, NilSendsNothingAndTheFirstOneWarns) {
   EXPECT_EQ(skipped.lisp.drawing.warnings[0].text, "LINE" + warning);
   Outcome prompt = runCommand("(command col \"line\" q o \"\")");
   ASSERT_EQ(prompt.lisp.drawing.warnings.size(), 1u);
-  EXPECT_EQ(prompt.lisp.drawing.warnings[0].text, "the Command: prompt is sent nil (col is not set)" + warning.substr(12));
+  EXPECT_EQ(prompt.lisp.drawing.warnings[0].text, "the Command: prompt is sent nil (col is not set)" + noMeaning);
   EXPECT_EQ(runCommand("(command \"color\"\n col)").value,
             "error 1:79 the routine ends while COLOR still waits for input (the nil sent at line 2 sent nothing)");
 }

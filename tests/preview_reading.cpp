@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ Result runCapturing(const std::string& directory, const std::string& program, co
   }
   int status = 0;
   waitpid(child, &status, 0);
-  Result r{WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), readFile(outPath), readFile(errPath)};
+  Result r{shellStatus(status), readFile(outPath), readFile(errPath)};
   unlink(outPath.c_str());
   unlink(errPath.c_str());
   return r;
@@ -233,6 +234,20 @@ void expectSameEntities(const std::vector<DxfEntity>& got, const std::vector<Dxf
     EXPECT_NEAR(angleGap(got[i].startAngle, want[i].startAngle), 0, 1e-9);
     EXPECT_NEAR(angleGap(got[i].endAngle, want[i].endAngle), 0, 1e-9);
   }
+}
+
+std::string attribute(const std::string& element, const std::string& name) {
+  std::smatch found;
+  if (!std::regex_search(element, found, std::regex(" " + name + "=\"([^\"]*)\""))) return "";
+  return found[1];
+}
+
+std::vector<double> numbersIn(const std::string& text) {
+  std::vector<double> numbers;
+  static const std::regex number("-?[0-9]+(\\.[0-9]+)?([eE][-+]?[0-9]+)?");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+    numbers.push_back(std::stod(it->str()));
+  return numbers;
 }
 
 bool toolMissing(const std::string& check) { return std::system(("(" + check + ") >/dev/null 2>&1").c_str()) != 0; }

@@ -1,6 +1,7 @@
 // Test helpers for the preview: running a program with its output kept, the routine the real
-// dialogue writes, a small reader of the preview's DXF (entities, blocks, inserts, texts), and the
-// comparison of entities and the external tools the preview tests drive.
+// dialogue writes, a small reader of the preview's DXF (entities, blocks, inserts, texts), the
+// attributes and numbers of its SVG, and the comparison of entities and the external tools the
+// preview tests drive.
 #pragma once
 #include <map>
 #include <string>
@@ -69,6 +70,11 @@ double angleGap(double x, double y);
 // `tolerance` (angles to 1e-9 degrees). `source` names what was read, for messages.
 void expectSameEntities(const std::vector<DxfEntity>& got, const std::vector<DxfEntity>& want,
                         const std::string& source = "", double tolerance = 1e-9, Pt by = {});
+
+// The value of attribute `name` of the first element in `element` that has it; "" when none has.
+std::string attribute(const std::string& element, const std::string& name);
+// The numbers written in `text`, in order.
+std::vector<double> numbersIn(const std::string& text);
 
 // An external tool the tests need: configuring with the tests checks for it, and its absence fails.
 bool toolMissing(const std::string& check);

@@ -130,16 +130,23 @@ std::vector<Placing> everyPlacing(const std::vector<double>& angles, const std::
   return all;
 }
 
+// The preview's arguments: routine file `file` drawn into BASE `base`, with `options` after.
+std::vector<std::string> previewArguments(const std::string& file, const std::string& base,
+                                          const std::vector<std::string>& options) {
+  std::vector<std::string> arguments{file, "-o", base};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  return arguments;
+}
+
 // One routine written by the real dialogue, shared by the cases of a test.
 class PreviewScene : public testing::Test {
  protected:
   void SetUp() override { routine = writeRoutineFile(dir.path(), answers); }
   // Runs the preview for `p` into BASE `base`; the DXF's entities.
   Dxf previewOf(const Placing& p, const std::string& base, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> arguments{routine, "-o", base};
-    for (const std::string& o : optionsOf(p)) arguments.push_back(o);
-    arguments.insert(arguments.end(), more.begin(), more.end());
-    Result r = runPreview(dir.path(), arguments);
+    std::vector<std::string> options = optionsOf(p);
+    options.insert(options.end(), more.begin(), more.end());
+    Result r = runPreview(dir.path(), previewArguments(routine, base, options));
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "hingecut: wrote " + base + ".dxf and " + base + ".svg\n");
     return parseDxf(readFile(dir.file(base + ".dxf")));
@@ -237,6 +244,7 @@ TEST_F(PreviewScene, TheCaptionNamesTheOptionsThatDifferFromTheDefaults) {
   struct Case {
     Placing p;
     std::string caption;
+    std::vector<std::string> more = {};  // options besides the placing's
   };
   const std::vector<Case> cases = {
       {{}, "DOOR  -  door width 810 mm, wall 100 mm"},
@@ -244,20 +252,20 @@ TEST_F(PreviewScene, TheCaptionNamesTheOptionsThatDifferFromTheDefaults) {
       {{1, true, true, -135, 250, 910, 150},
        "DOOR  -  door width 910 mm, wall 150 mm, opening back, base point far, angle -135, shift 250 mm"},
       {{1, false, false, 22.5, -400, 810, 100}, "DOOR  -  door width 810 mm, wall 100 mm, angle 22.5, shift -400 mm"},
+      {{},
+       "DOOR  -  door width 810 mm, wall 100 mm, pick off 20 mm, pick along -450 mm, aperture 10 mm, polyline walls, "
+       "plinewid 50 mm",
+       {"--pick-off", "20", "--pick-along", "-450", "--aperture", "10", "--walls", "pline", "--plinewid", "50"}},
+      // The defaults given are not named.
+      {{},
+       "DOOR  -  door width 810 mm, wall 100 mm",
+       {"--pick-off", "0", "--pick-along", "0", "--aperture", "25", "--walls", "line", "--plinewid", "0"}},
   };
   for (const Case& c : cases) {
-    previewOf(c.p, "door");
+    previewOf(c.p, "door", c.more);
     std::string svg = readFile(dir.file("door.svg"));
     EXPECT_NE(svg.find(">" + c.caption + "</text>"), std::string::npos) << c.caption << "\n" << svg;
   }
-  previewOf({}, "door", {"--pick-off", "20", "--pick-along", "-450", "--aperture", "10", "--walls", "pline", "--plinewid", "50"});
-  EXPECT_NE(readFile(dir.file("door.svg"))
-                .find(">DOOR  -  door width 810 mm, wall 100 mm, pick off 20 mm, pick along -450 mm, aperture 10 mm, "
-                      "polyline walls, plinewid 50 mm</text>"),
-            std::string::npos);
-  // The defaults given are not named.
-  previewOf({}, "door", {"--pick-off", "0", "--pick-along", "0", "--aperture", "25", "--walls", "line", "--plinewid", "0"});
-  EXPECT_NE(readFile(dir.file("door.svg")).find(">DOOR  -  door width 810 mm, wall 100 mm</text>"), std::string::npos);
 }
 
 // --- The sheet ---
@@ -358,6 +366,13 @@ void spanOf(const std::vector<DxfEntity>& entities, double& low, double& high) {
 
 class PreviewSheet : public PreviewScene {};
 
+// sheet.dxf in `directory` printed by LibreCAD has drawing in each quarter of the page.
+void expectEveryQuarterPrinted(const std::string& directory) {
+  std::vector<long> dark = darkPixelsOfPrint(directory, "sheet", 4);
+  ASSERT_EQ(dark.size(), 4u);
+  for (int k = 0; k < 4; ++k) EXPECT_GT(dark[k], 300) << "quarter " << k + 1 << " of the printed sheet is blank";
+}
+
 TEST_F(PreviewSheet, EachPlacementIsOneBlockInsertedOnceLeftToRightWithTheWallsLevel) {
   for (const Placing& given : {Placing{}, Placing{1, false, true, 30, 250, 810, 100},
                                Placing{1, false, false, -135, -400, 910, 150}}) {
@@ -457,9 +472,7 @@ TEST_F(PreviewSheet, APolylineWallSheetIsReadPrintedAndRendered) {
   EXPECT_EQ(seen[0].auditErrors, 0) << output;
   // The one fix ezdxf 0.18 makes to any R12 polyline in a block (see above), for each of the 24.
   EXPECT_EQ(seen[0].fixes, std::vector<std::string>(24, "202 SEQEND")) << output;
-  std::vector<long> dark = darkPixelsOfPrint(dir.path(), "sheet", 4);
-  ASSERT_EQ(dark.size(), 4u);
-  for (int k = 0; k < 4; ++k) EXPECT_GT(dark[k], 300) << "quarter " << k + 1 << " of the printed sheet is blank";
+  ASSERT_NO_FATAL_FAILURE(expectEveryQuarterPrinted(dir.path()));
   Result render = runCapturing(dir.path(), "rsvg-convert", {"-w", "800", "-o", "sheet.png", "sheet.svg"});
   EXPECT_EQ(render.status, 0) << render.err;
   EXPECT_GT(readFile(dir.file("sheet.png")).size(), 1000u);
@@ -470,9 +483,7 @@ TEST_F(PreviewSheet, LibreCadPrintsTheSheet) {
   previewOf({1, false, false, 90, 0, 810, 100}, "sheet", {"--sheet"});
   // Fitted to the page, the four placements (as wide as each other at 90 degrees) fill its four
   // quarters from left to right.
-  std::vector<long> dark = darkPixelsOfPrint(dir.path(), "sheet", 4);
-  ASSERT_EQ(dark.size(), 4u);
-  for (int k = 0; k < 4; ++k) EXPECT_GT(dark[k], 300) << "quarter " << k + 1 << " of the printed sheet is blank";
+  expectEveryQuarterPrinted(dir.path());
 }
 
 TEST_F(PreviewSheet, RsvgRendersEachPlacementWithTheColoursOfTheAnswers) {
@@ -611,11 +622,7 @@ TEST_F(PreviewScene, PicksBeyondTheApertureAreTakenAsTheyAre) {
     SCOPED_TRACE(describe(p));
     Picks picks = scenePicks(p, 20, 300);
     Wall foot{picks.hinge.u, picks.opposite.v};
-    Result r = runPreview(dir.path(), [&] {
-      std::vector<std::string> a{routine, "-o", "door"};
-      for (const std::string& o : pickOptions(p, 20, 300, {"--aperture", "10"})) a.push_back(o);
-      return a;
-    }());
+    Result r = runPreview(dir.path(), previewArguments(routine, "door", pickOptions(p, 20, 300, {"--aperture", "10"})));
     ASSERT_EQ(r.status, 0) << r.err;
     expectSameEntities(parseDxf(readFile(dir.file("door.dxf"))).entities,
                        doorFromPicks(p, look, picks.hinge, foot, picks.direction));
@@ -645,9 +652,7 @@ TEST_F(PreviewScene, RawPicksDrawTheSkewedDoorAndUnquotedColoursStop) {
   for (const Placing& p : everyPlacing({0, 30, -135}, {0, 250})) {
     if (p.farBase) continue;
     SCOPED_TRACE(describe(p));
-    std::vector<std::string> arguments{"QUOTED.LSP", "-o", "quoted"};
-    for (const std::string& o : pickOptions(p, 20, 300, {})) arguments.push_back(o);
-    Result r = runPreview(dir.path(), arguments);
+    Result r = runPreview(dir.path(), previewArguments("QUOTED.LSP", "quoted", pickOptions(p, 20, 300, {})));
     ASSERT_EQ(r.status, 0) << r.err;
     // The direction pick is the one the routine snaps to the hinge-side line.
     Picks picks = scenePicks(p, 20, 300);
@@ -678,10 +683,9 @@ TEST_F(PreviewScene, PlinewidWidensThePolylinesThePlineCommandDraws) {
   EXPECT_EQ(ends, 2);
   std::string svg = readFile(dir.file("wide.svg"));
   std::vector<std::string> wide, thin;
-  for (size_t at = svg.find("<polyline "); at != std::string::npos; at = svg.find("<polyline ", at + 1)) {
-    std::string element = svg.substr(at, svg.find("/>", at) - at);
-    (element.find(" stroke-width=\"50\"") != std::string::npos ? wide : thin).push_back(element);
-  }
+  for (const std::string& element : svgElements(svg))
+    if (element.starts_with("<polyline "))
+      (element.find(" stroke-width=\"50\"") != std::string::npos ? wide : thin).push_back(element);
   EXPECT_EQ(wide.size(), 2u) << svg;
   EXPECT_EQ(thin.size(), 4u) << svg;
   for (const std::string& element : wide) EXPECT_NE(element.find("stroke-linecap=\"butt\""), std::string::npos) << element;

@@ -141,15 +141,6 @@ TEST(SvgWriter, ColourNumbersAsAutoCadShowsThem) {
   }
 }
 
-// The value of attribute `name` of the svg element.
-std::string svgAttribute(const std::string& svg, const std::string& name) {
-  std::string opening = svg.substr(svg.find("<svg "));
-  size_t start = opening.find(" " + name + "=\"");
-  if (start == std::string::npos) return "";
-  start += name.size() + 3;
-  return opening.substr(start, opening.find('"', start) - start);
-}
-
 // The picture's width and height in pixels have the proportions of its viewBox, whatever the
 // drawing's shape: pixels = round(pixels wide * box height / box width).
 TEST(SvgWriter, PixelSizeKeepsTheViewBoxProportions) {
@@ -158,14 +149,10 @@ TEST(SvgWriter, PixelSizeKeepsTheViewBoxProportions) {
     Drawing drawing;
     addLine(drawing, {0, 0, 0}, corner);
     for (const std::string& svg : {svgText(drawing, "door"), svgSheetText(composeSheet({drawing, drawing, drawing}, {"a", "b", "c"}, ""))}) {
-      double wide = std::stod(svgAttribute(svg, "width")), high = std::stod(svgAttribute(svg, "height"));
-      std::vector<double> box;
-      std::string view = svgAttribute(svg, "viewBox");
-      for (size_t at = 0; at < view.size();) {
-        size_t used = 0;
-        box.push_back(std::stod(view.substr(at), &used));
-        at += used;
-      }
+      std::string opening = svg.substr(svg.find("<svg "));
+      double wide = std::stod(attribute(opening, "width")), high = std::stod(attribute(opening, "height"));
+      std::string view = attribute(opening, "viewBox");
+      std::vector<double> box = numbersIn(view);
       ASSERT_EQ(box.size(), 4u) << view;
       SCOPED_TRACE(view);
       EXPECT_EQ(high, std::round(wide * box[3] / box[2])) << "corner " << corner.x << "," << corner.y;
