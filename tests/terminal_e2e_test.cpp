@@ -242,17 +242,10 @@ TEST_F(OtherTerminal, RoutineToConScrollsTheWindowAboveTheLabelRow) {
   TempDir batch;
   ProgramRun reference = runProgram(batch.path(), answersFile(answers));
   ASSERT_EQ(reference.exitStatus, 1);
-  std::vector<std::string> written;  // each row as the terminal shows it, a line over 80 on two
-  std::string text = reference.output + "\r\nHit any key to return to system";
-  for (size_t at = 0; at <= text.size();) {
-    size_t end = std::min(text.find("\r\n", at), text.size());
-    for (size_t row = at; row == at || row < end; row += 80) {
-      std::string line = text.substr(row, std::min<size_t>(80, end - row));
-      line.erase(line.find_last_not_of(' ') + 1);
-      written.push_back(line == std::string(79, '\xC4') ? rule() : line);
-    }
-    at = end + 2;
-  }
+  // Each row as the terminal shows it, a line over 80 on two.
+  std::vector<std::string> written = terminalRows(reference.output + "\r\nHit any key to return to system");
+  for (std::string& row : written)
+    if (row == std::string(79, '\xC4')) row = rule();
   for (int terminalRows : {42, 43, 44}) {
     SCOPED_TRACE(std::to_string(terminalRows) + " terminal rows");
     TempDir here;

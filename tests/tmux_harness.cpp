@@ -249,3 +249,18 @@ std::string rule() {
   for (int i = 0; i < 79; ++i) line += "\u2500";
   return line;
 }
+
+std::vector<std::string> terminalRows(const std::string& crlfText) {
+  std::vector<std::string> rows(1);
+  for (size_t i = 0; i < crlfText.size(); ++i) {
+    if (crlfText.compare(i, 2, "\r\n") == 0) {
+      rows.emplace_back();
+      ++i;
+    } else {
+      if (rows.back().size() == 80) rows.emplace_back();
+      rows.back() += crlfText[i];
+    }
+  }
+  for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
+  return rows;
+}

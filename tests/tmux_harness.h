@@ -78,6 +78,9 @@ TmuxScreen captureScreen(TmuxSession& session);
 bool cursorAt(const TmuxScreen& screen, int x, int y, bool visible = true);
 // The rule under the title block as a UTF-8 terminal shows it: 79 box-drawing lines.
 std::string rule();
+// The rows that `crlfText` (CR LF lines) leaves on a terminal of 80 columns, a longer line going
+// on at the start of the next row, without trailing blanks, as tmux shows them.
+std::vector<std::string> terminalRows(const std::string& crlfText);
 // Every row the pane holds, its scrollback first (capture-pane -S -), as raw bytes.
 std::vector<std::string> captureHistory(TmuxSession& session);
 // Polls the screen every 20 ms until `wanted` holds or `timeoutMs` passes; `last` gets the
