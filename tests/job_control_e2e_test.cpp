@@ -13,24 +13,17 @@
 
 #include "program_run.h"
 #include "tmux_harness.h"
-#include "writers/routine_file.h"
 
 namespace {
 
-const std::string firstPrompt = "Enter a Name for the LISP File: <HINGECUT>:";
 const std::string lastPrompt = "Do you want a Screen Menu Created for Door Sizes: <Y/N>:";
 
 // The screen with `answer` typed at the first question, as the program shows it once it has the
 // terminal: the title block and the prompt, nothing below (tmux drops trailing blanks).
 std::vector<std::string> firstQuestionWith(const std::string& answer) {
-  std::string row = answer.empty() ? firstPrompt : firstPrompt + " " + answer;
-  return {"HINGECUT.LSP - Installation Program.", makersNotice, rule(), "", row};
-}
-
-bool screenIs(const TmuxScreen& screen, const std::vector<std::string>& top) {
-  for (size_t row = 0; row < screen.lines.size(); ++row)
-    if (screen.lines[row] != (row < top.size() ? top[row] : std::string())) return false;
-  return true;
+  std::vector<std::string> lines = firstDialogueLines(5);
+  if (!answer.empty()) lines[4] += " " + answer;
+  return lines;
 }
 
 // One interactive bash in its own tmux server and directory.
@@ -72,7 +65,7 @@ struct ShellRun {
 
   // Waits until the program shows the first question with `answer` typed and the cursor after it.
   bool waitForFirstQuestion(const std::string& answer) {
-    int column = static_cast<int>(firstPrompt.size() + 1 + answer.size());
+    int column = static_cast<int>(prompts[0].size() + answer.size());
     return waitForScreen(tmux, [&](const TmuxScreen& s) {
       return screenIs(s, firstQuestionWith(answer)) && cursorAt(s, column, 4);
     }, screen);

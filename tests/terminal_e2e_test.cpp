@@ -14,41 +14,6 @@
 
 namespace {
 
-// The screen rows after eight Enters (tmux drops trailing blanks), prompt 9 waiting.
-std::vector<std::string> dialogueLines() {
-  return {"HINGECUT.LSP - Installation Program.",
-          makersNotice,
-          rule(),
-          "",
-          "Enter a Name for the LISP File: <HINGECUT>:",
-          "",
-          "Enter LAYER Name for Walls:                <CURRENT>:",
-          "Enter LAYER Name for Door Leaf and Jambs:  <CURRENT>:",
-          "Enter LAYER Name for Door Swing Arc:       <CURRENT>:",
-          "",
-          "Enter COLOUR Number for Door Leaf and Jambs: <BYLAYER>:",
-          "Enter COLOUR Number for Door Swing Arc:      <BYLAYER>:",
-          "",
-          "Enter Thickness of Door Leaf: <40mm>:",
-          "Enter Thickness of Door Jamb: <50mm>:",
-          "",
-          "Do you want a Screen Menu Created for Door Sizes: <Y/N>:"};
-}
-
-// The first `count` of those rows.
-std::vector<std::string> firstDialogueLines(size_t count) {
-  std::vector<std::string> lines = dialogueLines();
-  lines.resize(count);
-  return lines;
-}
-
-// The screen holds `top` from row 1 on and nothing below.
-bool screenIs(const TmuxScreen& screen, const std::vector<std::string>& top) {
-  for (size_t row = 0; row < screen.lines.size(); ++row)
-    if (screen.lines[row] != (row < top.size() ? top[row] : std::string())) return false;
-  return true;
-}
-
 class TerminalRun : public testing::Test {
  protected:
   void SetUp() override {

@@ -3,6 +3,7 @@
 #include "tmux_harness.h"
 
 #include "program_run.h"
+#include "writers/routine_file.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -248,6 +249,38 @@ std::string rule() {
   std::string line;
   for (int i = 0; i < 79; ++i) line += "\u2500";
   return line;
+}
+
+std::vector<std::string> dialogueLines() {
+  return {"HINGECUT.LSP - Installation Program.",
+          makersNotice,
+          rule(),
+          "",
+          "Enter a Name for the LISP File: <HINGECUT>:",
+          "",
+          "Enter LAYER Name for Walls:                <CURRENT>:",
+          "Enter LAYER Name for Door Leaf and Jambs:  <CURRENT>:",
+          "Enter LAYER Name for Door Swing Arc:       <CURRENT>:",
+          "",
+          "Enter COLOUR Number for Door Leaf and Jambs: <BYLAYER>:",
+          "Enter COLOUR Number for Door Swing Arc:      <BYLAYER>:",
+          "",
+          "Enter Thickness of Door Leaf: <40mm>:",
+          "Enter Thickness of Door Jamb: <50mm>:",
+          "",
+          "Do you want a Screen Menu Created for Door Sizes: <Y/N>:"};
+}
+
+std::vector<std::string> firstDialogueLines(size_t count) {
+  std::vector<std::string> lines = dialogueLines();
+  lines.resize(count);
+  return lines;
+}
+
+bool screenIs(const TmuxScreen& screen, const std::vector<std::string>& top) {
+  for (size_t row = 0; row < screen.lines.size(); ++row)
+    if (screen.lines[row] != (row < top.size() ? top[row] : std::string())) return false;
+  return true;
 }
 
 std::vector<std::string> terminalRows(const std::string& crlfText) {
