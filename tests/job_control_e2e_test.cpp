@@ -239,12 +239,10 @@ TEST(ShellJobs, KilledInTheBackgroundTheRunEndsBySignalAndLeavesTheShellsTermina
     // The status comes from wait, not from the shell's report alone: now and then bash -b leaves
     // a background child that has exited unreaped (a zombie) and reports nothing until a wait.
     // When it does reap and report the exit between kill and wait, wait finds no job (127).
-    typeCommand(run.tmux, "kill %1; wait %1; echo $? > killed.part; stty -g > stty.part; "
-                          "mv killed.part killed.status; mv stty.part stty.after");
-    for (int waited = 0; waited < 10000 && !fileExists(run.dir.file("stty.after")); waited += 20)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::string status = readFile(run.dir.file("killed.status"));
-    if (status != "143\n") {
+    typeCommand(run.tmux, "kill %1; wait %1");
+    recordRunEnd(run.tmux);
+    int status = waitForExit(run.tmux);
+    if (status != 143) {
       EXPECT_TRUE(run.waitForReports("Exit 143", 1)) << "wait gave " << status << run.screen.text();
     }
     EXPECT_EQ(sttyAfter(run.tmux), sttyBefore(run.tmux));
