@@ -118,14 +118,26 @@ struct ShellRun {
     EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineFor("door"));
     EXPECT_EQ(sttyAfter(tmux), sttyBefore(tmux));
   }
+
+  // The program back at the first question with "door" typed: the run is finished from there.
+  void finishFromTheFirstQuestion() {
+    ASSERT_TRUE(waitForFirstQuestion("door")) << screen.text();
+    ASSERT_NO_FATAL_FAILURE(answerTheRest());
+    expectDoorWrittenAndTerminalAsFound();
+  }
+};
+
+// Every test here drives tmux.
+class ShellJobs : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
+  }
 };
 
 // `hingecut &` (and with its output to a file): the terminal stops it before it takes raw mode or
 // draws anything; fg gives it the terminal, and the run is the one of a start in the foreground.
-TEST(ShellJobs, StartedInTheBackgroundItWaitsForFgAndThenRunsAsInTheForeground) {
-  if (!tmuxAvailable()) {
-    FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
-  }
+TEST_F(ShellJobs, StartedInTheBackgroundItWaitsForFgAndThenRunsAsInTheForeground) {
   for (std::string redirection : {"", " > out.txt"}) {
     SCOPED_TRACE(redirection);
     ShellRun run;
@@ -143,10 +155,7 @@ TEST(ShellJobs, StartedInTheBackgroundItWaitsForFgAndThenRunsAsInTheForeground) 
 
 // Ctrl+Z, then bg: continued in the background, the program is stopped by the terminal again
 // before it touches it; after fg it goes on exactly as after Ctrl+Z and fg alone.
-TEST(ShellJobs, BgAfterTheSuspendKeyWaitsForFgAndTheRunGoesOnAsAfterFgAlone) {
-  if (!tmuxAvailable()) {
-    FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
-  }
+TEST_F(ShellJobs, BgAfterTheSuspendKeyWaitsForFgAndTheRunGoesOnAsAfterFgAlone) {
   for (bool throughBg : {false, true}) {
     SCOPED_TRACE(throughBg ? "Ctrl+Z, bg, fg" : "Ctrl+Z, fg");
     ShellRun run;
@@ -158,35 +167,25 @@ TEST(ShellJobs, BgAfterTheSuspendKeyWaitsForFgAndTheRunGoesOnAsAfterFgAlone) {
       ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("bg", 2));
     }
     typeCommand(run.tmux, "fg");
-    ASSERT_TRUE(run.waitForFirstQuestion("door")) << run.screen.text();
-    ASSERT_NO_FATAL_FAILURE(run.answerTheRest());
-    run.expectDoorWrittenAndTerminalAsFound();
+    ASSERT_NO_FATAL_FAILURE(run.finishFromTheFirstQuestion());
   }
 }
 
 // Run by a shell script, the program is stopped by the suspend key with the script, as the
 // terminal's own key stops them both: the shell gets the terminal back, and fg goes on with both.
-TEST(ShellJobs, TheSuspendKeyStopsTheScriptThatRanTheProgramToo) {
-  if (!tmuxAvailable()) {
-    FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
-  }
+TEST_F(ShellJobs, TheSuspendKeyStopsTheScriptThatRanTheProgramToo) {
   ShellRun run;
   ASSERT_NO_FATAL_FAILURE(run.startScriptAtTheFirstQuestion());
   ASSERT_NO_FATAL_FAILURE(run.suspendAndWaitForThePrompt());
   typeCommand(run.tmux, "fg");
-  ASSERT_TRUE(run.waitForFirstQuestion("door")) << run.screen.text();
-  ASSERT_NO_FATAL_FAILURE(run.answerTheRest());
-  run.expectDoorWrittenAndTerminalAsFound();
+  ASSERT_NO_FATAL_FAILURE(run.finishFromTheFirstQuestion());
   run.historyOfAScriptThatWentOn();
 }
 
 // SIGTSTP sent to the program alone stops it alone, as that signal's default action does: the
 // script that ran it goes on waiting for it, the shell keeps the job in the foreground, and
 // SIGCONT gives the program the terminal again. Only the suspend key stops the whole group.
-TEST(ShellJobs, SigtstpToTheProgramAloneStopsItAloneAndSigcontGoesOn) {
-  if (!tmuxAvailable()) {
-    FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
-  }
+TEST_F(ShellJobs, SigtstpToTheProgramAloneStopsItAloneAndSigcontGoesOn) {
   ShellRun run;
   ASSERT_NO_FATAL_FAILURE(run.startScriptAtTheFirstQuestion());
   pid_t script = programPid(run.tmux);
@@ -201,9 +200,7 @@ TEST(ShellJobs, SigtstpToTheProgramAloneStopsItAloneAndSigcontGoesOn) {
   // Waiting for its child, the script wakes for a moment at the child's stop: it is not 'T'.
   EXPECT_NE(processState(script), 'T') << "the script stopped with the program";
   kill(program, SIGCONT);
-  ASSERT_TRUE(run.waitForFirstQuestion("door")) << run.screen.text();
-  ASSERT_NO_FATAL_FAILURE(run.answerTheRest());
-  run.expectDoorWrittenAndTerminalAsFound();
+  ASSERT_NO_FATAL_FAILURE(run.finishFromTheFirstQuestion());
   std::vector<std::string> history = run.historyOfAScriptThatWentOn();
   EXPECT_EQ(std::count_if(history.begin(), history.end(),
                           [](const std::string& row) { return row.find("Stopped") != std::string::npos; }),
@@ -214,10 +211,7 @@ TEST(ShellJobs, SigtstpToTheProgramAloneStopsItAloneAndSigcontGoesOn) {
 // Killed as a stopped background job, started with & or sent there with Ctrl+Z and bg: the run
 // ends by the signal with 143 and leaves the terminal alone, which is the shell's: no change of
 // its settings (that would stop the program once more), and nothing drawn over the shell's rows.
-TEST(ShellJobs, KilledInTheBackgroundTheRunEndsBySignalAndLeavesTheShellsTerminalAlone) {
-  if (!tmuxAvailable()) {
-    FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
-  }
+TEST_F(ShellJobs, KilledInTheBackgroundTheRunEndsBySignalAndLeavesTheShellsTerminalAlone) {
   struct Way {
     const char* name;
     bool suspendedFirst;  // else started with &
