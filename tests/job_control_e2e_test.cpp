@@ -6,9 +6,7 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "program_run.h"
@@ -24,6 +22,11 @@ std::vector<std::string> firstQuestionWith(const std::string& answer) {
   std::vector<std::string> lines = firstDialogueLines(5);
   if (!answer.empty()) lines[4] += " " + answer;
   return lines;
+}
+
+// How many of `rows` hold `what`.
+long rowsHolding(const std::vector<std::string>& rows, const std::string& what) {
+  return std::count_if(rows.begin(), rows.end(), [&](const std::string& row) { return row.find(what) != std::string::npos; });
 }
 
 // One interactive bash in its own tmux server and directory.
@@ -50,13 +53,7 @@ struct ShellRun {
   // Waits until the shell has reported `count` changes of a job whose report holds `what`, such
   // as "Stopped" (bash -b reports each at once).
   bool waitForReports(const std::string& what, long count) {
-    for (int waited = 0; waited < 10000; waited += 20) {
-      std::vector<std::string> history = captureHistory(tmux);
-      long reports = std::count_if(history.begin(), history.end(),
-                                   [&](const std::string& row) { return row.find(what) != std::string::npos; });
-      if (reports >= count) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (waitUntil([&] { return rowsHolding(captureHistory(tmux), what) >= count; }, 10000, 20)) return true;
     screen = captureScreen(tmux);
     return false;
   }
@@ -194,18 +191,14 @@ TEST_F(ShellJobs, SigtstpToTheProgramAloneStopsItAloneAndSigcontGoesOn) {
   ASSERT_GT(program, 0);
   ASSERT_EQ(readFile("/proc/" + std::to_string(program) + "/comm"), "hingecut\n");
   kill(program, SIGTSTP);
-  for (int waited = 0; waited < 10000 && processState(program) != 'T'; waited += 20)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  waitUntil([&] { return processState(program) == 'T'; });
   ASSERT_EQ(processState(program), 'T') << "SIGTSTP did not stop the program";
   // Waiting for its child, the script wakes for a moment at the child's stop: it is not 'T'.
   EXPECT_NE(processState(script), 'T') << "the script stopped with the program";
   kill(program, SIGCONT);
   ASSERT_NO_FATAL_FAILURE(run.finishFromTheFirstQuestion());
   std::vector<std::string> history = run.historyOfAScriptThatWentOn();
-  EXPECT_EQ(std::count_if(history.begin(), history.end(),
-                          [](const std::string& row) { return row.find("Stopped") != std::string::npos; }),
-            0)
-      << "the shell saw the job stop";
+  EXPECT_EQ(rowsHolding(history, "Stopped"), 0) << "the shell saw the job stop";
 }
 
 // Killed as a stopped background job, started with & or sent there with Ctrl+Z and bg: the run

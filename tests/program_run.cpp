@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
@@ -234,4 +236,13 @@ pid_t firstChild(pid_t pid) {
   std::string id = std::to_string(pid);
   std::string listed = readFile("/proc/" + id + "/task/" + id + "/children");
   return listed.empty() ? -1 : static_cast<pid_t>(std::stol(listed));
+}
+
+bool waitUntil(const std::function<bool()>& reached, int timeoutMs, int pauseMs) {
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+       std::chrono::steady_clock::now() < until;) {
+    if (reached()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+  }
+  return reached();
 }

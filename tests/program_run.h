@@ -3,6 +3,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -106,3 +107,6 @@ std::vector<std::string> listDirectory(const std::string& path);
 char processState(pid_t pid);
 // The first child of process `pid`, -1 when it has none.
 pid_t firstChild(pid_t pid);
+// Polls every `pauseMs` milliseconds, for up to `timeoutMs`, until `reached` holds; false when it
+// never did.
+bool waitUntil(const std::function<bool()>& reached, int timeoutMs = 10000, int pauseMs = 1);

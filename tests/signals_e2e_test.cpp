@@ -14,7 +14,6 @@
 #include <utmp.h>
 
 #include <chrono>
-#include <functional>
 #include <random>
 #include <thread>
 
@@ -149,15 +148,6 @@ const std::string firstPrompt = "Enter a Name for the LISP File: <HINGECUT>: ";
 const std::string keyPrompt = "Hit any key to return to system";
 
 // --- The program's progress, seen from outside through /proc ---
-
-// Polls every millisecond, for up to 10 s, until `reached` holds; false when it never did.
-bool waitUntil(const std::function<bool()>& reached) {
-  for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
-    if (reached()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return reached();
-}
 
 // Whether process `pid` catches `signalNumber`: the program's handlers are in.
 bool catches(pid_t pid, int signalNumber) {
