@@ -147,6 +147,16 @@ std::string completeRoutine() {
 const std::string firstPrompt = "Enter a Name for the LISP File: <HINGECUT>: ";
 const std::string keyPrompt = "Hit any key to return to system";
 
+// Waits until the key prompt shows and the run sleeps on it: keys typed before the prompt waits
+// are thrown away, so a key goes only once it sleeps. `failure` explains a run that never sleeps.
+void waitAtTheKeyPrompt(PtyRun& run, const std::string& failure = "") {
+  ASSERT_TRUE(waitForOutput(run, keyPrompt));
+  ASSERT_TRUE(waitUntil([&] {
+    drain(run, 0);
+    return processState(run.pid) == 'S';
+  })) << failure;
+}
+
 // --- The program's progress, seen from outside through /proc ---
 
 // Whether process `pid` catches `signalNumber`: the program's handlers are in.
@@ -320,12 +330,7 @@ TEST(SignalsAtAQuestion, AtTheKeyPromptASignalGivesItsOwnStatus) {
     ASSERT_TRUE(startOnPty(run, dir.path()));
     ASSERT_TRUE(waitForOutput(run, firstPrompt));
     ASSERT_EQ(write(run.master, c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size()));
-    ASSERT_TRUE(waitForOutput(run, keyPrompt));
-    // Keys typed before the prompt waits are thrown away: the key goes once the program sleeps.
-    ASSERT_TRUE(waitUntil([&] {
-      drain(run, 0);
-      return processState(run.pid) == 'S';
-    }));
+    ASSERT_NO_FATAL_FAILURE(waitAtTheKeyPrompt(run));
     if (c.signalNumber != 0)
       kill(run.pid, c.signalNumber);
     else
@@ -401,12 +406,7 @@ TEST(EndOnATerminal, AFailedCloseAfterASignalIsReportedWithoutTheKeyPrompt) {
     PtyRun run;
     ASSERT_TRUE(startEndOnPty(run, dir.path(), c.ending));
     if (c.prompted) {
-      ASSERT_TRUE(waitForOutput(run, keyPrompt));
-      // Keys typed before the prompt waits are thrown away: the key goes once the child sleeps.
-      ASSERT_TRUE(waitUntil([&] {
-        drain(run, 0);
-        return processState(run.pid) == 'S';
-      }));
+      ASSERT_NO_FATAL_FAILURE(waitAtTheKeyPrompt(run));
       ASSERT_EQ(write(run.master, "x", 1), 1);
     }
     ASSERT_TRUE(waitForEnd(run));
@@ -430,11 +430,7 @@ TEST(EndOnATerminal, KeysTypedBeforeTheKeyPromptAreThrownAway) {
   ASSERT_TRUE(waitForOutput(run, firstPrompt));
   std::string typed = "prn\r\r\r\r\r\r\r\r\rx";
   ASSERT_EQ(write(run.master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  ASSERT_TRUE(waitForOutput(run, keyPrompt));
-  ASSERT_TRUE(waitUntil([&] {
-    drain(run, 0);
-    return processState(run.pid) == 'S';
-  })) << "the key typed ahead ended the key prompt";
+  ASSERT_NO_FATAL_FAILURE(waitAtTheKeyPrompt(run, "the key typed ahead ended the key prompt"));
   ASSERT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the key typed ahead ended the key prompt";
   ASSERT_EQ(write(run.master, "y", 1), 1);
   ASSERT_TRUE(waitForEnd(run));
