@@ -29,6 +29,17 @@ using Clock = std::chrono::steady_clock;
 
 const std::string nineAnswers = "door\n\n\n\n\n\n\n\ny\n";
 
+// The lines of answers `from` up to `to` (0-based, `to` left out) of nineAnswers.
+std::string answerLines(size_t from, size_t to) {
+  std::string lines;
+  for (size_t at = 0, line = 0; line < to && at < nineAnswers.size(); ++line) {
+    size_t next = nineAnswers.find('\n', at) + 1;
+    if (line >= from) lines += nineAnswers.substr(at, next - at);
+    at = next;
+  }
+  return lines;
+}
+
 // The real program on a pseudo-terminal of its own, 80 x 25, started in `directory`.
 struct PtyRun {
   pid_t pid = -1;
@@ -483,7 +494,6 @@ TEST(SigtermStorm, RedirectedRunsEndWith143AtAnyMoment) {
   std::mt19937 random(20261224);
   std::uniform_int_distribution<int> moments(0, static_cast<int>(Moment::routineFileThere));
   std::uniform_int_distribution<int> answersRead(1, 8);
-  const std::vector<std::string> answers = {"door\n", "\n", "\n", "\n", "\n", "\n", "\n", "\n", "y\n"};
   int ended143 = 0;
   for (int round = 0; round < 100; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -491,12 +501,6 @@ TEST(SigtermStorm, RedirectedRunsEndWith143AtAnyMoment) {
     TempDir dir;
     PipedRun run = startPiped(dir.path());
     ASSERT_GT(run.pid, 0);
-    size_t given = 0;
-    auto give = [&](size_t count) {
-      std::string lines;
-      for (; given < count; ++given) lines += answers[given];
-      return feedAndWait(run, lines);
-    };
     bool mustEndBySignal = false;  // the run cannot have finished, and its handlers are in
     switch (moment) {
       case Moment::atFork: break;
@@ -506,16 +510,14 @@ TEST(SigtermStorm, RedirectedRunsEndWith143AtAnyMoment) {
         break;
       case Moment::someAnswersRead:
         ASSERT_TRUE(waitUntil([&] { return catches(run.pid, SIGTERM); }));
-        ASSERT_TRUE(give(static_cast<size_t>(answersRead(random))));
+        ASSERT_TRUE(feedAndWait(run, answerLines(0, static_cast<size_t>(answersRead(random)))));
         mustEndBySignal = true;
         break;
-      case Moment::allAnswersRead: ASSERT_TRUE(give(answers.size())); break;
+      case Moment::allAnswersRead: ASSERT_TRUE(feedAndWait(run, nineAnswers)); break;
       case Moment::menuFileThere:
       case Moment::routineFileThere: {
         std::string file = dir.file(moment == Moment::menuFileThere ? "DOORSIZE.MNU" : "DOOR.LSP");
-        std::string lines;
-        for (; given < answers.size(); ++given) lines += answers[given];
-        ASSERT_EQ(write(run.input, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        ASSERT_EQ(write(run.input, nineAnswers.data(), nineAnswers.size()), static_cast<ssize_t>(nineAnswers.size()));
         ASSERT_TRUE(waitUntil([&] { return fileExists(file) || processState(run.pid) == 'Z'; }));
         break;
       }
