@@ -189,7 +189,7 @@ TEST_F(ShellJobs, SigtstpToTheProgramAloneStopsItAloneAndSigcontGoesOn) {
   ASSERT_GT(script, 0);
   pid_t program = firstChild(script);
   ASSERT_GT(program, 0);
-  ASSERT_EQ(readFile("/proc/" + std::to_string(program) + "/comm"), "hingecut\n");
+  ASSERT_EQ(processName(program), "hingecut");
   kill(program, SIGTSTP);
   waitUntil([&] { return processState(program) == 'T'; });
   ASSERT_EQ(processState(program), 'T') << "SIGTSTP did not stop the program";

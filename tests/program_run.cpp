@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -232,10 +233,23 @@ char processState(pid_t pid) {
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
 
-pid_t firstChild(pid_t pid) {
+std::vector<pid_t> childrenOf(pid_t pid) {
   std::string id = std::to_string(pid);
-  std::string listed = readFile("/proc/" + id + "/task/" + id + "/children");
-  return listed.empty() ? -1 : static_cast<pid_t>(std::stol(listed));
+  std::istringstream listed(readFile("/proc/" + id + "/task/" + id + "/children"));
+  std::vector<pid_t> children;
+  for (pid_t child; listed >> child;) children.push_back(child);
+  return children;
+}
+
+pid_t firstChild(pid_t pid) {
+  std::vector<pid_t> children = childrenOf(pid);
+  return children.empty() ? -1 : children.front();
+}
+
+std::string processName(pid_t pid) {
+  std::string name = readFile("/proc/" + std::to_string(pid) + "/comm");
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
 }
 
 bool waitUntil(const std::function<bool()>& reached, int timeoutMs, int pauseMs) {

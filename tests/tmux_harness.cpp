@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -210,16 +211,12 @@ int waitForExit(TmuxSession& session, int timeoutMs) {
 }
 
 pid_t programPid(TmuxSession& session) {
-  std::string shell = runTmux(session, {"display-message", "-p", "-t", "hc", "#{pane_pid}"});
-  while (!shell.empty() && (shell.back() == '\n' || shell.back() == ' ')) shell.pop_back();
-  if (shell.empty()) return -1;
-  std::istringstream children(readFile("/proc/" + shell + "/task/" + shell + "/children"));
-  pid_t first = -1;
-  for (pid_t child; children >> child;) {
-    if (first < 0) first = child;
-    if (readFile("/proc/" + std::to_string(child) + "/comm") == "hingecut\n") return child;  // a pipeline's
-  }
-  return first;
+  pid_t shell = std::atoi(runTmux(session, {"display-message", "-p", "-t", "hc", "#{pane_pid}"}).c_str());
+  if (shell <= 0) return -1;
+  std::vector<pid_t> children = childrenOf(shell);
+  for (pid_t child : children)
+    if (processName(child) == "hingecut") return child;  // a pipeline's
+  return children.empty() ? -1 : children.front();
 }
 
 bool waitUntilBlocked(pid_t pid, int timeoutMs) {
