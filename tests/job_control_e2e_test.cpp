@@ -101,7 +101,7 @@ struct ShellRun {
   // Enter at the eight questions left: an Enter that a terminal in cooked mode turned into a line
   // feed would end no answer. Then the status and the settings at the shell's prompt.
   void answerTheRest() {
-    for (int i = 0; i < 8; ++i) sendKey(tmux, "Enter");
+    pressEnter(tmux, 8);
     ASSERT_TRUE(waitForScreen(tmux, [](const TmuxScreen& s) { return s.lines[16] == lastPrompt && cursorAt(s, 57, 16); },
                               screen))
         << screen.text();

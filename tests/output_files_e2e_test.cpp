@@ -219,7 +219,7 @@ std::string conTextBeforeOverflow() {
 
 void answerWithOverflowingJamb(TmuxSession& tmux) {
   sendLiteral(tmux, "con");
-  for (int i = 0; i < 7; ++i) sendKey(tmux, "Enter");
+  pressEnter(tmux, 7);
   sendLiteral(tmux, "1E400");
   sendKey(tmux, "Enter");
   sendKey(tmux, "Enter");

@@ -55,7 +55,7 @@ TEST_F(TerminalRun, StartShowsTitleNoticeRuleAndFirstPrompt) {
 
 TEST_F(TerminalRun, EightEntersShowSixteenLinesAndPromptNine) {
   waitForFirstPrompt();
-  for (int i = 0; i < 8; ++i) sendKey(tmux, "Enter");
+  pressEnter(tmux, 8);
   bool shown = waitForScreen(tmux, [](const TmuxScreen& s) {
     return screenIs(s, dialogueLines()) && cursorAt(s, 57, 16, true);
   }, screen);
@@ -64,7 +64,7 @@ TEST_F(TerminalRun, EightEntersShowSixteenLinesAndPromptNine) {
 
 TEST_F(TerminalRun, NormalEndLeavesBlankScreenAndTerminalAsFound) {
   waitForFirstPrompt();
-  for (int i = 0; i < 9; ++i) sendKey(tmux, "Enter");
+  pressEnter(tmux, 9);
   EXPECT_EQ(waitForExit(tmux), 0);
   screen = captureScreen(tmux);
   EXPECT_TRUE(screenIs(screen, {})) << screen.text();
@@ -76,7 +76,7 @@ TEST_F(TerminalRun, NormalEndLeavesBlankScreenAndTerminalAsFound) {
 TEST_F(TerminalRun, ErrorReportWaitsForOneKeyThenEnds) {
   waitForFirstPrompt();
   sendLiteral(tmux, "nosuch\\door");
-  for (int i = 0; i < 9; ++i) sendKey(tmux, "Enter");
+  pressEnter(tmux, 9);
   std::vector<std::string> expected = dialogueLines();
   expected[4] += " nosuch\\door";
   expected.insert(expected.end(), {"", "Path not found in module HINGECUT at address 0002:0000", "",
@@ -305,7 +305,7 @@ TEST_F(OtherTerminal, ACursorHiddenBeforeTheRunIsShownWhileAKeyIsAwaited) {
   tmux.printedBefore = "\\033[?25l";  // sh's echo sends ESC [ ? 25 l
   start(80, 25);
   ASSERT_TRUE(waitFor([](const TmuxScreen& s) { return cursorAt(s, 44, 4, true); })) << screen.text();
-  for (int i = 0; i < 9; ++i) sendKey(tmux, "Enter");
+  pressEnter(tmux, 9);
   ASSERT_EQ(waitForExit(tmux), 0);
   screen = captureScreen(tmux);
   EXPECT_TRUE(cursorAt(screen, 0, 0, true)) << screen.text();
@@ -315,7 +315,7 @@ TEST_F(OtherTerminal, ClearsKeepWhatWasShownBeforeAndTheDialogueInTheScrollback)
   tmux.printedBefore = "output from before the run";
   start(80, 25);
   ASSERT_TRUE(waitFor([](const TmuxScreen& s) { return cursorAt(s, 44, 4, true); })) << screen.text();
-  for (int i = 0; i < 9; ++i) sendKey(tmux, "Enter");
+  pressEnter(tmux, 9);
   ASSERT_EQ(waitForExit(tmux), 0);
   screen = captureScreen(tmux);
   EXPECT_TRUE(screenIs(screen, {})) << screen.text();
@@ -397,7 +397,7 @@ TEST_F(OtherTerminal, LocaleWithoutUtf8ShowsAsciiOnlyAndTakesLatin1Keys) {
   })) << screen.text();
   for (const std::string& line : screen.lines)
     for (char c : line) EXPECT_LT(static_cast<uint8_t>(c), 0x80) << line;
-  for (int i = 0; i < 8; ++i) sendKey(tmux, "Enter");
+  pressEnter(tmux, 8);
   ASSERT_EQ(waitForExit(tmux), 0);
   // The answer is the code page 437 text, whatever the locale it was typed in.
   EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), batchRoutine({"", "W\x82\xFF\x81", "", "", "", "", "", "", ""}, "HINGECUT.LSP"));
@@ -411,7 +411,7 @@ TEST_F(OtherTerminal, DumbTerminalIsUsedAsRedirectedInputAndOutput) {
   })) << screen.text();
   EXPECT_NE(screen.lines[0].find("cannot place the cursor"), std::string::npos) << screen.text();
   sendLiteral(tmux, "door");
-  for (int i = 0; i < 9; ++i) sendKey(tmux, "Enter");
+  pressEnter(tmux, 9);
   ASSERT_EQ(waitForExit(tmux), 0);
   EXPECT_EQ(sttyAfter(tmux), sttyBefore(tmux));
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")), batchRoutine({"door", "", "", "", "", "", "", "", ""}, "DOOR.LSP"));

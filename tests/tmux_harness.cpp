@@ -159,6 +159,10 @@ void sendKey(TmuxSession& session, const std::string& keyName) {
   runCommand(tmuxCommand(session, {"send-keys", "-t", "hc", keyName}));
 }
 
+void pressEnter(TmuxSession& session, int times) {
+  for (int i = 0; i < times; ++i) sendKey(session, "Enter");
+}
+
 std::string runTmux(TmuxSession& session, const std::vector<std::string>& arguments) {
   return runCommand(tmuxCommand(session, arguments)).output;
 }

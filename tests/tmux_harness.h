@@ -70,6 +70,8 @@ bool waitForText(TmuxSession& session, const std::string& text, TmuxScreen& last
 void sendLiteral(TmuxSession& session, const std::string& text);
 // Presses a named key ("Enter", "Escape", "C-c", "Left", ...).
 void sendKey(TmuxSession& session, const std::string& keyName);
+// Presses Enter `times` times.
+void pressEnter(TmuxSession& session, int times = 1);
 // Any other tmux command on the session's server; returns what it printed.
 std::string runTmux(TmuxSession& session, const std::vector<std::string>& arguments);
 
