@@ -191,11 +191,11 @@ struct PipedRun {
   int input = -1;  // the pipe's write end
 };
 
-PipedRun startPiped(const std::string& directory) {
+PipedRun startPiped(const std::string& directory, const RunOptions& options = {}) {
   PipedRun run;
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return run;
-  run.pid = startProgram(directory, ends[0]);
+  run.pid = startProgram(directory, ends[0], options);
   close(ends[0]);
   run.input = ends[1];
   return run;
@@ -259,19 +259,17 @@ TEST(SignalsAtAQuestion, SignalsIgnoredAtStartStayIgnored) {
 
 TEST(SignalsInBatch, IgnoredHangupStaysIgnoredWithRedirectedInput) {
   TempDir dir;
-  int input[2];
-  ASSERT_EQ(pipe(input), 0);
   RunOptions nohup;
   nohup.ignoredSignals = {SIGHUP};
-  pid_t child = startProgram(dir.path(), input[0], nohup);
-  close(input[0]);
-  ASSERT_EQ(write(input[1], "door\n", 5), 5);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  kill(child, SIGHUP);
-  std::string rest = nineAnswers.substr(5);
-  ASSERT_EQ(write(input[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
-  close(input[1]);
-  ProgramRun run = collectProgram(child, dir.path());
+  PipedRun piped = startPiped(dir.path(), nohup);
+  ASSERT_GT(piped.pid, 0);
+  // The signal goes once the program has read the first answer and waits for the next.
+  ASSERT_TRUE(feedAndWait(piped, answerLines(0, 1)));
+  kill(piped.pid, SIGHUP);
+  std::string rest = answerLines(1, prompts.size());
+  ASSERT_EQ(write(piped.input, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  close(piped.input);
+  ProgramRun run = collectProgram(piped.pid, dir.path());
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")), completeRoutine());
   EXPECT_TRUE(fileExists(dir.file("DOORSIZE.MNU")));
@@ -539,6 +537,8 @@ TEST(SigtermStorm, RedirectedRunsEndWith143AtAnyMoment) {
   RecordProperty("ended143", ended143);
 }
 
+// On a terminal: the nine answers typed once the first prompt shows, SIGTERM at a random moment
+// after them.
 TEST(SigtermStorm, TerminalRunsEndWith143AndGiveTheTerminalBack) {
   std::string complete = completeRoutine();
   std::mt19937 random(1224);
@@ -549,6 +549,7 @@ TEST(SigtermStorm, TerminalRunsEndWith143AndGiveTheTerminalBack) {
     TempDir dir;
     PtyRun run;
     ASSERT_TRUE(startOnPty(run, dir.path()));
+    ASSERT_TRUE(waitForOutput(run, firstPrompt)) << "round " << round;
     std::string keys = "door\r\r\r\r\r\r\r\ry\r";
     ASSERT_EQ(write(run.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
