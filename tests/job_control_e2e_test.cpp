@@ -226,7 +226,9 @@ TEST_F(ShellJobs, KilledInTheBackgroundTheRunEndsBySignalAndLeavesTheShellsTermi
     // The status comes from wait, not from the shell's report alone: now and then bash -b leaves
     // a background child that has exited unreaped (a zombie) and reports nothing until a wait.
     // When it does reap and report the exit between kill and wait, wait finds no job (127).
-    typeCommand(run.tmux, "kill %1; wait %1");
+    // One command line, which recordRunEnd ends: the status it records is wait's, and the shell's
+    // report comes on a row of its own, not into a line typed ahead while wait runs.
+    sendLiteral(run.tmux, "kill %1; wait %1; ");
     recordRunEnd(run.tmux);
     int status = waitForExit(run.tmux);
     if (status != 143) {
