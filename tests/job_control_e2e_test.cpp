@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <string>
@@ -223,16 +224,25 @@ TEST_F(ShellJobs, KilledInTheBackgroundTheRunEndsBySignalAndLeavesTheShellsTermi
     } else {
       ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("$HC &", 1));
     }
-    // The status comes from wait, not from the shell's report alone: now and then bash -b leaves
-    // a background child that has exited unreaped (a zombie) and reports nothing until a wait.
-    // When it does reap and report the exit between kill and wait, wait finds no job (127).
-    // One command line, which recordRunEnd ends: the status it records is wait's, and the shell's
-    // report comes on a row of its own, not into a line typed ahead while wait runs.
-    sendLiteral(run.tmux, "kill %1; wait %1; ");
-    recordRunEnd(run.tmux);
-    int status = waitForExit(run.tmux);
-    if (status != 143) {
-      EXPECT_TRUE(run.waitForReports("Exit 143", 1)) << "wait gave " << status << run.screen.text();
+    // How the run ended comes from the kernel while the program is a zombie, or else from the
+    // shell's report: bash's own bookkeeping is not enough. Now and then bash -b leaves an exited
+    // background child unreaped and reports nothing, and `wait` can give the stop it saw before the
+    // kill (150) for a job that has already ended.
+    pid_t program = programPid(run.tmux);
+    ASSERT_EQ(processName(program), "hingecut");
+    typeCommand(run.tmux, "kill %1");
+    int zombieStatus = -1;
+    ASSERT_TRUE(waitUntil([&] {
+      char state = processState(program);
+      if (state == 'Z') zombieStatus = zombieWaitStatus(program);
+      return zombieStatus >= 0 || state == '?';
+    })) << "the program did not end";
+    recordRunEnd(run.tmux);  // a command line: bash reports a job it has reaped before its prompt
+    ASSERT_GE(waitForExit(run.tmux), 0) << captureScreen(run.tmux).text();
+    if (zombieStatus >= 0) {
+      EXPECT_TRUE(WIFEXITED(zombieStatus) && WEXITSTATUS(zombieStatus) == 143) << "wait status " << zombieStatus;
+    } else {
+      EXPECT_TRUE(run.waitForReports("Exit 143", 1)) << run.screen.text();
     }
     EXPECT_EQ(sttyAfter(run.tmux), sttyBefore(run.tmux));
     EXPECT_FALSE(fileExists(run.dir.file("DOOR.LSP")));

@@ -111,6 +111,9 @@ std::vector<pid_t> childrenOf(pid_t pid);
 pid_t firstChild(pid_t pid);
 // The command name of process `pid` (its comm, as "hingecut"), empty when it is gone.
 std::string processName(pid_t pid);
+// The wait status of process `pid` as its parent's waitpid will get it, while it is a zombie
+// (exited, not yet reaped); -1 when it is not one.
+int zombieWaitStatus(pid_t pid);
 // Polls every `pauseMs` milliseconds, for up to `timeoutMs`, until `reached` holds; false when it
 // never did.
 bool waitUntil(const std::function<bool()>& reached, int timeoutMs = 10000, int pauseMs = 1);

@@ -51,8 +51,7 @@ bool waitForShellPrompt(TmuxSession& session, TmuxScreen& last, int timeoutMs = 
 // Types a command line and Enter.
 void typeCommand(TmuxSession& session, const std::string& line);
 // At the shell's prompt after hingecut's run: writes its status ($?) and `stty -g` as startInTmux's
-// script does, so that waitForExit and sttyAfter give them. After a command line begun with
-// sendLiteral, it ends that line and records the status of its last command.
+// script does, so that waitForExit and sttyAfter give them.
 void recordRunEnd(TmuxSession& session);
 
 // True when a tmux binary can be run.
