@@ -268,7 +268,7 @@ TEST(BatchRun, ShortAnswersFileEndsWithInputPastEndOfFile) {
   // question 4 (step 10, hex A).
   const char* const places[9] = {"0001:0060", "0001:0080", "0001:0090", "0001:00A0", "0001:00C0",
                                  "0001:00D0", "0001:00F0", "0001:0100", "0001:0120"};
-  const std::vector<std::string> all = {"door", "", "", "", "", "", "", "", ""};
+  const std::vector<std::string> all = answersFor("door");
   for (size_t given = 0; given < 9; ++given) {
     TempDir dir;
     ProgramRun run = runProgram(dir.path(), answersFile(std::vector<std::string>(all.begin(), all.begin() + given)));

@@ -4,33 +4,30 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "program_run.h"
 #include "tmux_harness.h"
-#include "writers/routine_file.h"
 
 namespace {
 
-const std::string firstPrompt = "Enter a Name for the LISP File: <HINGECUT>:";
 const std::string lastPrompt = "Do you want a Screen Menu Created for Door Sizes: <Y/N>:";
 
 // The screen with `answer` typed at the first question, as the program shows it once it has the
 // terminal: the title block and the prompt, nothing below (tmux drops trailing blanks).
 std::vector<std::string> firstQuestionWith(const std::string& answer) {
-  std::string row = answer.empty() ? firstPrompt : firstPrompt + " " + answer;
-  return {"HINGECUT.LSP - Installation Program.", makersNotice, rule(), "", row};
+  std::vector<std::string> lines = firstDialogueLines(5);
+  if (!answer.empty()) lines[4] += " " + answer;
+  return lines;
 }
 
-bool screenIs(const TmuxScreen& screen, const std::vector<std::string>& top) {
-  for (size_t row = 0; row < screen.lines.size(); ++row)
-    if (screen.lines[row] != (row < top.size() ? top[row] : std::string())) return false;
-  return true;
+// How many of `rows` hold `what`.
+long rowsHolding(const std::vector<std::string>& rows, const std::string& what) {
+  return std::count_if(rows.begin(), rows.end(), [&](const std::string& row) { return row.find(what) != std::string::npos; });
 }
 
 // One interactive bash in its own tmux server and directory.
@@ -57,13 +54,7 @@ struct ShellRun {
   // Waits until the shell has reported `count` changes of a job whose report holds `what`, such
   // as "Stopped" (bash -b reports each at once).
   bool waitForReports(const std::string& what, long count) {
-    for (int waited = 0; waited < 10000; waited += 20) {
-      std::vector<std::string> history = captureHistory(tmux);
-      long reports = std::count_if(history.begin(), history.end(),
-                                   [&](const std::string& row) { return row.find(what) != std::string::npos; });
-      if (reports >= count) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    if (waitUntil([&] { return rowsHolding(captureHistory(tmux), what) >= count; }, 10000, 20)) return true;
     screen = captureScreen(tmux);
     return false;
   }
@@ -72,7 +63,7 @@ struct ShellRun {
 
   // Waits until the program shows the first question with `answer` typed and the cursor after it.
   bool waitForFirstQuestion(const std::string& answer) {
-    int column = static_cast<int>(firstPrompt.size() + 1 + answer.size());
+    int column = static_cast<int>(prompts[0].size() + answer.size());
     return waitForScreen(tmux, [&](const TmuxScreen& s) {
       return screenIs(s, firstQuestionWith(answer)) && cursorAt(s, column, 4);
     }, screen);
@@ -111,7 +102,7 @@ struct ShellRun {
   // Enter at the eight questions left: an Enter that a terminal in cooked mode turned into a line
   // feed would end no answer. Then the status and the settings at the shell's prompt.
   void answerTheRest() {
-    for (int i = 0; i < 8; ++i) sendKey(tmux, "Enter");
+    pressEnter(tmux, 8);
     ASSERT_TRUE(waitForScreen(tmux, [](const TmuxScreen& s) { return s.lines[16] == lastPrompt && cursorAt(s, 57, 16); },
                               screen))
         << screen.text();
@@ -125,14 +116,26 @@ struct ShellRun {
     EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineFor("door"));
     EXPECT_EQ(sttyAfter(tmux), sttyBefore(tmux));
   }
+
+  // The program back at the first question with "door" typed: the run is finished from there.
+  void finishFromTheFirstQuestion() {
+    ASSERT_TRUE(waitForFirstQuestion("door")) << screen.text();
+    ASSERT_NO_FATAL_FAILURE(answerTheRest());
+    expectDoorWrittenAndTerminalAsFound();
+  }
+};
+
+// Every test here drives tmux.
+class ShellJobs : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
+  }
 };
 
 // `hingecut &` (and with its output to a file): the terminal stops it before it takes raw mode or
 // draws anything; fg gives it the terminal, and the run is the one of a start in the foreground.
-TEST(ShellJobs, StartedInTheBackgroundItWaitsForFgAndThenRunsAsInTheForeground) {
-  if (!tmuxAvailable()) {
-    FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
-  }
+TEST_F(ShellJobs, StartedInTheBackgroundItWaitsForFgAndThenRunsAsInTheForeground) {
   for (std::string redirection : {"", " > out.txt"}) {
     SCOPED_TRACE(redirection);
     ShellRun run;
@@ -150,10 +153,7 @@ TEST(ShellJobs, StartedInTheBackgroundItWaitsForFgAndThenRunsAsInTheForeground) 
 
 // Ctrl+Z, then bg: continued in the background, the program is stopped by the terminal again
 // before it touches it; after fg it goes on exactly as after Ctrl+Z and fg alone.
-TEST(ShellJobs, BgAfterTheSuspendKeyWaitsForFgAndTheRunGoesOnAsAfterFgAlone) {
-  if (!tmuxAvailable()) {
-    FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
-  }
+TEST_F(ShellJobs, BgAfterTheSuspendKeyWaitsForFgAndTheRunGoesOnAsAfterFgAlone) {
   for (bool throughBg : {false, true}) {
     SCOPED_TRACE(throughBg ? "Ctrl+Z, bg, fg" : "Ctrl+Z, fg");
     ShellRun run;
@@ -165,66 +165,47 @@ TEST(ShellJobs, BgAfterTheSuspendKeyWaitsForFgAndTheRunGoesOnAsAfterFgAlone) {
       ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("bg", 2));
     }
     typeCommand(run.tmux, "fg");
-    ASSERT_TRUE(run.waitForFirstQuestion("door")) << run.screen.text();
-    ASSERT_NO_FATAL_FAILURE(run.answerTheRest());
-    run.expectDoorWrittenAndTerminalAsFound();
+    ASSERT_NO_FATAL_FAILURE(run.finishFromTheFirstQuestion());
   }
 }
 
 // Run by a shell script, the program is stopped by the suspend key with the script, as the
 // terminal's own key stops them both: the shell gets the terminal back, and fg goes on with both.
-TEST(ShellJobs, TheSuspendKeyStopsTheScriptThatRanTheProgramToo) {
-  if (!tmuxAvailable()) {
-    FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
-  }
+TEST_F(ShellJobs, TheSuspendKeyStopsTheScriptThatRanTheProgramToo) {
   ShellRun run;
   ASSERT_NO_FATAL_FAILURE(run.startScriptAtTheFirstQuestion());
   ASSERT_NO_FATAL_FAILURE(run.suspendAndWaitForThePrompt());
   typeCommand(run.tmux, "fg");
-  ASSERT_TRUE(run.waitForFirstQuestion("door")) << run.screen.text();
-  ASSERT_NO_FATAL_FAILURE(run.answerTheRest());
-  run.expectDoorWrittenAndTerminalAsFound();
+  ASSERT_NO_FATAL_FAILURE(run.finishFromTheFirstQuestion());
   run.historyOfAScriptThatWentOn();
 }
 
 // SIGTSTP sent to the program alone stops it alone, as that signal's default action does: the
 // script that ran it goes on waiting for it, the shell keeps the job in the foreground, and
 // SIGCONT gives the program the terminal again. Only the suspend key stops the whole group.
-TEST(ShellJobs, SigtstpToTheProgramAloneStopsItAloneAndSigcontGoesOn) {
-  if (!tmuxAvailable()) {
-    FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
-  }
+TEST_F(ShellJobs, SigtstpToTheProgramAloneStopsItAloneAndSigcontGoesOn) {
   ShellRun run;
   ASSERT_NO_FATAL_FAILURE(run.startScriptAtTheFirstQuestion());
   pid_t script = programPid(run.tmux);
   ASSERT_GT(script, 0);
   pid_t program = firstChild(script);
   ASSERT_GT(program, 0);
-  ASSERT_EQ(readFile("/proc/" + std::to_string(program) + "/comm"), "hingecut\n");
+  ASSERT_EQ(processName(program), "hingecut");
   kill(program, SIGTSTP);
-  for (int waited = 0; waited < 10000 && processState(program) != 'T'; waited += 20)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  waitUntil([&] { return processState(program) == 'T'; });
   ASSERT_EQ(processState(program), 'T') << "SIGTSTP did not stop the program";
   // Waiting for its child, the script wakes for a moment at the child's stop: it is not 'T'.
   EXPECT_NE(processState(script), 'T') << "the script stopped with the program";
   kill(program, SIGCONT);
-  ASSERT_TRUE(run.waitForFirstQuestion("door")) << run.screen.text();
-  ASSERT_NO_FATAL_FAILURE(run.answerTheRest());
-  run.expectDoorWrittenAndTerminalAsFound();
+  ASSERT_NO_FATAL_FAILURE(run.finishFromTheFirstQuestion());
   std::vector<std::string> history = run.historyOfAScriptThatWentOn();
-  EXPECT_EQ(std::count_if(history.begin(), history.end(),
-                          [](const std::string& row) { return row.find("Stopped") != std::string::npos; }),
-            0)
-      << "the shell saw the job stop";
+  EXPECT_EQ(rowsHolding(history, "Stopped"), 0) << "the shell saw the job stop";
 }
 
 // Killed as a stopped background job, started with & or sent there with Ctrl+Z and bg: the run
 // ends by the signal with 143 and leaves the terminal alone, which is the shell's: no change of
 // its settings (that would stop the program once more), and nothing drawn over the shell's rows.
-TEST(ShellJobs, KilledInTheBackgroundTheRunEndsBySignalAndLeavesTheShellsTerminalAlone) {
-  if (!tmuxAvailable()) {
-    FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
-  }
+TEST_F(ShellJobs, KilledInTheBackgroundTheRunEndsBySignalAndLeavesTheShellsTerminalAlone) {
   struct Way {
     const char* name;
     bool suspendedFirst;  // else started with &
@@ -243,16 +224,25 @@ TEST(ShellJobs, KilledInTheBackgroundTheRunEndsBySignalAndLeavesTheShellsTermina
     } else {
       ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("$HC &", 1));
     }
-    // The status comes from wait, not from the shell's report alone: now and then bash -b leaves
-    // a background child that has exited unreaped (a zombie) and reports nothing until a wait.
-    // When it does reap and report the exit between kill and wait, wait finds no job (127).
-    typeCommand(run.tmux, "kill %1; wait %1; echo $? > killed.part; stty -g > stty.part; "
-                          "mv killed.part killed.status; mv stty.part stty.after");
-    for (int waited = 0; waited < 10000 && !fileExists(run.dir.file("stty.after")); waited += 20)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    std::string status = readFile(run.dir.file("killed.status"));
-    if (status != "143\n") {
-      EXPECT_TRUE(run.waitForReports("Exit 143", 1)) << "wait gave " << status << run.screen.text();
+    // How the run ended comes from the kernel while the program is a zombie, or else from the
+    // shell's report: bash's own bookkeeping is not enough. Now and then bash -b leaves an exited
+    // background child unreaped and reports nothing, and `wait` can give the stop it saw before the
+    // kill (150) for a job that has already ended.
+    pid_t program = programPid(run.tmux);
+    ASSERT_EQ(processName(program), "hingecut");
+    typeCommand(run.tmux, "kill %1");
+    int zombieStatus = -1;
+    ASSERT_TRUE(waitUntil([&] {
+      char state = processState(program);
+      if (state == 'Z') zombieStatus = zombieWaitStatus(program);
+      return zombieStatus >= 0 || state == '?';
+    })) << "the program did not end";
+    recordRunEnd(run.tmux);  // a command line: bash reports a job it has reaped before its prompt
+    ASSERT_GE(waitForExit(run.tmux), 0) << captureScreen(run.tmux).text();
+    if (zombieStatus >= 0) {
+      EXPECT_TRUE(WIFEXITED(zombieStatus) && WEXITSTATUS(zombieStatus) == 143) << "wait status " << zombieStatus;
+    } else {
+      EXPECT_TRUE(run.waitForReports("Exit 143", 1)) << run.screen.text();
     }
     EXPECT_EQ(sttyAfter(run.tmux), sttyBefore(run.tmux));
     EXPECT_FALSE(fileExists(run.dir.file("DOOR.LSP")));

@@ -202,20 +202,9 @@ TEST(OutputNamesEndToEnd, DiskFullAtTheCloseIsReportedAtTheClosesPlace) {
   EXPECT_EQ(readFile(menuDir.file("DOORSIZE.MNU")), "");
 }
 
-// The last `count` rows that `text` (CR LF lines) leaves on a terminal of 80 columns, a longer
-// line going on at the start of the next row, without trailing blanks, as tmux shows them.
+// The last `count` rows that `text` (CR LF lines) leaves on a terminal of 80 columns.
 std::vector<std::string> lastRows(const std::string& text, size_t count) {
-  std::vector<std::string> rows(1);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text.compare(i, 2, "\r\n") == 0) {
-      rows.emplace_back();
-      ++i;
-    } else {
-      if (rows.back().size() == 80) rows.emplace_back();
-      rows.back() += text[i];
-    }
-  }
-  for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
+  std::vector<std::string> rows = terminalRows(text);
   return std::vector<std::string>(rows.end() - static_cast<long>(count), rows.end());
 }
 
@@ -230,7 +219,7 @@ std::string conTextBeforeOverflow() {
 
 void answerWithOverflowingJamb(TmuxSession& tmux) {
   sendLiteral(tmux, "con");
-  for (int i = 0; i < 7; ++i) sendKey(tmux, "Enter");
+  pressEnter(tmux, 7);
   sendLiteral(tmux, "1E400");
   sendKey(tmux, "Enter");
   sendKey(tmux, "Enter");

@@ -29,6 +29,12 @@
 
 namespace {
 
+// `text` with its ASCII letters in lower case.
+std::string lowerCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 constexpr Place openPlace{0x0002, 0x0000};
 constexpr Place writePlace{0x0002, 0x0030};
 constexpr Place closePlace{0x0002, 0x06C0};
@@ -154,9 +160,7 @@ TEST_F(OutputFiles, ParentDirectoryAndAbsoluteNames) {
   // An absolute name reaches only directories whose names fit 8+3: make one in /tmp.
   char shortDir[] = "/tmp/hcXXXXXX";
   ASSERT_NE(mkdtemp(shortDir), nullptr);
-  std::string lowerCase = shortDir;
-  for (char& byte : lowerCase) byte = static_cast<char>(std::tolower(static_cast<unsigned char>(byte)));
-  openOutputFile(lowerCase + "/abs.lsp", 1, openPlace);
+  openOutputFile(lowerCase(shortDir) + "/abs.lsp", 1, openPlace);
   closeChannel(1, closePlace);
   bool created = fileExists(std::string(shortDir) + "/ABS.LSP");
   unlink((std::string(shortDir) + "/ABS.LSP").c_str());
@@ -298,9 +302,7 @@ TEST_F(OutputFiles, DeviceNamesAreTheLastPartWithoutItsExtension) {
   for (const char* device : {"PRN", "AUX", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"})
     for (const std::string& name : {std::string(device) + ".lsp", "nosuch\\" + std::string(device),
                                     "X\\" + std::string(device) + ".MNU"}) {
-      std::string lower = name;
-      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      for (const std::string& given : {name, lower}) {
+      for (const std::string& given : {name, lowerCase(name)}) {
         ChildEnd end = runInChild([&] {
           openOutputFile(given, 1, openPlace);
           writeChannelLine(1, ";", writePlace);
@@ -313,9 +315,7 @@ TEST_F(OutputFiles, DeviceNamesAreTheLastPartWithoutItsExtension) {
   const std::vector<std::string> files = {"COM5.LSP", "COM0.LSP", "LPT4.LSP", "LPT0.LSP", "PRNX.LSP", "XPRN.LSP",
                                           "AUX1.LSP", "COM.LSP",  "NULL.LSP", "CONS.LSP", "CON1.LSP", "COM10.LSP"};
   for (const std::string& file : files) {
-    std::string name = file;
-    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    openOutputFile(name, 1, openPlace);
+    openOutputFile(lowerCase(file), 1, openPlace);
     writeChannelLine(1, "a file", writePlace);
     closeChannel(1, closePlace);
   }

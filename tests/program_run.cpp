@@ -11,11 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
+#include <thread>
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
@@ -224,14 +227,65 @@ std::string batchRoutine(const std::vector<std::string>& answers, const std::str
   return readFile(batch.file(file));
 }
 
+namespace {
+
+// A file of /proc/PID, "" once the process is gone (reading it then fails with ESRCH).
+std::string readProcessFile(pid_t pid, const std::string& name) {
+  int fd = open(("/proc/" + std::to_string(pid) + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+  close(fd);
+  return got < 0 ? "" : text;
+}
+
+}  // namespace
+
 char processState(pid_t pid) {
-  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat = readProcessFile(pid, "stat");
   size_t close = stat.rfind(')');
   return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
 
-pid_t firstChild(pid_t pid) {
+std::vector<pid_t> childrenOf(pid_t pid) {
   std::string id = std::to_string(pid);
-  std::string listed = readFile("/proc/" + id + "/task/" + id + "/children");
-  return listed.empty() ? -1 : static_cast<pid_t>(std::stol(listed));
+  std::istringstream listed(readProcessFile(pid, "task/" + id + "/children"));
+  std::vector<pid_t> children;
+  for (pid_t child; listed >> child;) children.push_back(child);
+  return children;
+}
+
+pid_t firstChild(pid_t pid) {
+  std::vector<pid_t> children = childrenOf(pid);
+  return children.empty() ? -1 : children.front();
+}
+
+int zombieWaitStatus(pid_t pid) {
+  std::string stat = readProcessFile(pid, "stat");
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  // After the name: state (field 3) first, exit_code (field 52) the 50th.
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  std::vector<std::string> after;
+  while (fields >> field) after.push_back(field);
+  if (after.size() < 50 || after[0] != "Z") return -1;
+  return std::atoi(after[49].c_str());
+}
+
+std::string processName(pid_t pid) {
+  std::string name = readProcessFile(pid, "comm");
+  if (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
+bool waitUntil(const std::function<bool()>& reached, int timeoutMs, int pauseMs) {
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+       std::chrono::steady_clock::now() < until;) {
+    if (reached()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+  }
+  return reached();
 }

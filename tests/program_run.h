@@ -3,6 +3,7 @@
 #pragma once
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,5 +105,15 @@ std::vector<std::string> listDirectory(const std::string& path);
 
 // The state letter of process `pid` (R, S, T, Z ...), '?' when it is gone.
 char processState(pid_t pid);
+// The children of process `pid`, oldest first; none when it has none or is gone.
+std::vector<pid_t> childrenOf(pid_t pid);
 // The first child of process `pid`, -1 when it has none.
 pid_t firstChild(pid_t pid);
+// The command name of process `pid` (its comm, as "hingecut"), empty when it is gone.
+std::string processName(pid_t pid);
+// The wait status of process `pid` as its parent's waitpid will get it, while it is a zombie
+// (exited, not yet reaped); -1 when it is not one.
+int zombieWaitStatus(pid_t pid);
+// Polls every `pauseMs` milliseconds, for up to `timeoutMs`, until `reached` holds; false when it
+// never did.
+bool waitUntil(const std::function<bool()>& reached, int timeoutMs = 10000, int pauseMs = 1);

@@ -14,7 +14,6 @@
 #include <utmp.h>
 
 #include <chrono>
-#include <functional>
 #include <random>
 #include <thread>
 
@@ -29,6 +28,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const std::string nineAnswers = "door\n\n\n\n\n\n\n\ny\n";
+
+// The lines of answers `from` up to `to` (0-based, `to` left out) of nineAnswers.
+std::string answerLines(size_t from, size_t to) {
+  std::string lines;
+  for (size_t at = 0, line = 0; line < to && at < nineAnswers.size(); ++line) {
+    size_t next = nineAnswers.find('\n', at) + 1;
+    if (line >= from) lines += nineAnswers.substr(at, next - at);
+    at = next;
+  }
+  return lines;
+}
 
 // The real program on a pseudo-terminal of its own, 80 x 25, started in `directory`.
 struct PtyRun {
@@ -148,16 +158,17 @@ std::string completeRoutine() {
 const std::string firstPrompt = "Enter a Name for the LISP File: <HINGECUT>: ";
 const std::string keyPrompt = "Hit any key to return to system";
 
-// --- The program's progress, seen from outside through /proc ---
-
-// Polls every millisecond, for up to 10 s, until `reached` holds; false when it never did.
-bool waitUntil(const std::function<bool()>& reached) {
-  for (auto until = Clock::now() + std::chrono::seconds(10); Clock::now() < until;) {
-    if (reached()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return reached();
+// Waits until the key prompt shows and the run sleeps on it: keys typed before the prompt waits
+// are thrown away, so a key goes only once it sleeps. `failure` explains a run that never sleeps.
+void waitAtTheKeyPrompt(PtyRun& run, const std::string& failure = "") {
+  ASSERT_TRUE(waitForOutput(run, keyPrompt));
+  ASSERT_TRUE(waitUntil([&] {
+    drain(run, 0);
+    return processState(run.pid) == 'S';
+  })) << failure;
 }
+
+// --- The program's progress, seen from outside through /proc ---
 
 // Whether process `pid` catches `signalNumber`: the program's handlers are in.
 bool catches(pid_t pid, int signalNumber) {
@@ -180,11 +191,11 @@ struct PipedRun {
   int input = -1;  // the pipe's write end
 };
 
-PipedRun startPiped(const std::string& directory) {
+PipedRun startPiped(const std::string& directory, const RunOptions& options = {}) {
   PipedRun run;
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) return run;
-  run.pid = startProgram(directory, ends[0]);
+  run.pid = startProgram(directory, ends[0], options);
   close(ends[0]);
   run.input = ends[1];
   return run;
@@ -248,19 +259,17 @@ TEST(SignalsAtAQuestion, SignalsIgnoredAtStartStayIgnored) {
 
 TEST(SignalsInBatch, IgnoredHangupStaysIgnoredWithRedirectedInput) {
   TempDir dir;
-  int input[2];
-  ASSERT_EQ(pipe(input), 0);
   RunOptions nohup;
   nohup.ignoredSignals = {SIGHUP};
-  pid_t child = startProgram(dir.path(), input[0], nohup);
-  close(input[0]);
-  ASSERT_EQ(write(input[1], "door\n", 5), 5);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  kill(child, SIGHUP);
-  std::string rest = nineAnswers.substr(5);
-  ASSERT_EQ(write(input[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
-  close(input[1]);
-  ProgramRun run = collectProgram(child, dir.path());
+  PipedRun piped = startPiped(dir.path(), nohup);
+  ASSERT_GT(piped.pid, 0);
+  // The signal goes once the program has read the first answer and waits for the next.
+  ASSERT_TRUE(feedAndWait(piped, answerLines(0, 1)));
+  kill(piped.pid, SIGHUP);
+  std::string rest = answerLines(1, prompts.size());
+  ASSERT_EQ(write(piped.input, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  close(piped.input);
+  ProgramRun run = collectProgram(piped.pid, dir.path());
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")), completeRoutine());
   EXPECT_TRUE(fileExists(dir.file("DOORSIZE.MNU")));
@@ -330,12 +339,7 @@ TEST(SignalsAtAQuestion, AtTheKeyPromptASignalGivesItsOwnStatus) {
     ASSERT_TRUE(startOnPty(run, dir.path()));
     ASSERT_TRUE(waitForOutput(run, firstPrompt));
     ASSERT_EQ(write(run.master, c.typed.data(), c.typed.size()), static_cast<ssize_t>(c.typed.size()));
-    ASSERT_TRUE(waitForOutput(run, keyPrompt));
-    // Keys typed before the prompt waits are thrown away: the key goes once the program sleeps.
-    ASSERT_TRUE(waitUntil([&] {
-      drain(run, 0);
-      return processState(run.pid) == 'S';
-    }));
+    ASSERT_NO_FATAL_FAILURE(waitAtTheKeyPrompt(run));
     if (c.signalNumber != 0)
       kill(run.pid, c.signalNumber);
     else
@@ -411,12 +415,7 @@ TEST(EndOnATerminal, AFailedCloseAfterASignalIsReportedWithoutTheKeyPrompt) {
     PtyRun run;
     ASSERT_TRUE(startEndOnPty(run, dir.path(), c.ending));
     if (c.prompted) {
-      ASSERT_TRUE(waitForOutput(run, keyPrompt));
-      // Keys typed before the prompt waits are thrown away: the key goes once the child sleeps.
-      ASSERT_TRUE(waitUntil([&] {
-        drain(run, 0);
-        return processState(run.pid) == 'S';
-      }));
+      ASSERT_NO_FATAL_FAILURE(waitAtTheKeyPrompt(run));
       ASSERT_EQ(write(run.master, "x", 1), 1);
     }
     ASSERT_TRUE(waitForEnd(run));
@@ -440,11 +439,7 @@ TEST(EndOnATerminal, KeysTypedBeforeTheKeyPromptAreThrownAway) {
   ASSERT_TRUE(waitForOutput(run, firstPrompt));
   std::string typed = "prn\r\r\r\r\r\r\r\r\rx";
   ASSERT_EQ(write(run.master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-  ASSERT_TRUE(waitForOutput(run, keyPrompt));
-  ASSERT_TRUE(waitUntil([&] {
-    drain(run, 0);
-    return processState(run.pid) == 'S';
-  })) << "the key typed ahead ended the key prompt";
+  ASSERT_NO_FATAL_FAILURE(waitAtTheKeyPrompt(run, "the key typed ahead ended the key prompt"));
   ASSERT_EQ(waitpid(run.pid, nullptr, WNOHANG), 0) << "the key typed ahead ended the key prompt";
   ASSERT_EQ(write(run.master, "y", 1), 1);
   ASSERT_TRUE(waitForEnd(run));
@@ -497,7 +492,6 @@ TEST(SigtermStorm, RedirectedRunsEndWith143AtAnyMoment) {
   std::mt19937 random(20261224);
   std::uniform_int_distribution<int> moments(0, static_cast<int>(Moment::routineFileThere));
   std::uniform_int_distribution<int> answersRead(1, 8);
-  const std::vector<std::string> answers = {"door\n", "\n", "\n", "\n", "\n", "\n", "\n", "\n", "y\n"};
   int ended143 = 0;
   for (int round = 0; round < 100; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
@@ -505,12 +499,6 @@ TEST(SigtermStorm, RedirectedRunsEndWith143AtAnyMoment) {
     TempDir dir;
     PipedRun run = startPiped(dir.path());
     ASSERT_GT(run.pid, 0);
-    size_t given = 0;
-    auto give = [&](size_t count) {
-      std::string lines;
-      for (; given < count; ++given) lines += answers[given];
-      return feedAndWait(run, lines);
-    };
     bool mustEndBySignal = false;  // the run cannot have finished, and its handlers are in
     switch (moment) {
       case Moment::atFork: break;
@@ -520,16 +508,14 @@ TEST(SigtermStorm, RedirectedRunsEndWith143AtAnyMoment) {
         break;
       case Moment::someAnswersRead:
         ASSERT_TRUE(waitUntil([&] { return catches(run.pid, SIGTERM); }));
-        ASSERT_TRUE(give(static_cast<size_t>(answersRead(random))));
+        ASSERT_TRUE(feedAndWait(run, answerLines(0, static_cast<size_t>(answersRead(random)))));
         mustEndBySignal = true;
         break;
-      case Moment::allAnswersRead: ASSERT_TRUE(give(answers.size())); break;
+      case Moment::allAnswersRead: ASSERT_TRUE(feedAndWait(run, nineAnswers)); break;
       case Moment::menuFileThere:
       case Moment::routineFileThere: {
         std::string file = dir.file(moment == Moment::menuFileThere ? "DOORSIZE.MNU" : "DOOR.LSP");
-        std::string lines;
-        for (; given < answers.size(); ++given) lines += answers[given];
-        ASSERT_EQ(write(run.input, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
+        ASSERT_EQ(write(run.input, nineAnswers.data(), nineAnswers.size()), static_cast<ssize_t>(nineAnswers.size()));
         ASSERT_TRUE(waitUntil([&] { return fileExists(file) || processState(run.pid) == 'Z'; }));
         break;
       }
@@ -551,6 +537,8 @@ TEST(SigtermStorm, RedirectedRunsEndWith143AtAnyMoment) {
   RecordProperty("ended143", ended143);
 }
 
+// On a terminal: the nine answers typed once the first prompt shows, SIGTERM at a random moment
+// after them.
 TEST(SigtermStorm, TerminalRunsEndWith143AndGiveTheTerminalBack) {
   std::string complete = completeRoutine();
   std::mt19937 random(1224);
@@ -561,6 +549,7 @@ TEST(SigtermStorm, TerminalRunsEndWith143AndGiveTheTerminalBack) {
     TempDir dir;
     PtyRun run;
     ASSERT_TRUE(startOnPty(run, dir.path()));
+    ASSERT_TRUE(waitForOutput(run, firstPrompt)) << "round " << round;
     std::string keys = "door\r\r\r\r\r\r\r\ry\r";
     ASSERT_EQ(write(run.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
     std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));

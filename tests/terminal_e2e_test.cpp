@@ -14,41 +14,6 @@
 
 namespace {
 
-// The screen rows after eight Enters (tmux drops trailing blanks), prompt 9 waiting.
-std::vector<std::string> dialogueLines() {
-  return {"HINGECUT.LSP - Installation Program.",
-          makersNotice,
-          rule(),
-          "",
-          "Enter a Name for the LISP File: <HINGECUT>:",
-          "",
-          "Enter LAYER Name for Walls:                <CURRENT>:",
-          "Enter LAYER Name for Door Leaf and Jambs:  <CURRENT>:",
-          "Enter LAYER Name for Door Swing Arc:       <CURRENT>:",
-          "",
-          "Enter COLOUR Number for Door Leaf and Jambs: <BYLAYER>:",
-          "Enter COLOUR Number for Door Swing Arc:      <BYLAYER>:",
-          "",
-          "Enter Thickness of Door Leaf: <40mm>:",
-          "Enter Thickness of Door Jamb: <50mm>:",
-          "",
-          "Do you want a Screen Menu Created for Door Sizes: <Y/N>:"};
-}
-
-// The first `count` of those rows.
-std::vector<std::string> firstDialogueLines(size_t count) {
-  std::vector<std::string> lines = dialogueLines();
-  lines.resize(count);
-  return lines;
-}
-
-// The screen holds `top` from row 1 on and nothing below.
-bool screenIs(const TmuxScreen& screen, const std::vector<std::string>& top) {
-  for (size_t row = 0; row < screen.lines.size(); ++row)
-    if (screen.lines[row] != (row < top.size() ? top[row] : std::string())) return false;
-  return true;
-}
-
 class TerminalRun : public testing::Test {
  protected:
   void SetUp() override {
@@ -90,7 +55,7 @@ TEST_F(TerminalRun, StartShowsTitleNoticeRuleAndFirstPrompt) {
 
 TEST_F(TerminalRun, EightEntersShowSixteenLinesAndPromptNine) {
   waitForFirstPrompt();
-  for (int i = 0; i < 8; ++i) sendKey(tmux, "Enter");
+  pressEnter(tmux, 8);
   bool shown = waitForScreen(tmux, [](const TmuxScreen& s) {
     return screenIs(s, dialogueLines()) && cursorAt(s, 57, 16, true);
   }, screen);
@@ -99,7 +64,7 @@ TEST_F(TerminalRun, EightEntersShowSixteenLinesAndPromptNine) {
 
 TEST_F(TerminalRun, NormalEndLeavesBlankScreenAndTerminalAsFound) {
   waitForFirstPrompt();
-  for (int i = 0; i < 9; ++i) sendKey(tmux, "Enter");
+  pressEnter(tmux, 9);
   EXPECT_EQ(waitForExit(tmux), 0);
   screen = captureScreen(tmux);
   EXPECT_TRUE(screenIs(screen, {})) << screen.text();
@@ -111,7 +76,7 @@ TEST_F(TerminalRun, NormalEndLeavesBlankScreenAndTerminalAsFound) {
 TEST_F(TerminalRun, ErrorReportWaitsForOneKeyThenEnds) {
   waitForFirstPrompt();
   sendLiteral(tmux, "nosuch\\door");
-  for (int i = 0; i < 9; ++i) sendKey(tmux, "Enter");
+  pressEnter(tmux, 9);
   std::vector<std::string> expected = dialogueLines();
   expected[4] += " nosuch\\door";
   expected.insert(expected.end(), {"", "Path not found in module HINGECUT at address 0002:0000", "",
@@ -242,17 +207,10 @@ TEST_F(OtherTerminal, RoutineToConScrollsTheWindowAboveTheLabelRow) {
   TempDir batch;
   ProgramRun reference = runProgram(batch.path(), answersFile(answers));
   ASSERT_EQ(reference.exitStatus, 1);
-  std::vector<std::string> written;  // each row as the terminal shows it, a line over 80 on two
-  std::string text = reference.output + "\r\nHit any key to return to system";
-  for (size_t at = 0; at <= text.size();) {
-    size_t end = std::min(text.find("\r\n", at), text.size());
-    for (size_t row = at; row == at || row < end; row += 80) {
-      std::string line = text.substr(row, std::min<size_t>(80, end - row));
-      line.erase(line.find_last_not_of(' ') + 1);
-      written.push_back(line == std::string(79, '\xC4') ? rule() : line);
-    }
-    at = end + 2;
-  }
+  // Each row as the terminal shows it, a line over 80 on two.
+  std::vector<std::string> written = terminalRows(reference.output + "\r\nHit any key to return to system");
+  for (std::string& row : written)
+    if (row == std::string(79, '\xC4')) row = rule();
   for (int terminalRows : {42, 43, 44}) {
     SCOPED_TRACE(std::to_string(terminalRows) + " terminal rows");
     TempDir here;
@@ -347,7 +305,7 @@ TEST_F(OtherTerminal, ACursorHiddenBeforeTheRunIsShownWhileAKeyIsAwaited) {
   tmux.printedBefore = "\\033[?25l";  // sh's echo sends ESC [ ? 25 l
   start(80, 25);
   ASSERT_TRUE(waitFor([](const TmuxScreen& s) { return cursorAt(s, 44, 4, true); })) << screen.text();
-  for (int i = 0; i < 9; ++i) sendKey(tmux, "Enter");
+  pressEnter(tmux, 9);
   ASSERT_EQ(waitForExit(tmux), 0);
   screen = captureScreen(tmux);
   EXPECT_TRUE(cursorAt(screen, 0, 0, true)) << screen.text();
@@ -357,7 +315,7 @@ TEST_F(OtherTerminal, ClearsKeepWhatWasShownBeforeAndTheDialogueInTheScrollback)
   tmux.printedBefore = "output from before the run";
   start(80, 25);
   ASSERT_TRUE(waitFor([](const TmuxScreen& s) { return cursorAt(s, 44, 4, true); })) << screen.text();
-  for (int i = 0; i < 9; ++i) sendKey(tmux, "Enter");
+  pressEnter(tmux, 9);
   ASSERT_EQ(waitForExit(tmux), 0);
   screen = captureScreen(tmux);
   EXPECT_TRUE(screenIs(screen, {})) << screen.text();
@@ -439,7 +397,7 @@ TEST_F(OtherTerminal, LocaleWithoutUtf8ShowsAsciiOnlyAndTakesLatin1Keys) {
   })) << screen.text();
   for (const std::string& line : screen.lines)
     for (char c : line) EXPECT_LT(static_cast<uint8_t>(c), 0x80) << line;
-  for (int i = 0; i < 8; ++i) sendKey(tmux, "Enter");
+  pressEnter(tmux, 8);
   ASSERT_EQ(waitForExit(tmux), 0);
   // The answer is the code page 437 text, whatever the locale it was typed in.
   EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), batchRoutine({"", "W\x82\xFF\x81", "", "", "", "", "", "", ""}, "HINGECUT.LSP"));
@@ -453,7 +411,7 @@ TEST_F(OtherTerminal, DumbTerminalIsUsedAsRedirectedInputAndOutput) {
   })) << screen.text();
   EXPECT_NE(screen.lines[0].find("cannot place the cursor"), std::string::npos) << screen.text();
   sendLiteral(tmux, "door");
-  for (int i = 0; i < 9; ++i) sendKey(tmux, "Enter");
+  pressEnter(tmux, 9);
   ASSERT_EQ(waitForExit(tmux), 0);
   EXPECT_EQ(sttyAfter(tmux), sttyBefore(tmux));
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")), batchRoutine({"door", "", "", "", "", "", "", "", ""}, "DOOR.LSP"));

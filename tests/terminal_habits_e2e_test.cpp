@@ -31,9 +31,6 @@ class TerminalHabits : public testing::Test {
     prompt.pop_back();  // tmux drops the trailing blank
     return waitFor([&](const TmuxScreen& s) { return std::find(s.lines.begin(), s.lines.end(), prompt) != s.lines.end(); });
   }
-  void enters(int count) {
-    for (int i = 0; i < count; ++i) sendKey(tmux, "Enter");
-  }
 
   TempDir dir;
   TmuxSession tmux;
@@ -53,7 +50,7 @@ TEST_F(TerminalHabits, KeysTypedBeforeTheStartAreTheFirstAnswerEnterIncluded) {
   ASSERT_TRUE(waitFor([](const TmuxScreen& s) {
     return s.lines[4] == firstPrompt + " door" && s.lines[6] == secondPrompt && cursorAt(s, 54, 6);
   })) << screen.text();
-  enters(8);
+  pressEnter(tmux, 8);
   EXPECT_EQ(waitForExit(tmux), 0);
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineFor("door"));
 }
@@ -127,7 +124,7 @@ TEST_F(TerminalHabits, WithStandardOutputRedirectedTheDialogueIsDrawnOnTheTermin
   TmuxSession plain;
   ASSERT_TRUE(startInTmux(plain, plainDir.path()));
   sendLiteral(plain, "door");
-  for (int i = 0; i < 8; ++i) sendKey(plain, "Enter");
+  pressEnter(plain, 8);
   TmuxScreen shown;
   ASSERT_TRUE(waitForScreen(plain, [](const TmuxScreen& s) { return cursorAt(s, 57, 16); }, shown)) << shown.text();
   for (const auto& c : cases) {
@@ -138,7 +135,7 @@ TEST_F(TerminalHabits, WithStandardOutputRedirectedTheDialogueIsDrawnOnTheTermin
     run.launcher = c.launcher;
     ASSERT_TRUE(startInTmux(run, runDir.path())) << "no prompt on the terminal";
     sendLiteral(run, "door");
-    for (int i = 0; i < 8; ++i) sendKey(run, "Enter");
+    pressEnter(run, 8);
     EXPECT_TRUE(waitForScreen(run, [&](const TmuxScreen& s) { return s.lines == shown.lines && cursorAt(s, 57, 16); },
                               screen))
         << screen.text() << "\nexpected\n" << shown.text();
@@ -172,7 +169,7 @@ TEST_F(TerminalHabits, ThroughTeeTheTranscriptFollowsEveryEndOfTheRun) {
     ASSERT_TRUE(startInTmux(run, runDir.path()));
     sendLiteral(run, end.typed);
     ASSERT_TRUE(waitForText(run, firstPrompt + " " + end.typed, screen)) << screen.text();
-    for (int i = 0; i < end.enters; ++i) sendKey(run, "Enter");
+    pressEnter(run, end.enters);
     if (end.signalNumber != 0) {
       pid_t pid = programPid(run);
       ASSERT_GT(pid, 0) << "the program is not running";  // kill(-1, ...) would reach every process
@@ -200,7 +197,7 @@ TEST_F(TerminalHabits, APastePastTheLongestAnswerKeepsTheCharactersThatFit) {
   sendLiteral(tmux, "abcdef");
   EXPECT_TRUE(waitFor([](const TmuxScreen& s) { return cursorAt(s, 69, 9) && s.lines[9].substr(0, 69).back() == 'e'; }))
       << screen.text();
-  enters(8);
+  pressEnter(tmux, 8);
   ASSERT_EQ(waitForExit(tmux), 0);
   std::string kept = std::string(250, 'x') + "abcde";
   EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), batchRoutine({"", kept, "", "", "", "", "", "", ""}, "HINGECUT.LSP"));

@@ -3,12 +3,14 @@
 #include "tmux_harness.h"
 
 #include "program_run.h"
+#include "writers/routine_file.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -157,6 +159,10 @@ void sendKey(TmuxSession& session, const std::string& keyName) {
   runCommand(tmuxCommand(session, {"send-keys", "-t", "hc", keyName}));
 }
 
+void pressEnter(TmuxSession& session, int times) {
+  for (int i = 0; i < times; ++i) sendKey(session, "Enter");
+}
+
 std::string runTmux(TmuxSession& session, const std::vector<std::string>& arguments) {
   return runCommand(tmuxCommand(session, arguments)).output;
 }
@@ -209,16 +215,12 @@ int waitForExit(TmuxSession& session, int timeoutMs) {
 }
 
 pid_t programPid(TmuxSession& session) {
-  std::string shell = runTmux(session, {"display-message", "-p", "-t", "hc", "#{pane_pid}"});
-  while (!shell.empty() && (shell.back() == '\n' || shell.back() == ' ')) shell.pop_back();
-  if (shell.empty()) return -1;
-  std::istringstream children(readFile("/proc/" + shell + "/task/" + shell + "/children"));
-  pid_t first = -1;
-  for (pid_t child; children >> child;) {
-    if (first < 0) first = child;
-    if (readFile("/proc/" + std::to_string(child) + "/comm") == "hingecut\n") return child;  // a pipeline's
-  }
-  return first;
+  pid_t shell = std::atoi(runTmux(session, {"display-message", "-p", "-t", "hc", "#{pane_pid}"}).c_str());
+  if (shell <= 0) return -1;
+  std::vector<pid_t> children = childrenOf(shell);
+  for (pid_t child : children)
+    if (processName(child) == "hingecut") return child;  // a pipeline's
+  return children.empty() ? -1 : children.front();
 }
 
 bool waitUntilBlocked(pid_t pid, int timeoutMs) {
@@ -248,4 +250,51 @@ std::string rule() {
   std::string line;
   for (int i = 0; i < 79; ++i) line += "\u2500";
   return line;
+}
+
+std::vector<std::string> dialogueLines() {
+  return {"HINGECUT.LSP - Installation Program.",
+          makersNotice,
+          rule(),
+          "",
+          "Enter a Name for the LISP File: <HINGECUT>:",
+          "",
+          "Enter LAYER Name for Walls:                <CURRENT>:",
+          "Enter LAYER Name for Door Leaf and Jambs:  <CURRENT>:",
+          "Enter LAYER Name for Door Swing Arc:       <CURRENT>:",
+          "",
+          "Enter COLOUR Number for Door Leaf and Jambs: <BYLAYER>:",
+          "Enter COLOUR Number for Door Swing Arc:      <BYLAYER>:",
+          "",
+          "Enter Thickness of Door Leaf: <40mm>:",
+          "Enter Thickness of Door Jamb: <50mm>:",
+          "",
+          "Do you want a Screen Menu Created for Door Sizes: <Y/N>:"};
+}
+
+std::vector<std::string> firstDialogueLines(size_t count) {
+  std::vector<std::string> lines = dialogueLines();
+  lines.resize(count);
+  return lines;
+}
+
+bool screenIs(const TmuxScreen& screen, const std::vector<std::string>& top) {
+  for (size_t row = 0; row < screen.lines.size(); ++row)
+    if (screen.lines[row] != (row < top.size() ? top[row] : std::string())) return false;
+  return true;
+}
+
+std::vector<std::string> terminalRows(const std::string& crlfText) {
+  std::vector<std::string> rows(1);
+  for (size_t i = 0; i < crlfText.size(); ++i) {
+    if (crlfText.compare(i, 2, "\r\n") == 0) {
+      rows.emplace_back();
+      ++i;
+    } else {
+      if (rows.back().size() == 80) rows.emplace_back();
+      rows.back() += crlfText[i];
+    }
+  }
+  for (std::string& row : rows) row.erase(row.find_last_not_of(' ') + 1);
+  return rows;
 }

@@ -70,6 +70,8 @@ bool waitForText(TmuxSession& session, const std::string& text, TmuxScreen& last
 void sendLiteral(TmuxSession& session, const std::string& text);
 // Presses a named key ("Enter", "Escape", "C-c", "Left", ...).
 void sendKey(TmuxSession& session, const std::string& keyName);
+// Presses Enter `times` times.
+void pressEnter(TmuxSession& session, int times = 1);
 // Any other tmux command on the session's server; returns what it printed.
 std::string runTmux(TmuxSession& session, const std::vector<std::string>& arguments);
 
@@ -78,6 +80,15 @@ TmuxScreen captureScreen(TmuxSession& session);
 bool cursorAt(const TmuxScreen& screen, int x, int y, bool visible = true);
 // The rule under the title block as a UTF-8 terminal shows it: 79 box-drawing lines.
 std::string rule();
+// The screen rows after eight Enters (tmux drops trailing blanks), prompt 9 waiting.
+std::vector<std::string> dialogueLines();
+// The first `count` of those rows.
+std::vector<std::string> firstDialogueLines(size_t count);
+// The screen holds `top` from row 1 on and nothing below.
+bool screenIs(const TmuxScreen& screen, const std::vector<std::string>& top);
+// The rows that `crlfText` (CR LF lines) leaves on a terminal of 80 columns, a longer line going
+// on at the start of the next row, without trailing blanks, as tmux shows them.
+std::vector<std::string> terminalRows(const std::string& crlfText);
 // Every row the pane holds, its scrollback first (capture-pane -S -), as raw bytes.
 std::vector<std::string> captureHistory(TmuxSession& session);
 // Polls the screen every 20 ms until `wanted` holds or `timeoutMs` passes; `last` gets the
