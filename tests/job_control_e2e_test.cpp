@@ -52,7 +52,8 @@ struct ShellRun {
   }
 
   // Waits until the shell has reported `count` changes of a job whose report holds `what`, such
-  // as "Stopped" (bash -b reports each at once).
+  // as "Stopped": a change of the foreground job at once, one of a background job before the
+  // next prompt.
   bool waitForReports(const std::string& what, long count) {
     if (waitUntil([&] { return rowsHolding(captureHistory(tmux), what) >= count; }, 10000, 20)) return true;
     screen = captureScreen(tmux);
@@ -92,11 +93,19 @@ struct ShellRun {
     EXPECT_EQ(screen.cursorY, static_cast<int>(dialogue.size()) + 2) << screen.text();
   }
 
-  // A command line that leaves the job in the background, where the terminal stops it: the shell
-  // gives its prompt, then reports the `stops`-th stop below it as it happens.
-  void backgroundUntilStopped(const std::string& command, long stops) {
+  // A command line that leaves the job in the background, where the terminal stops it. The stop is
+  // seen in /proc: the program stopped, and switched out since the command (so not still stopped
+  // from before a bg). The shell reports it before its next prompt.
+  void backgroundUntilStopped(const std::string& command) {
+    pid_t before = programPid(tmux);
+    long ranBefore = before > 0 ? contextSwitches(before) : -1;
     typeCommand(tmux, command);
-    ASSERT_TRUE(waitForStops(stops)) << screen.text();
+    pid_t program = -1;
+    ASSERT_TRUE(waitUntil([&] {
+      program = programPid(tmux);
+      return program > 0 && processName(program) == "hingecut" && processState(program) == 'T' &&
+             contextSwitches(program) > (program == before ? ranBefore : -1);
+    })) << "the terminal did not stop the program in the background\n" << captureScreen(tmux).text();
   }
 
   // Enter at the eight questions left: an Enter that a terminal in cooked mode turned into a line
@@ -140,7 +149,7 @@ TEST_F(ShellJobs, StartedInTheBackgroundItWaitsForFgAndThenRunsAsInTheForeground
     SCOPED_TRACE(redirection);
     ShellRun run;
     ASSERT_TRUE(startShellInTmux(run.tmux, run.dir.path()));
-    ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("$HC" + redirection + " &", 1));
+    ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("$HC" + redirection + " &"));
     typeCommand(run.tmux, "fg");
     ASSERT_NO_FATAL_FAILURE(run.typeDoorAtTheFirstQuestion());
     ASSERT_NO_FATAL_FAILURE(run.answerTheRest());
@@ -162,7 +171,7 @@ TEST_F(ShellJobs, BgAfterTheSuspendKeyWaitsForFgAndTheRunGoesOnAsAfterFgAlone) {
     ASSERT_NO_FATAL_FAILURE(run.typeDoorAtTheFirstQuestion());
     ASSERT_NO_FATAL_FAILURE(run.suspendAndWaitForThePrompt());
     if (throughBg) {
-      ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("bg", 2));
+      ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("bg"));
     }
     typeCommand(run.tmux, "fg");
     ASSERT_NO_FATAL_FAILURE(run.finishFromTheFirstQuestion());
@@ -220,14 +229,14 @@ TEST_F(ShellJobs, KilledInTheBackgroundTheRunEndsBySignalAndLeavesTheShellsTermi
       typeCommand(run.tmux, "$HC");
       ASSERT_NO_FATAL_FAILURE(run.typeDoorAtTheFirstQuestion());
       ASSERT_NO_FATAL_FAILURE(run.suspendAndWaitForThePrompt());
-      ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("bg", 2));
+      ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("bg"));
     } else {
-      ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("$HC &", 1));
+      ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("$HC &"));
     }
     // How the run ended comes from the kernel while the program is a zombie, or else from the
-    // shell's report: bash's own bookkeeping is not enough. Now and then bash -b leaves an exited
-    // background child unreaped and reports nothing, and `wait` can give the stop it saw before the
-    // kill (150) for a job that has already ended.
+    // shell's report: bash's own bookkeeping is not enough. Under load bash -b left an exited
+    // background child unreaped and reported nothing, and `wait` can give the stop it saw before
+    // the kill (150) for a job that has already ended.
     pid_t program = programPid(run.tmux);
     ASSERT_EQ(processName(program), "hingecut");
     typeCommand(run.tmux, "kill %1");

@@ -275,6 +275,17 @@ int zombieWaitStatus(pid_t pid) {
   return std::atoi(after[49].c_str());
 }
 
+long contextSwitches(pid_t pid) {
+  std::istringstream status(readProcessFile(pid, "status"));
+  long switches = -1;
+  for (std::string line; std::getline(status, line);) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos || line.find("ctxt_switches") == std::string::npos) continue;
+    switches = std::max(switches, 0L) + std::atol(line.c_str() + colon + 1);
+  }
+  return switches;
+}
+
 std::string processName(pid_t pid) {
   std::string name = readProcessFile(pid, "comm");
   if (!name.empty() && name.back() == '\n') name.pop_back();

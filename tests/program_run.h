@@ -114,6 +114,8 @@ std::string processName(pid_t pid);
 // The wait status of process `pid` as its parent's waitpid will get it, while it is a zombie
 // (exited, not yet reaped); -1 when it is not one.
 int zombieWaitStatus(pid_t pid);
+// How many times process `pid` has been switched out so far (voluntary and not), -1 when gone.
+long contextSwitches(pid_t pid);
 // Polls every `pauseMs` milliseconds, for up to `timeoutMs`, until `reached` holds; false when it
 // never did.
 bool waitUntil(const std::function<bool()>& reached, int timeoutMs = 10000, int pauseMs = 1);

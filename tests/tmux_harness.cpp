@@ -121,7 +121,7 @@ bool startInTmux(TmuxSession& session, const std::string& directory, int columns
 bool startShellInTmux(TmuxSession& session, const std::string& directory, int columns, int rows) {
   std::vector<std::string> shell = {"env", "-u", "LC_ALL", "-u", "LC_CTYPE", "LANG=C.UTF-8", "PS1=hc$ ",
                                     "HISTFILE=/dev/null", std::string("HC=") + HINGECUT_BINARY,
-                                    "bash", "--norc", "--noprofile", "-i", "-b"};
+                                    "bash", "--norc", "--noprofile", "-i"};
   session.started = runCommand(newSessionCommand(session, directory, columns, rows, shell)).status == 0;
   if (!session.started) return false;
   TmuxScreen screen;

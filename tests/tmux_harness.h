@@ -42,7 +42,8 @@ struct TmuxSession {
 // --- An interactive bash in the pane, as a user's shell: job control, fg and bg ---
 
 // Starts `bash -i` (no startup files, no history) in a detached columns x rows pane in `directory`,
-// with the prompt "hc$ ", job changes reported as they happen (-b), LANG=C.UTF-8 and HC naming
+// with the prompt "hc$ ", job changes reported before its next prompt (no -b: bash -b prints
+// them from its SIGCHLD handler, and under load it then hung now and then), LANG=C.UTF-8 and HC naming
 // build/hingecut; saves `stty -g` of the shell's terminal into stty.before and waits for the
 // prompt. False on failure, or when the prompt has not shown within 20 s.
 bool startShellInTmux(TmuxSession& session, const std::string& directory, int columns = 80, int rows = 25);
