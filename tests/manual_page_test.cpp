@@ -22,8 +22,9 @@ size_t columns(const std::string& line) {
 
 TEST(ManualPage, ManRendersItAt80ColumnsWithoutAWarning) {
   TempDir dir;
-  // man runs tbl and groff on the page, as `man -l hingecut.1` in the checkout does.
-  Result run = runCapturing(dir.path(), "man", {"-l", manualPage}, {"MANWIDTH=80"});
+  // man runs tbl and groff on the page, as `man -l hingecut.1` in the checkout does; a locale
+  // that is always there keeps man from warning about the one the tests run in.
+  Result run = runCapturing(dir.path(), "man", {"-l", manualPage}, {"MANWIDTH=80", "LC_ALL=C.UTF-8"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err, "");
   ASSERT_NE(run.out.find("USING THE OUTPUT IN AUTOCAD"), std::string::npos);
@@ -39,7 +40,8 @@ TEST(ManualPage, ManRendersItAt80ColumnsWithoutAWarning) {
 TEST(ManualPage, GroffWarnsOfNothingAt78Ens) {
   TempDir dir;
   // The line length man gives groff for MANWIDTH=80; -t runs tbl, -ww turns on every warning.
-  Result run = runCapturing(dir.path(), "groff", {"-t", "-man", "-Tutf8", "-ww", "-z", "-rLL=78n", manualPage});
+  Result run = runCapturing(dir.path(), "groff", {"-t", "-man", "-Tutf8", "-ww", "-z", "-rLL=78n", manualPage},
+                            {"LC_ALL=C.UTF-8"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
 }
