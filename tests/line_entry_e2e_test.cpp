@@ -102,7 +102,7 @@ TEST_F(LineEntryTerminal, CtrlCAtAQuestionIsTheBreakWithTheKeyPromptAndNoFile) {
   }, screen)) << screen.text();
   EXPECT_TRUE(waitUntilBlocked(programPid(tmux)));  // keys before the prompt's pause ends are thrown away
   screen = captureScreen(tmux);
-  EXPECT_TRUE(screen.cursorX == 31 && screen.cursorY == 7) << "the cursor waits just after the key prompt, at "
+  EXPECT_TRUE(screen.cursorX == 31 && screen.cursorY == 7 && !screen.cursorVisible) << "the cursor waits just after the key prompt, at "
                                                            << screen.cursorX << "," << screen.cursorY;
   sendLiteral(tmux, "x");
   EXPECT_EQ(waitForExit(tmux), 130);

@@ -320,6 +320,8 @@ const EndRowCase endRowCases[] = {
     {"text on the screen's last row of a taller terminal", 30, 25, {25, 5, CursorLook::hidden}, "\x1b[26H"},
 };
 
+void PrintTo(const EndRowCase& c, std::ostream* out) { *out << c.name; }
+
 class EndRow : public Render, public testing::WithParamInterface<EndRowCase> {};
 
 TEST_P(EndRow, TheSignalRestoreGoesToColumn1OfARowOfItsOwn) {
