@@ -142,6 +142,14 @@ TEST(CommandLine, ARefusedArgumentIsPrintedWithItsControlsEscaped) {
       {"\x1b[2J\r\n", "\\e[2J\\r\\n"},
       {"\xff\xc2\x9b[1m", "\\377\\302\\233[1m"},
       {"T\xc3\x9cR", "T\xc3\x9cR"},
+      // UTF-8 at its edges: the last C1 control, an overlong form, a surrogate and a code point
+      // above U+10FFFF are escaped byte by byte; the first three- and four-byte characters are not.
+      {"\xc2\x9f", "\\302\\237"},
+      {"\xe0\x80\xaf", "\\340\\200\\257"},
+      {"\xed\xa0\x80", "\\355\\240\\200"},
+      {"\xf4\x90\x80\x80", "\\364\\220\\200\\200"},
+      {"\xe0\xa0\x80", "\xe0\xa0\x80"},
+      {"\xf0\x90\x80\x80", "\xf0\x90\x80\x80"},
   };
   TempDir dir;
   for (const auto& [argument, shown] : cases) {

@@ -101,6 +101,9 @@ TEST_F(LineEntryTerminal, CtrlCAtAQuestionIsTheBreakWithTheKeyPromptAndNoFile) {
            s.lines[7] == "Hit any key to return to system";
   }, screen)) << screen.text();
   EXPECT_TRUE(waitUntilBlocked(programPid(tmux)));  // keys before the prompt's pause ends are thrown away
+  screen = captureScreen(tmux);
+  EXPECT_TRUE(screen.cursorX == 31 && screen.cursorY == 7 && !screen.cursorVisible) << "the cursor waits just after the key prompt, at "
+                                                           << screen.cursorX << "," << screen.cursorY;
   sendLiteral(tmux, "x");
   EXPECT_EQ(waitForExit(tmux), 130);
   for (const std::string& name : listDirectory(dir.path()))

@@ -282,6 +282,24 @@ TEST_F(LineEntry, WordMovesStopOnFirstCharactersOfWordsOneCellAtATime) {
   EXPECT_EQ(screenRowText(2), "> one two,three");
 }
 
+// Words are runs of ASCII letters and digits: the first and last of each range are word
+// characters, the bytes next to them (and letters outside ASCII) are not.
+TEST_F(LineEntry, WordMovesKnowTheEdgesOfEachWordCharacterRange) {
+  begin(2, "> ");
+  type(text("0/9:A@Z[a`z{\x82x"));
+  type({home});
+  const size_t rightStops[] = {2, 4, 6, 8, 10, 13, 14};
+  for (size_t stop : rightStops) {
+    type({ctrlRight});
+    EXPECT_EQ(editor_.cursor, stop);
+  }
+  const size_t leftStops[] = {13, 10, 8, 6, 4, 2, 0};
+  for (size_t stop : leftStops) {
+    type({ctrlLeft});
+    EXPECT_EQ(editor_.cursor, stop);
+  }
+}
+
 TEST_F(LineEntry, WordRightAcrossTheRowEndTakesTheRightEdgeStep) {
   begin(3, std::string(76, 'P'));
   type(text("abc de") + Keys{home, ctrlRight});  // "de" starts in column 1 of row 4

@@ -287,6 +287,20 @@ TEST(PreviewEvaluator, BuiltinsAtTheirEdges) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(evaluateText(text).value, expected) << text;
 }
 
+// The list functions on what is not a proper list: a dotted pair has no second item, and assoc
+// passes over items that are not lists (a point's numbers), even when looking for nil.
+TEST(PreviewEvaluator, ListFunctionsOnDottedPairsAndPlainItems) {
+  const std::string hinge = "(setq e (entget (car (entsel \"\\nSelect hinge point of door: \")))) ";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {hinge + "(cadr (assoc 0 e))", "error 1:73 bad argument to cadr: a list of two items or more wanted, got (0 . \"LINE\")"},
+      {hinge + "(cdr (assoc 0 e))", "\"LINE\""},
+      {"(assoc nil (getvar \"lastpoint\"))", "nil"},
+      {"(assoc 0.0 (getvar \"lastpoint\"))", "nil"},
+      {"(cadr (getvar \"lastpoint\"))", "0.0"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(evaluateText(text).value, expected) << text;
+}
+
 TEST(PreviewEvaluator, CraftedRecursionStopsWithAClearError) {
   EXPECT_EQ(evaluateText("(defun f () (f)) (f)").value, "error 1:13 calls nested deeper than 200");
   // Two calls at each of 40 levels: stopped by the step budget long before 2^40 calls.

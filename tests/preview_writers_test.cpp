@@ -126,6 +126,37 @@ TEST(DxfWriter, EachTableCountsTheEntriesItHolds) {
   }
 }
 
+// The header names code page 437, and every polyline says that vertices follow, as an R12
+// reader needs to take them (group 66 is 1), with its flags and each vertex's flags 0.
+TEST(DxfWriter, HeaderCodePageAndPolylineFlags) {
+  Drawing drawing;
+  addPolyline(drawing, {{0, 0, 0}, {100, 0, 0}, {100, 50, 0}}, 0);
+  std::vector<std::pair<int, std::string>> pairs = groupPairs(dxfText(drawing));
+  auto at = std::find(pairs.begin(), pairs.end(), std::pair<int, std::string>{9, "$DWGCODEPAGE"});
+  ASSERT_NE(at, pairs.end());
+  EXPECT_EQ(*(at + 1), (std::pair<int, std::string>{3, "dos437"}));
+  auto polyline = std::find(pairs.begin(), pairs.end(), std::pair<int, std::string>{0, "POLYLINE"});
+  ASSERT_NE(polyline, pairs.end());
+  std::vector<std::pair<int, std::string>> entity(polyline, std::find(polyline, pairs.end(), std::pair<int, std::string>{0, "SEQEND"}));
+  EXPECT_NE(std::find(entity.begin(), entity.end(), std::pair<int, std::string>{66, "1"}), entity.end());
+  EXPECT_EQ(std::count(entity.begin(), entity.end(), std::pair<int, std::string>{0, "VERTEX"}), 3);
+  EXPECT_EQ(std::count(entity.begin(), entity.end(), std::pair<int, std::string>{70, "0"}), 4) << "the polyline and its vertices";
+}
+
+// Texts in the SVG are XML text: the four markup characters as entities, control bytes and DEL
+// as '?', in a layer's group id and in a sheet's captions and title.
+TEST(SvgWriter, NamesAndCaptionsAreEscapedAsXmlText) {
+  Drawing drawing;
+  drawing.layers.push_back({"A\"B&<C>\x7f", 1});
+  drawing.currentLayer = "A\"B&<C>\x7f";
+  addLine(drawing, {0, 0, 0}, {1000, 0, 0});
+  const std::string shown = "A&quot;B&amp;&lt;C&gt;?";
+  EXPECT_NE(svgText(drawing, "").find("<g id=\"" + shown + "\""), std::string::npos);
+  std::string sheet = svgSheetText(composeSheet({drawing, drawing}, {"a\"b\x7f", "c"}, "t<\x01"));
+  EXPECT_NE(sheet.find(">a&quot;b?</text>"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find(">t&lt;?</text>"), std::string::npos) << sheet;
+}
+
 // The named colours, the greys, and the hues every 15 degrees from red at 10, each in five
 // shades (the first at full value) and, on odd numbers, a paler form.
 TEST(SvgWriter, ColourNumbersAsAutoCadShowsThem) {

@@ -172,6 +172,18 @@ TEST(AsciiLookAlikes, EveryByteIsShownAsPrintableAsciiLinesAndBlocksAsTheirShape
   EXPECT_EQ(asciiLookAlike(0x82), 'e');
   EXPECT_EQ(asciiLookAlike(0x00), ' ');
   EXPECT_EQ(asciiLookAlike(0xFF), ' ');
+  // Accented letters show as their base letter: found from the glyph, not from the byte order.
+  const std::string letters = "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜáíóúñÑ";
+  const std::string bases = "CueaaaaceeeiiiAAEaAooouuyOUaiounN";
+  const auto* bytes = reinterpret_cast<const uint8_t*>(letters.data());
+  size_t at = 0;
+  for (char base : bases) {
+    Utf8Character letter = decodeUtf8(bytes + at, letters.size() - at);
+    at += letter.length;
+    int byte = cp437FromUnicode(letter.codePoint);
+    ASSERT_GE(byte, 0x80);
+    EXPECT_EQ(asciiLookAlike(static_cast<uint8_t>(byte)), base) << byte;
+  }
 }
 
 // --- The renderer on a pipe ---
@@ -284,5 +296,45 @@ TEST_F(Render, TheLastPresentLeavesTheCursorOnARowOfItsOwn) {
   EXPECT_EQ(present(CursorRequest{1, 1, CursorLook::terminalDefault}), "\x1b[H\x1b[?25h")
       << "a blank screen: row 1, where the cursor is";
 }
+
+}  // namespace
+
+namespace {
+
+// Where a signal's restore leaves the cursor when the terminal's size differs from the screen's
+// (after a resize): column 1 of the row below the last row written, or the cursor's own row at column 1
+// below the text; a line end only when that row lies below the terminal's last.
+struct EndRowCase {
+  const char* name;
+  int terminalRows;
+  int textRow;
+  CursorRequest cursor;
+  const char* endsWith;  // the cursor move and line end, before the cursor is shown again
+};
+
+const EndRowCase endRowCases[] = {
+    {"text on the row above a smaller terminal's last", 20, 19, {19, 5, CursorLook::hidden}, "\x1b[20H"},
+    {"text on a smaller terminal's last row", 20, 20, {20, 5, CursorLook::hidden}, "\x1b[20H\r\n"},
+    {"cursor at column 1 on the last row below the text", 20, 3, {20, 1, CursorLook::hidden}, "\x1b[20H"},
+    {"cursor at column 1 below the text", 20, 3, {9, 1, CursorLook::hidden}, "\x1b[9H"},
+    {"text on the screen's last row of a taller terminal", 30, 25, {25, 5, CursorLook::hidden}, "\x1b[26H"},
+};
+
+void PrintTo(const EndRowCase& c, std::ostream* out) { *out << c.name; }
+
+class EndRow : public Render, public testing::WithParamInterface<EndRowCase> {};
+
+TEST_P(EndRow, TheSignalRestoreGoesToColumn1OfARowOfItsOwn) {
+  const EndRowCase& c = GetParam();
+  use(80, 25, 80, c.terminalRows);
+  put(c.textRow, 1, "Enter a Name: abc");
+  requestTerminalClear(display);
+  present(c.cursor);
+  restoreTerminalFromSignal(display);
+  EXPECT_EQ(sent(), std::string("\x1b[r\x1b[0m") + c.endsWith + "\x1b[?25h");
+}
+
+INSTANTIATE_TEST_SUITE_P(Render, EndRow, testing::ValuesIn(endRowCases),
+                         [](const testing::TestParamInfo<EndRowCase>& info) { return "case" + std::to_string(info.index); });
 
 }  // namespace
