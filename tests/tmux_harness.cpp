@@ -6,6 +6,7 @@
 #include "writers/routine_file.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -204,6 +205,20 @@ bool waitForText(TmuxSession& session, const std::string& text, TmuxScreen& last
   return waitForScreen(session, [&](const TmuxScreen& screen) { return rowHolds(screen, text); }, last, timeoutMs);
 }
 
+// Waits until tmux has read every byte written to the pane's terminal (the output queue of its
+// terminal side is empty): tmux parses what it reads at once, so a capture after this shows it.
+// Under load the run can end well before tmux has taken its last bytes.
+namespace {
+void waitUntilPaneOutputTaken(TmuxSession& session, std::chrono::steady_clock::time_point deadline) {
+  int terminal = open(paneTerminal(session).c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (terminal < 0) return;
+  int queued = 0;
+  while (ioctl(terminal, TIOCOUTQ, &queued) == 0 && queued > 0 && std::chrono::steady_clock::now() < deadline)
+    pause20ms();
+  close(terminal);
+}
+}  // namespace
+
 int waitForExit(TmuxSession& session, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   std::string statusPath = session.directory + "/status";
@@ -211,6 +226,7 @@ int waitForExit(TmuxSession& session, int timeoutMs) {
     if (std::chrono::steady_clock::now() > deadline) return -1;
     pause20ms();
   }
+  waitUntilPaneOutputTaken(session, deadline);
   return std::stoi(readFile(statusPath));
 }
 
