@@ -1,6 +1,6 @@
 // Program entry: the command line, then the start-up checks and the dialogue, run inside the one
 // handler that catches a raised error and runs the end of the run.
-#include "dialogue/command_line.h"
+#include "app/command_line.h"
 #include "dialogue/dialogue.h"
 #include "dialogue/run_ends.h"
 #include "platform/std_handles.h"

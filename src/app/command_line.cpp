@@ -1,5 +1,5 @@
 // The program's command line: --help, --version, --preview and the refusal of anything else.
-#include "dialogue/command_line.h"
+#include "app/command_line.h"
 
 #include <cstdio>
 #include <cstring>
