@@ -115,4 +115,57 @@ TEST(PreviewOptionSyntax, RefusedFormsExit2WithTheirLineAndWriteNothing) {
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"DOOR.LSP"});
 }
 
+// A routine file that is not there, beside one whose name differs only in the case of its
+// letters: the message names that one, which is never read.
+TEST(PreviewOtherCase, AMissingFileNamesTheOneFileThatDiffersOnlyInCase) {
+  struct Case {
+    const char* title;
+    std::vector<std::string> files;  // made in the directory; a name ending in "/" is a folder
+    std::string argument;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"capitals on disk", {"DOOR.LSP"}, "door.lsp",
+       "hingecut: door.lsp: cannot read: No such file or directory (DOOR.LSP is here)\n"},
+      {"mixed case asked", {"door.lsp"}, "Door.Lsp",
+       "hingecut: Door.Lsp: cannot read: No such file or directory (door.lsp is here)\n"},
+      {"in a folder", {"sub/", "sub/DOOR.LSP"}, "sub/door.lsp",
+       "hingecut: sub/door.lsp: cannot read: No such file or directory (DOOR.LSP is here)\n"},
+      {"the folder in another case", {"sub/", "sub/DOOR.LSP"}, "SUB/door.lsp",
+       "hingecut: SUB/door.lsp: cannot read: No such file or directory\n"},
+      {"two candidates", {"DOOR.LSP", "Door.lsp"}, "door.lsp",
+       "hingecut: door.lsp: cannot read: No such file or directory\n"},
+      {"a folder of that name", {"DOOR.LSP/"}, "door.lsp",
+       "hingecut: door.lsp: cannot read: No such file or directory\n"},
+      {"a folder beside the file", {"DOOR.LSP", "Door.Lsp/"}, "door.lsp",
+       "hingecut: door.lsp: cannot read: No such file or directory (DOOR.LSP is here)\n"},
+      {"another name", {"DOORS.LSP"}, "door.lsp", "hingecut: door.lsp: cannot read: No such file or directory\n"},
+      {"a control character", {"\x1b" "A.LSP"}, "\x1b" "a.lsp",
+       "hingecut: \\ea.lsp: cannot read: No such file or directory (\\eA.LSP is here)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    for (const std::string& name : c.files) {
+      if (name.back() == '/')
+        ASSERT_EQ(mkdir(dir.file(name).c_str(), 0700), 0);
+      else
+        writeFile(dir.file(name), golden("all_enter.lsp"));
+    }
+    std::vector<std::string> before = listDirectory(dir.path());
+    Result r = runPreview(dir.path(), {c.argument});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(listDirectory(dir.path()), before) << "nothing drawn from the other file";
+  }
+  // A link of the name given that leads nowhere is not the other file either.
+  TempDir dir;
+  writeFile(dir.file("DOOR.LSP"), golden("all_enter.lsp"));
+  ASSERT_EQ(symlink("nowhere", dir.file("door.lsp").c_str()), 0);
+  Result r = runPreview(dir.path(), {"door.lsp"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hingecut: door.lsp: cannot read: No such file or directory (DOOR.LSP is here)\n");
+}
+
 }  // namespace
