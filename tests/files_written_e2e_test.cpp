@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(FilesWritten, ANormalEndAtTheTerminalNamesTheFilesWithTheirDirectory) {
+TEST(FilesWritten, ANormalEndAtATerminalNamesTheFilesWithTheirDirectory) {
   if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
   struct Case {
     const char* title;
@@ -42,11 +42,10 @@ TEST(FilesWritten, ANormalEndAtTheTerminalNamesTheFilesWithTheirDirectory) {
     sendLiteral(tmux, c.menu);
     pressEnter(tmux);
     ASSERT_EQ(waitForExit(tmux), 0);
-    screen = captureScreen(tmux);
     std::vector<std::string> rows = c.told.empty() ? std::vector<std::string>{}
                                                    : terminalRows(filesWrittenLine(dir.path(), c.told));
-    EXPECT_TRUE(screenIs(screen, rows)) << screen.text();
-    EXPECT_TRUE(cursorAt(screen, 0, static_cast<int>(rows.size()))) << screen.text();
+    auto left = [&](const TmuxScreen& s) { return screenIs(s, rows) && cursorAt(s, 0, static_cast<int>(rows.size())); };
+    EXPECT_TRUE(waitForScreen(tmux, left, screen, 2000)) << screen.text();
     EXPECT_EQ(sttyAfter(tmux), sttyBefore(tmux));
 
     // Standard output and the files are those of the same answers from an answers file.
