@@ -82,7 +82,8 @@ TEST(CommandLine, HelpTellsWhatTheProgramDoesAndWhereTheManualIs) {
                             "--basepoint hinge|far", "--shift MM", "--sheet", "--pick-off MM", "--pick-along MM",
                             "--aperture MM", "--walls line|pline", "--walls W", "--plinewid MM", "0 to 100", "1 to 1000",
                             "--version", "0 files written", "1 an error report", "2 a bad command line",
-                            "130", "128+n", "man hingecut"})
+                            "130", "128+n", "man hingecut", "man -l hingecut.1", "-h, --help",
+                            "--width=910", "-oBASE", "\"--\" ends the options"})
     EXPECT_NE(run.output.find(piece), std::string::npos) << piece << " missing from\n" << run.output;
   EXPECT_EQ(run.output, golden("help.txt")) << "the usage text changed: check README and man page, then tests/data";
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{});
@@ -107,21 +108,56 @@ TEST(CommandLine, HelpWinsOverVersion) {
   EXPECT_EQ(versionFirst.output, helpFirst.output);
 }
 
+// -h is --help, and "--" ends the options wherever it stands: after it nothing is an option.
+TEST(CommandLine, ShortHelpAndTheEndOfTheOptions) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string output;  // "help": the help text
+  };
+  const std::vector<Case> cases = {
+      {{"-h"}, "help"},
+      {{"-h", "--version"}, "help"},
+      {{"--version", "-h"}, "help"},
+      {{"--help", "--"}, "help"},
+      {{"--version", "--"}, "hingecut " HINGECUT_VERSION "\n"},
+  };
+  TempDir dir;
+  std::string help = golden("help.txt");
+  for (const Case& c : cases) {
+    ArgumentsRun run = runWithArguments(dir, c.arguments);
+    EXPECT_EQ(run.exitStatus, 0) << c.arguments[0];
+    EXPECT_EQ(run.output, c.output == "help" ? help : c.output) << c.arguments[0];
+    EXPECT_EQ(run.errors, "");
+  }
+  // "--" alone leaves no option: the dialogue runs, here on an empty standard input.
+  ArgumentsRun dialogue = runWithArguments(dir, {"--"});
+  EXPECT_EQ(dialogue.exitStatus, 1);
+  EXPECT_EQ(dialogue.output.rfind("HINGECUT.LSP - Installation Program.\r\n", 0), 0u) << dialogue.output;
+  EXPECT_EQ(dialogue.errors, "hingecut: Input past end of file in module HINGECUT at address 0001:0060\n");
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{});
+}
+
 TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatus2AndNothingWritten) {
   struct Case {
     std::vector<std::string> arguments;
     std::string refused;
   };
   const std::vector<Case> cases = {
-      {{"-h"}, "-h"},
+      {{"-hx"}, "-hx"},
+      {{"-H"}, "-H"},
       {{"--helpx"}, "--helpx"},
       {{"--HELP"}, "--HELP"},
       {{"door"}, "door"},
       {{""}, ""},
       {{"-"}, "-"},
-      {{"--"}, "--"},
+      {{"--=1"}, "--=1"},
+      {{"--", "--help"}, "--help"},
+      {{"--", "--"}, "--"},
+      {{"--", "--preview", "DOOR.LSP"}, "--preview"},
       {{"--help", "door"}, "door"},
+      {{"-h", "door"}, "door"},
       {{"--version", "--width", "900"}, "--width"},
+      {{"--version", "--width=900"}, "--width=900"},
       {{"-o", "x", "--help"}, "-o"},
       {{"it's"}, "it's"},
   };
@@ -131,6 +167,19 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatus2AndNothingWritten) {
     EXPECT_EQ(run.exitStatus, 2) << c.refused;
     EXPECT_EQ(run.output, "") << c.refused;
     EXPECT_EQ(run.errors, "hingecut: unrecognized argument '" + c.refused + "'; try 'hingecut --help'\n");
+  }
+  // --help and --version take no value, given after "=" or not.
+  const std::vector<std::pair<std::string, std::string>> valued = {
+      {"--help=x", "--help takes no value, not 'x'"},
+      {"--help=", "--help takes no value, not ''"},
+      {"--version==", "--version takes no value, not '='"},
+      {"--help=\x1b[2J", "--help takes no value, not '\\e[2J'"},
+  };
+  for (const auto& [argument, message] : valued) {
+    ArgumentsRun run = runWithArguments(dir, {argument});
+    EXPECT_EQ(run.exitStatus, 2) << message;
+    EXPECT_EQ(run.output, "") << message;
+    EXPECT_EQ(run.errors, "hingecut: " + message + "; try 'hingecut --help'\n");
   }
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{});
 }

@@ -207,6 +207,14 @@ bool fileExists(const std::string& path) {
   return lstat(path.c_str(), &info) == 0;
 }
 
+std::string filesWrittenLine(const std::string& directory, const std::vector<std::string>& names) {
+  std::string real = std::filesystem::canonical(directory).string();
+  std::string line = "hingecut: wrote ";
+  for (size_t i = 0; i < names.size(); ++i)
+    line += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + real + "/" + names[i];
+  return line;
+}
+
 std::vector<std::string> listDirectory(const std::string& path) {
   std::vector<std::string> names;
   if (DIR* dir = opendir(path.c_str())) {

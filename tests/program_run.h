@@ -90,6 +90,10 @@ std::string report(const std::string& text, const std::string& place);
 std::string batchRoutine(const std::vector<std::string>& answers, const std::string& file);
 // A reference file from tests/data.
 std::string golden(const std::string& name);
+// The line a dialogue run that ends normally writes to standard error when that is a terminal:
+// the files it wrote in `directory`, by its real path, in the order written.
+//   filesWrittenLine("/tmp/x", {"DOORSIZE.MNU", "DOOR.LSP"}) == "hingecut: wrote /tmp/x/DOORSIZE.MNU and /tmp/x/DOOR.LSP"
+std::string filesWrittenLine(const std::string& directory, const std::vector<std::string>& names);
 
 std::string readFile(const std::string& path);
 // Everything `fd` gives until its end; closes it.

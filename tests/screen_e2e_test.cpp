@@ -10,6 +10,7 @@
 
 #include "writers/routine_file.h"
 #include "program_run.h"
+#include "tmux_harness.h"
 
 namespace {
 
@@ -162,10 +163,13 @@ TEST_F(ScreenRun, WholeDialogueWritesTheFilesOfTheSameAnswersAndKeepsTheScrollba
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")), readFile(batch.file("DOOR.LSP")));
   EXPECT_EQ(readFile(dir.file("DOORSIZE.MNU")), readFile(batch.file("DOORSIZE.MNU")));
 
+  // The screen is left blank but for the line naming the files, on standard error (this terminal).
   ScreenCopy end = capture();
-  for (const std::string& line : end.lines) EXPECT_EQ(line, "") << "the screen is left blank";
+  std::vector<std::string> told = terminalRows(filesWrittenLine(dir.path(), {"DOORSIZE.MNU", "DOOR.LSP"}));
+  for (size_t row = 0; row < end.lines.size(); ++row)
+    EXPECT_EQ(end.lines[row], row < told.size() ? told[row] : "") << "row " << row + 1;
   EXPECT_EQ(end.cursorX, 1);
-  EXPECT_EQ(end.cursorY, 1);
+  EXPECT_EQ(end.cursorY, static_cast<int>(told.size()) + 1);
   ScreenCopy history = capture(true);
   auto at = [&](const std::string& line) { return std::find(history.lines.begin(), history.lines.end(), line); };
   EXPECT_NE(at("output from before the run"), history.lines.end()) << history.text();

@@ -62,13 +62,15 @@ TEST_F(TerminalRun, EightEntersShowSixteenLinesAndPromptNine) {
   EXPECT_TRUE(shown) << screen.text();
 }
 
-TEST_F(TerminalRun, NormalEndLeavesBlankScreenAndTerminalAsFound) {
+// The last clear leaves the screen blank; standard error, the terminal here, then names the file.
+TEST_F(TerminalRun, NormalEndLeavesBlankScreenButForTheFileWrittenAndTerminalAsFound) {
   waitForFirstPrompt();
   pressEnter(tmux, 9);
   EXPECT_EQ(waitForExit(tmux), 0);
   screen = captureScreen(tmux);
-  EXPECT_TRUE(screenIs(screen, {})) << screen.text();
-  EXPECT_TRUE(cursorAt(screen, 0, 0, true)) << screen.text();
+  std::vector<std::string> told = terminalRows(filesWrittenLine(dir.path(), {"HINGECUT.LSP"}));
+  EXPECT_TRUE(screenIs(screen, told)) << screen.text();
+  EXPECT_TRUE(cursorAt(screen, 0, static_cast<int>(told.size()), true)) << screen.text();
   expectTerminalRestored();
   EXPECT_TRUE(fileExists(dir.file("HINGECUT.LSP")));
 }
@@ -308,7 +310,7 @@ TEST_F(OtherTerminal, ACursorHiddenBeforeTheRunIsShownWhileAKeyIsAwaited) {
   pressEnter(tmux, 9);
   ASSERT_EQ(waitForExit(tmux), 0);
   screen = captureScreen(tmux);
-  EXPECT_TRUE(cursorAt(screen, 0, 0, true)) << screen.text();
+  EXPECT_TRUE(cursorAt(screen, 0, 1, true)) << screen.text();  // below the line naming the file
 }
 
 TEST_F(OtherTerminal, ClearsKeepWhatWasShownBeforeAndTheDialogueInTheScrollback) {
@@ -318,8 +320,9 @@ TEST_F(OtherTerminal, ClearsKeepWhatWasShownBeforeAndTheDialogueInTheScrollback)
   pressEnter(tmux, 9);
   ASSERT_EQ(waitForExit(tmux), 0);
   screen = captureScreen(tmux);
-  EXPECT_TRUE(screenIs(screen, {})) << screen.text();
-  EXPECT_TRUE(cursorAt(screen, 0, 0, true)) << screen.text();
+  std::vector<std::string> told = terminalRows(filesWrittenLine(dir.path(), {"HINGECUT.LSP"}));
+  EXPECT_TRUE(screenIs(screen, told)) << screen.text();
+  EXPECT_TRUE(cursorAt(screen, 0, static_cast<int>(told.size()), true)) << screen.text();
   std::vector<std::string> history = captureHistory(tmux);
   auto count = [&](const std::string& line) { return std::count(history.begin(), history.end(), line); };
   EXPECT_EQ(count("output from before the run"), 1);
@@ -342,7 +345,7 @@ TEST_F(OtherTerminal, AnAnswersFileLeavesTheWholeDialogueInTheScrollback) {
   start(80, 25);
   ASSERT_EQ(waitForExit(tmux), 0);
   screen = captureScreen(tmux);
-  EXPECT_TRUE(screenIs(screen, {})) << screen.text();
+  EXPECT_TRUE(screenIs(screen, terminalRows(filesWrittenLine(dir.path(), {"DOOR.LSP"})))) << screen.text();
   std::vector<std::string> dialogue = dialogueLines();
   dialogue[4] += " door";
   std::vector<std::string> history = captureHistory(tmux);

@@ -144,9 +144,17 @@ TEST_F(TerminalHabits, WithStandardOutputRedirectedTheDialogueIsDrawnOnTheTermin
     EXPECT_EQ(readFile(runDir.file("out.txt")), transcript(answersFor("door")));
     EXPECT_EQ(readFile(runDir.file("DOOR.LSP")), routineFor("door"));
     EXPECT_EQ(sttyAfter(run), sttyBefore(run));
+    // Standard error, the terminal, names the file once the terminal is given back; tee's copy of
+    // the transcript may come before it or after.
     screen = captureScreen(run);
-    EXPECT_EQ(screen.lines[0], c.shownAfter ? shown.lines[0] : "") << screen.text();
-    EXPECT_EQ(screen.lines[4], c.shownAfter ? shown.lines[4] : "") << screen.text();
+    std::string told = filesWrittenLine(runDir.path(), {"DOOR.LSP"});
+    std::vector<std::string> rows = screen.lines;
+    auto toldAt = std::find(rows.begin(), rows.end(), told);
+    ASSERT_NE(toldAt, rows.end()) << screen.text();
+    EXPECT_TRUE(c.shownAfter || toldAt == rows.begin()) << screen.text();
+    rows.erase(toldAt);
+    EXPECT_EQ(rows[0], c.shownAfter ? shown.lines[0] : "") << screen.text();
+    EXPECT_EQ(rows[4], c.shownAfter ? shown.lines[4] : "") << screen.text();
   }
 }
 

@@ -1,4 +1,5 @@
-// The program's command line: --help, --version, --preview and the refusal of anything else.
+// The program's command line: --help (or -h), --version, --preview and the refusal of anything
+// else; "--" ends the options.
 #include "app/command_line.h"
 
 #include <cstdio>
@@ -43,14 +44,36 @@ const char usageRest[] =
     "    --plinewid MM     the drawing's PLINEWID, the width PLINE draws, 0 to 1000 (default 0)\n"
     "    --sheet           the four placements of hinge wall and direction side by side\n"
     "    -o BASE           name of the drawings (default: FILE's name without its extension)\n"
-    "  --help          show this text and exit\n"
+    "  -h, --help      show this text and exit\n"
     "  --version       show the version and exit\n"
+    "\n"
+    "A value follows its option as the next argument or after \"=\" (--width=910, -oBASE);\n"
+    "\"--\" ends the options, so that a FILE may begin with \"-\".\n"
     "\n"
     "Exit status: 0 files written, 1 an error report, 2 a bad command line,\n"
     "130 the break key (Ctrl+C), 128+n ended by signal n.\n"
-    "Full documentation: man hingecut\n";
+    "Full documentation: man hingecut (in the source tree: man -l hingecut.1)\n";
 
 bool isArgument(const char* argument, const char* name) { return std::strcmp(argument, name) == 0; }
+
+// `argument` is `name` given a value ("--help=x"): the value, else nullptr.
+const char* valueGiven(const char* argument, const char* name) {
+  size_t length = std::strlen(name);
+  return std::strncmp(argument, name, length) == 0 && argument[length] == '=' ? argument + length + 1 : nullptr;
+}
+
+// The refusal of `argument` when it gives --help or --version a value; empty when it does not.
+std::string flagValueRefusal(const char* argument) {
+  for (const char* flag : {"--help", "--version"})
+    if (const char* value = valueGiven(argument, flag))
+      return std::string(flag) + " takes no value, not '" + printableText(value) + "'";
+  return "";
+}
+
+int refuseArgument(const std::string& message) {
+  std::fprintf(stderr, "hingecut: %s; try 'hingecut --help'\n", message.c_str());
+  return 2;
+}
 
 // Writes `text` to standard output; false when it cannot be written in full.
 bool printToStandardOutput(const char* text) {
@@ -68,17 +91,25 @@ int printOrFail(const char* text) {
 
 int handleCommandLine(int argc, char** argv) {
   if (argc <= 1) return -1;
-  if (isArgument(argv[1], "--preview")) return preview::runPreview(std::vector<std::string>(argv + 2, argv + argc));
-  bool help = false;
+  std::vector<std::string> rest(argv + 2, argv + argc);
+  if (isArgument(argv[1], "--preview")) return preview::runPreview(rest);
+  if (const char* file = valueGiven(argv[1], "--preview")) return preview::runPreview(rest, file);
+  bool help = false, version = false, optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
-    if (isArgument(argv[i], "--help")) {
+    const char* argument = argv[i];
+    if (!optionsEnded && isArgument(argument, "--")) {
+      optionsEnded = true;
+    } else if (!optionsEnded && (isArgument(argument, "--help") || isArgument(argument, "-h"))) {
       help = true;
-    } else if (!isArgument(argv[i], "--version")) {
-      std::fprintf(stderr, "hingecut: unrecognized argument '%s'; try 'hingecut --help'\n",
-                   printableText(argv[i]).c_str());
-      return 2;
+    } else if (!optionsEnded && isArgument(argument, "--version")) {
+      version = true;
+    } else if (std::string refusal = optionsEnded ? "" : flagValueRefusal(argument); !refusal.empty()) {
+      return refuseArgument(refusal);
+    } else {
+      return refuseArgument("unrecognized argument '" + printableText(argument) + "'");
     }
   }
   if (help) return printOrFail((std::string(usageStart) + preview::previewSynopsis + usageRest).c_str());
-  return printOrFail("hingecut " HINGECUT_VERSION "\n");
+  if (version) return printOrFail("hingecut " HINGECUT_VERSION "\n");
+  return -1;  // "hingecut --": no options, the dialogue
 }

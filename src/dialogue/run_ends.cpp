@@ -8,6 +8,7 @@
 
 #include "platform/cp437.h"
 #include "platform/dos_system.h"
+#include "platform/message_text.h"
 #include "platform/std_handles.h"
 #include "services/console.h"
 #include "services/output_files.h"
@@ -109,6 +110,19 @@ int endSequence(int status) {
   return exitStatusOfRun(status);
 }
 
+// At a terminal, after it is given back: the line naming the files the run wrote, with their
+// directories, as the preview's "wrote ... and ..." does. Standard output and the files are left
+// as they are; without a terminal on standard error nothing is said.
+void tellFilesWritten() {
+  const std::vector<std::string>& files = filesWritten();
+  if (files.empty() || !standardErrorIsTerminal()) return;
+  std::string line = "hingecut: wrote ";
+  for (size_t i = 0; i < files.size(); ++i)
+    line += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + printableText(files[i]);
+  line += '\n';
+  writeStandardError(line.data(), line.size());
+}
+
 }  // namespace
 
 // The test seam of run_ends_testing.h, declared there for tests only.
@@ -143,7 +157,9 @@ int endNormally() {
   } catch (const RaisedError& failed) {
     return endAfter(failed);
   }
-  return endSequence(exitNormal);
+  int status = endSequence(exitNormal);
+  if (status == exitNormal) tellFilesWritten();
+  return status;
 }
 
 int endAfter(const RaisedError& raised) {

@@ -315,6 +315,7 @@ DosResult openHostFile(const std::string& dosFullPath, DosFileHandle& handle, bo
   bool exists = false;
   if (int code = hostLocation(dosFullPath, directory, at.name, exists)) return failure(code, code);
   if (!exists && !create) return failure(dosFileNotFound, dosFileNotFound);
+  std::string hostPath = joinHost(directory, at.name);
   at.directoryFd = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (at.directoryFd < 0) return dosResultFromErrno(errno, true);
   int fd = -1;
@@ -334,6 +335,7 @@ DosResult openHostFile(const std::string& dosFullPath, DosFileHandle& handle, bo
   handle.fd = fd;
   handle.device = DosDevice::diskFile;
   handle.deviceInfo = diskDriveC;
+  handle.hostPath = hostPath;
   return DosResult{};
 }
 

@@ -83,6 +83,7 @@ struct DosFileHandle {
   int fd = -1;
   DosDevice device = DosDevice::diskFile;
   uint16_t deviceInfo = 0;
+  std::string hostPath;  // a disk file: the host path it was opened under (a link's own name)
 };
 
 // The outcome of one call. A failed call has errorCode set, and extendedError as function 59h

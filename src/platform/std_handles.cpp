@@ -94,3 +94,5 @@ bool standardInputEchoes() {
 }
 
 bool standardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+
+bool standardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }

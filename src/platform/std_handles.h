@@ -45,3 +45,5 @@ void writeStandardError(const void* bytes, size_t count);
 bool standardInputEchoes();
 // True when standard output is a terminal.
 bool standardOutputIsTerminal();
+// True when standard error is a terminal.
+bool standardErrorIsTerminal();

@@ -53,19 +53,44 @@ int readOptionValue(const std::string& name, const std::string& value, Options& 
   return refusal.empty() ? 0 : badOption(refusal);
 }
 
+// One option as written: "--name=value" and "-oBASE" carry their value, any other its name only.
+struct WrittenOption {
+  std::string name;
+  std::optional<std::string> value;
+};
+
+WrittenOption splitOption(const std::string& argument) {
+  size_t equals = argument.find('=');
+  if (argument.rfind("--", 0) == 0 && equals != std::string::npos)
+    return {argument.substr(0, equals), argument.substr(equals + 1)};
+  if (argument.size() > 2 && argument.rfind("-o", 0) == 0) return {"-o", argument.substr(2)};
+  return {argument, std::nullopt};
+}
+
+bool isOption(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
+
 // 0 when the options read, else the exit status after the message.
 int readOptions(const std::vector<std::string>& arguments, Options& options) {
-  bool haveFile = false;
+  bool haveFile = !options.file.empty();
+  bool optionsEnded = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    int values = argument == "-o" ? 1 : sceneOptionValues(argument);
-    if (values == 1) {
-      if (i + 1 >= arguments.size()) return badOption(argument + " needs a value");
-      if (int status = readOptionValue(argument, arguments[++i], options)) return status;
-    } else if (values == 0) {
-      readSceneOption(options.choice, argument, "");
-    } else if (!argument.empty() && argument[0] == '-' && argument != "-") {
-      return badOption("unknown option " + argument);
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && isOption(argument)) {
+      WrittenOption option = splitOption(argument);
+      int values = option.name == "-o" ? 1 : sceneOptionValues(option.name);
+      if (values < 0) return badOption("unknown option " + argument);
+      if (values == 0 && option.value) return badOption(option.name + " takes no value, not \"" + *option.value + "\"");
+      if (values == 0) {
+        readSceneOption(options.choice, option.name, "");
+        continue;
+      }
+      if (!option.value) {
+        if (i + 1 >= arguments.size()) return badOption(argument + " needs a value");
+        option.value = arguments[++i];
+      }
+      if (int status = readOptionValue(option.name, *option.value, options)) return status;
     } else if (haveFile) {
       return badOption("one routine file only");
     } else {
@@ -232,8 +257,10 @@ int previewFile(const Options& options) {
 
 }  // namespace
 
-int runPreview(const std::vector<std::string>& arguments) {
+int runPreview(const std::vector<std::string>& arguments, const std::optional<std::string>& file) {
   Options options;
+  if (file && file->empty()) return badOption("--preview= needs a routine file");
+  options.file = file.value_or("");
   if (int status = readOptions(arguments, options)) return status;
   watchPreviewSignals();
   try {

@@ -2,6 +2,7 @@
 // temporary files that are renamed over BASE.dxf and BASE.svg only when both are complete.
 #include "preview/preview_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/cp437.h"
 #include "platform/message_text.h"
 #include "platform/signals.h"
 
@@ -54,6 +56,27 @@ std::string directoryPart(const std::string& path) {
 std::string namePart(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// For a routine file that is not there: " (DOOR.LSP is here)" when its directory holds exactly one
+// regular file whose name differs from it in the case of letters a-z only (the dialogue writes
+// its names in capitals), else "". Only the names are read; no other file is opened.
+std::string otherCaseNote(const std::string& path) {
+  std::string wanted = namePart(path);
+  DIR* directory = wanted.empty() ? nullptr : opendir(directoryPart(path).c_str());
+  if (directory == nullptr) return "";
+  std::string found;
+  int count = 0;
+  while (dirent* entry = readdir(directory)) {
+    std::string name = entry->d_name;
+    struct stat info;
+    if (name == wanted || upperCaseAscii(name) != upperCaseAscii(wanted)) continue;
+    if (fstatat(dirfd(directory), entry->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode)) continue;
+    found = name;
+    ++count;
+  }
+  closedir(directory);
+  return count == 1 ? " (" + printableText(found) + " is here)" : "";
 }
 
 // 0 when `name` in `directory` may be replaced by a new file, else the status after the message.
@@ -238,11 +261,13 @@ bool readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routin
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat info;
   const char* refusal = nullptr;
+  int openErrno = fd < 0 ? errno : 0;
   if (fd < 0 || fstat(fd, &info) != 0) refusal = std::strerror(errno);
   else if (S_ISDIR(info.st_mode)) refusal = std::strerror(EISDIR);
   else if (!S_ISREG(info.st_mode)) refusal = "not a regular file";
   if (refusal) {
-    std::fprintf(stderr, "hingecut: %s: cannot read: %s\n", printableText(path).c_str(), refusal);
+    std::string note = openErrno == ENOENT ? otherCaseNote(path) : "";
+    std::fprintf(stderr, "hingecut: %s: cannot read: %s%s\n", printableText(path).c_str(), refusal, note.c_str());
     if (fd >= 0) close(fd);
     return false;
   }

@@ -75,6 +75,7 @@ struct ChannelRecord {
 // raised with the output name it concerns: the name being opened, or the name the channel was
 // opened with (taken before a failing channel is freed).
 std::unique_ptr<ChannelRecord> channelTable[channelCount];
+std::vector<std::string> closedFiles;  // the host paths of the disk files closed, in order
 
 std::string trimBlanks(const std::string& text) {
   size_t first = text.find_first_not_of(' ');
@@ -421,6 +422,7 @@ void closeChannel(int channel, Place at) {
     if (!record->isCharDevice) writeOutBuffer(channel, true, at);
     DosResult closed = dosClose(record->osHandle);
     if (!closed.ok()) raiseWriteRefusal(channel, closed, true, at);
+    if (!record->isCharDevice) closedFiles.push_back(record->osHandle.hostPath);
   }
   freeChannel(channel);
 }
@@ -428,6 +430,8 @@ void closeChannel(int channel, Place at) {
 void closeAllChannels(Place at) {
   for (int channel = 1; channel <= channelCount; ++channel) closeChannel(channel, at);
 }
+
+const std::vector<std::string>& filesWritten() { return closedFiles; }
 
 // The test seam of output_files_testing.h, declared there for tests only.
 int channelWidth(int channel, Place at) { return openChannelOrFail(channel, at)->width; }

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 #include "platform/dos_files.h"
 #include "services/errors.h"
 
@@ -12,3 +13,5 @@ void writeChannelText(int channel, const std::string& text, Place at);
 void writeChannelLine(int channel, const std::string& text, Place at);
 void closeChannel(int channel, Place at);
 void closeAllChannels(Place at);
+// The host paths of the disk files closed so far in the run, in the order they were closed.
+const std::vector<std::string>& filesWritten();
