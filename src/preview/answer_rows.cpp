@@ -1,0 +1,255 @@
+// Finds the dialogue's answers in a routine by the fixed text around each (the rows the dialogue
+// writes keep their shape whatever rows stand between them), and words the notes and warnings
+// that name them.
+#include "preview/answer_rows.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+namespace preview {
+
+namespace {
+
+// The dialogue's questions as a message names them: each prompt's words, without the default.
+const char* const questionWords[] = {
+    "",
+    "Enter a Name for the LISP File",
+    "Enter LAYER Name for Walls",
+    "Enter LAYER Name for Door Leaf and Jambs",
+    "Enter LAYER Name for Door Swing Arc",
+    "Enter COLOUR Number for Door Leaf and Jambs",
+    "Enter COLOUR Number for Door Swing Arc",
+    "Enter Thickness of Door Leaf",
+    "Enter Thickness of Door Jamb",
+};
+constexpr int nameQuestion = 1, leafQuestion = 7, jambQuestion = 8;
+
+enum class Slot { name, layer, colour, thickness };
+
+// A row that carries an answer: the literal text before and after it. A layer or colour row's
+// question is that of the drawing row after it.
+struct RowShape {
+  const char* before;
+  const char* after;
+  Slot slot;
+  int question;
+};
+
+const RowShape rowShapes[] = {
+    {";                           ", ".LSP", Slot::name, nameQuestion},  // the second line only
+    {"        (defun c:", "()", Slot::name, nameQuestion},
+    {") ; End of ", ".LSP", Slot::name, nameQuestion},
+    {"        (command \"layer\" \"m\" \"", "\" \"\")", Slot::layer, 0},
+    {"        (command \"color\" ", ")", Slot::colour, 0},
+    {"        (setq p1a (polar p1 a1", "))", Slot::thickness, jambQuestion},
+    {"        (setq p2a (polar p2 a1", "))", Slot::thickness, jambQuestion},
+    {"        (setq p3a (polar p3 a4", "))", Slot::thickness, jambQuestion},
+    {"        (setq p4a (polar p4 a4", "))", Slot::thickness, jambQuestion},
+    {"        (setq p6 (polar p5 a1", "))", Slot::thickness, leafQuestion},
+    {"        (setq p7 (polar p1a a1", "))", Slot::thickness, leafQuestion},
+};
+const RowShape& headNameRow = rowShapes[0];
+const RowShape& definitionRow = rowShapes[1];
+const RowShape& endRow = rowShapes[2];
+
+// The rows that draw: the layer and colour rows before each set its objects' layer and colour,
+// and the points it draws with come from these thickness questions.
+struct DrawingRow {
+  const char* text;
+  int layerQuestion, colourQuestion;
+  std::vector<int> drawnWith;
+};
+
+const DrawingRow drawingRows[] = {
+    {"        (command \"pline\" p2 p2a p1a p5 p6 p7 p1a p1 \"\")", 3, 5, {leafQuestion, jambQuestion}},
+    {"        (command \"pline\" p4 p4a p3a p3 \"\")", 3, 5, {jambQuestion}},
+    {"        (command \"arc\" p3a \"e\" p5 \"d\" (polar p3a (+ pi a2) a))", 4, 6, {jambQuestion}},
+    {"        (command \"line\" p1 p2 \"\")", 2, 0, {}},
+};
+
+const char ruleRow[] = ";----------------------------------------------------------------------------";
+const char titleRow[] = ";                     Parametric Door Generation";
+const char widthRow[] = "        (setq a (getdist \"\\nSelect width of door: \"))";
+
+// The door's own sizes stay below 1e6 mm: a thickness beyond this is what takes a point past the
+// drawing's bound of 1e15 mm.
+constexpr double farThickness = 1e14;
+
+// The lines as the reader counts them: ended by CR LF, LF or a CR alone.
+std::vector<std::string> fileLines(const std::string& text) {
+  std::vector<std::string> lines(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    char byte = text[i];
+    if (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (byte == '\n' || byte == '\r')
+      lines.emplace_back();
+    else
+      lines.back() += byte;
+  }
+  return lines;
+}
+
+// The text between the shape's two literals, or false when the line has another shape.
+bool answerIn(const std::string& line, const RowShape& shape, std::string& answer) {
+  std::string_view l(line), before(shape.before), after(shape.after);
+  if (l.size() < before.size() + after.size() || !l.starts_with(before) || !l.ends_with(after)) return false;
+  answer = line.substr(before.size(), line.size() - before.size() - after.size());
+  return true;
+}
+
+// A number item as the routine writes one: a blank, the number, a blank.
+bool readNumberItem(const std::string& item, std::string& number, double& value) {
+  if (item.size() < 3 || item.front() != ' ' || item.back() != ' ') return false;
+  number = item.substr(1, item.size() - 2);
+  if (number.find(' ') != std::string::npos) return false;
+  char* end = nullptr;
+  value = std::strtod(number.c_str(), &end);
+  return end == number.c_str() + number.size();
+}
+
+// A name in the command's definition reads as one symbol only without these.
+bool breaksSymbol(const std::string& name) { return name.find_first_of(" \t\f()'\";") != std::string::npos; }
+
+// A layer answer reads as the inside of one string only without a quote or a backslash that
+// takes the closing quote.
+bool breaksString(const std::string& layer) {
+  for (size_t i = 0; i < layer.size(); ++i) {
+    if (layer[i] == '"') return true;
+    if (layer[i] == '\\' && ++i == layer.size()) return true;
+  }
+  return false;
+}
+
+// The drawing row at `line` or after it, or nullptr.
+const DrawingRow* nextDrawingRow(const std::vector<std::string>& lines, size_t line) {
+  for (; line < lines.size(); ++line)
+    for (const DrawingRow& row : drawingRows)
+      if (lines[line] == row.text) return &row;
+  return nullptr;
+}
+
+// The answer on line index `i` in the given shape, when it holds one.
+bool placeAnswer(const std::vector<std::string>& lines, size_t i, const RowShape& shape, AnswerPlace& place) {
+  std::string answer;
+  if (!answerIn(lines[i], shape, answer)) return false;
+  place = AnswerPlace{shape.question, static_cast<int>(i) + 1, static_cast<int>(std::string_view(shape.before).size()) + 1,
+                      answer};
+  switch (shape.slot) {
+    case Slot::name: place.breaksText = &shape == &definitionRow && breaksSymbol(answer); return true;
+    case Slot::layer: place.breaksText = breaksString(answer); break;
+    case Slot::colour:
+    case Slot::thickness:
+      place.number = true;
+      if (!readNumberItem(answer, place.text, place.value)) return false;
+      ++place.column;
+      break;
+  }
+  if (shape.slot == Slot::layer || shape.slot == Slot::colour) {
+    const DrawingRow* drawing = nextDrawingRow(lines, i + 1);
+    place.question = !drawing ? 0 : shape.slot == Slot::layer ? drawing->layerQuestion : drawing->colourQuestion;
+  }
+  return place.question != 0;
+}
+
+// The head and the end of the dialogue's routines: the rule, the name and the title rows, and
+// one name in the comment, the definition and the end row.
+bool dialogueFrame(const std::vector<std::string>& lines) {
+  if (lines.size() < 7 || lines[0] != ruleRow || lines[2] != titleRow || lines[4] != ruleRow) return false;
+  std::string head, name;
+  if (!answerIn(lines[1], headNameRow, head)) return false;
+  bool defined = false, ended = false;
+  for (const std::string& line : lines) {
+    defined = defined || (answerIn(line, definitionRow, name) && name == head);
+    ended = ended || (answerIn(line, endRow, name) && name == head);
+  }
+  return defined && ended;
+}
+
+std::string questionNote(const AnswerPlace& answer, bool withPlace) {
+  std::string note = "question " + std::to_string(answer.question) + " \"" + questionWords[answer.question] + "\": ";
+  note += answer.number ? "answer read as " + answer.text : "answer `" + answer.text + "`";
+  if (withPlace) note += " at " + std::to_string(answer.line) + ":" + std::to_string(answer.column);
+  return note;
+}
+
+const AnswerPlace* firstAnswerOf(const AnswerRows& rows, int question) {
+  for (const AnswerPlace& answer : rows.answers)
+    if (answer.question == question) return &answer;
+  return nullptr;
+}
+
+}  // namespace
+
+AnswerRows findAnswerRows(const std::string& text) {
+  AnswerRows rows;
+  std::vector<std::string> lines = fileLines(text);
+  if (!dialogueFrame(lines)) return rows;
+  rows.dialogue = true;
+  for (size_t i = 1; i < lines.size(); ++i) {
+    for (const RowShape& shape : rowShapes) {
+      AnswerPlace place;
+      if ((&shape != &headNameRow || i == 1) && placeAnswer(lines, i, shape, place)) {
+        rows.answers.push_back(place);
+        break;
+      }
+    }
+    for (const DrawingRow& row : drawingRows)
+      if (lines[i] == row.text && !row.drawnWith.empty()) rows.drawnRows.push_back({static_cast<int>(i) + 1, row.drawnWith});
+    if (lines[i] == widthRow && rows.widthLine == 0) rows.widthLine = static_cast<int>(i) + 1;
+    std::string name;
+    if (rows.widthLine == 0 && answerIn(lines[i], definitionRow, name)) rows.widthLine = static_cast<int>(i) + 1;
+  }
+  return rows;
+}
+
+std::string answerNote(const AnswerRows& rows, int line) {
+  if (!rows.dialogue || line <= 0) return "";
+  std::vector<std::string> notes;
+  std::vector<int> named;
+  auto add = [&](const AnswerPlace& answer, bool withPlace) {
+    for (int q : named)
+      if (q == answer.question) return;
+    named.push_back(answer.question);
+    notes.push_back(questionNote(answer, withPlace));
+  };
+  // An answer that changed how the rest reads comes first: it made the text the message is about.
+  for (const AnswerPlace& answer : rows.answers)
+    if (answer.breaksText && answer.line < line) {
+      add(answer, true);
+      break;
+    }
+  for (const AnswerPlace& answer : rows.answers)
+    if (answer.line == line) add(answer, false);
+  for (const DrawnRow& drawn : rows.drawnRows) {
+    if (drawn.line != line) continue;
+    for (int question : drawn.questions) {
+      const AnswerPlace* thickness = firstAnswerOf(rows, question);
+      if (thickness && !(std::fabs(thickness->value) <= farThickness)) add(*thickness, true);
+    }
+  }
+  if (notes.empty()) return "";
+  std::string text = " (";
+  for (size_t i = 0; i < notes.size(); ++i) text += (i ? "; " : "") + notes[i];
+  return text + ")";
+}
+
+std::vector<Warning> answerWarnings(const AnswerRows& rows, double doorWidth) {
+  std::vector<Warning> warnings;
+  if (!rows.dialogue) return warnings;
+  if (const AnswerPlace* jamb = firstAnswerOf(rows, jambQuestion)) {
+    if (jamb->value == 0) warnings.push_back({jamb->line, "a jamb thickness of 0 draws no jambs"});
+    if (jamb->value < 0)
+      warnings.push_back({jamb->line, "a jamb thickness below 0 draws the jambs outside the opening, in the wall"});
+  }
+  if (const AnswerPlace* leaf = firstAnswerOf(rows, leafQuestion)) {
+    if (leaf->value == 0) warnings.push_back({leaf->line, "a leaf thickness of 0 draws the leaf as a line"});
+    if (leaf->value < 0)
+      warnings.push_back({leaf->line, "a leaf thickness below 0 draws the leaf on the wrong side, towards the hinge-side jamb"});
+  }
+  if (doorWidth <= 0 && rows.widthLine > 0)
+    warnings.push_back({rows.widthLine, "a door width of 0 draws a leaf and a swing arc of no length"});
+  return warnings;
+}
+
+}  // namespace preview
