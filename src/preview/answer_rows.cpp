@@ -186,6 +186,7 @@ AnswerRows findAnswerRows(const std::string& text) {
   std::vector<std::string> lines = fileLines(text);
   if (!dialogueFrame(lines)) return rows;
   rows.dialogue = true;
+  int widthLine = 0, definitionLine = 0;
   for (size_t i = 1; i < lines.size(); ++i) {
     for (const RowShape& shape : rowShapes) {
       AnswerPlace place;
@@ -196,10 +197,11 @@ AnswerRows findAnswerRows(const std::string& text) {
     }
     for (const DrawingRow& row : drawingRows)
       if (lines[i] == row.text && !row.drawnWith.empty()) rows.drawnRows.push_back({static_cast<int>(i) + 1, row.drawnWith});
-    if (lines[i] == widthRow && rows.widthLine == 0) rows.widthLine = static_cast<int>(i) + 1;
     std::string name;
-    if (rows.widthLine == 0 && answerIn(lines[i], definitionRow, name)) rows.widthLine = static_cast<int>(i) + 1;
+    if (lines[i] == widthRow && widthLine == 0) widthLine = static_cast<int>(i) + 1;
+    if (answerIn(lines[i], definitionRow, name) && definitionLine == 0) definitionLine = static_cast<int>(i) + 1;
   }
+  rows.widthLine = widthLine ? widthLine : definitionLine;
   return rows;
 }
 
