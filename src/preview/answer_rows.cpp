@@ -111,14 +111,33 @@ bool readNumberItem(const std::string& item, std::string& number, double& value)
 // A name in the command's definition reads as one symbol only without these.
 bool breaksSymbol(const std::string& name) { return name.find_first_of(" \t\f()'\";") != std::string::npos; }
 
-// A layer answer reads as the inside of one string only without a quote or a backslash that
-// takes the closing quote.
-bool breaksString(const std::string& layer) {
-  for (size_t i = 0; i < layer.size(); ++i) {
-    if (layer[i] == '"') return true;
-    if (layer[i] == '\\' && ++i == layer.size()) return true;
+// Whether a row whose parentheses balance, read as the reader reads it, leaves a string or a
+// ";|" comment open at its end or its parentheses unbalanced: then the rows after it read
+// otherwise too. A quote in a layer answer does this when the quotes after it do not pair up
+// again within the row, a backslash when it takes the closing quote.
+bool spillsOver(const std::string& row) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < row.size(); ++i) {
+    char byte = row[i];
+    if (inString) {
+      if (byte == '\\') ++i;
+      inString = byte != '"';
+    } else if (byte == '"') {
+      inString = true;
+    } else if (byte == ';') {
+      if (i + 1 < row.size() && row[i + 1] == '|') {
+        size_t close = row.find("|;", i + 2);
+        if (close == std::string::npos) return true;
+        i = close + 1;
+      } else {
+        break;  // the rest of the line is a comment
+      }
+    } else if (byte == '(' || byte == ')') {
+      depth += byte == '(' ? 1 : -1;
+    }
   }
-  return false;
+  return inString || depth != 0;
 }
 
 // The drawing row at `line` or after it, or nullptr.
@@ -137,7 +156,7 @@ bool placeAnswer(const std::vector<std::string>& lines, size_t i, const RowShape
                       answer};
   switch (shape.slot) {
     case Slot::name: place.breaksText = &shape == &definitionRow && breaksSymbol(answer); return true;
-    case Slot::layer: place.breaksText = breaksString(answer); break;
+    case Slot::layer: place.breaksText = spillsOver(lines[i]); break;
     case Slot::colour:
     case Slot::thickness:
       place.number = true;
