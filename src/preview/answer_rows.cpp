@@ -3,6 +3,7 @@
 // that name them.
 #include "preview/answer_rows.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -30,8 +31,8 @@ enum class Slot { name, layer, colour, thickness };
 // A row that carries an answer: the literal text before and after it. A layer or colour row's
 // question is that of the drawing row after it.
 struct RowShape {
-  const char* before;
-  const char* after;
+  std::string_view before;
+  std::string_view after;
   Slot slot;
   int question;
 };
@@ -56,7 +57,7 @@ const RowShape& endRow = rowShapes[2];
 // The rows that draw: the layer and colour rows before each set its objects' layer and colour,
 // and the points it draws with come from these thickness questions.
 struct DrawingRow {
-  const char* text;
+  std::string_view text;
   int layerQuestion, colourQuestion;
   std::vector<int> drawnWith;
 };
@@ -68,32 +69,32 @@ const DrawingRow drawingRows[] = {
     {"        (command \"line\" p1 p2 \"\")", 2, 0, {}},
 };
 
-const char ruleRow[] = ";----------------------------------------------------------------------------";
-const char titleRow[] = ";                     Parametric Door Generation";
-const char widthRow[] = "        (setq a (getdist \"\\nSelect width of door: \"))";
+constexpr std::string_view ruleRow = ";----------------------------------------------------------------------------";
+constexpr std::string_view titleRow = ";                     Parametric Door Generation";
+constexpr std::string_view widthRow = "        (setq a (getdist \"\\nSelect width of door: \"))";
 
 // The door's own sizes stay below 1e6 mm: a thickness beyond this is what takes a point past the
 // drawing's bound of 1e15 mm.
 constexpr double farThickness = 1e14;
 
 // The lines as the reader counts them: ended by CR LF, LF or a CR alone.
-std::vector<std::string> fileLines(const std::string& text) {
-  std::vector<std::string> lines(1);
+std::vector<std::string_view> fileLines(const std::string& text) {
+  std::vector<std::string_view> lines;
+  size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    char byte = text[i];
-    if (byte == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
-    if (byte == '\n' || byte == '\r')
-      lines.emplace_back();
-    else
-      lines.back() += byte;
+    if (text[i] != '\n' && text[i] != '\r') continue;
+    lines.emplace_back(text.data() + start, i - start);
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
   }
+  lines.emplace_back(text.data() + start, text.size() - start);
   return lines;
 }
 
 // The text between the shape's two literals, or false when the line has another shape.
-bool answerIn(const std::string& line, const RowShape& shape, std::string& answer) {
-  std::string_view l(line), before(shape.before), after(shape.after);
-  if (l.size() < before.size() + after.size() || !l.starts_with(before) || !l.ends_with(after)) return false;
+bool answerIn(std::string_view line, const RowShape& shape, std::string& answer) {
+  std::string_view before = shape.before, after = shape.after;
+  if (line.size() < before.size() + after.size() || !line.starts_with(before) || !line.ends_with(after)) return false;
   answer = line.substr(before.size(), line.size() - before.size() - after.size());
   return true;
 }
@@ -115,7 +116,7 @@ bool breaksSymbol(const std::string& name) { return name.find_first_of(" \t\f()'
 // ";|" comment open at its end or its parentheses unbalanced: then the rows after it read
 // otherwise too. A quote in a layer answer does this when the quotes after it do not pair up
 // again within the row, a backslash when it takes the closing quote.
-bool spillsOver(const std::string& row) {
+bool spillsOver(std::string_view row) {
   int depth = 0;
   bool inString = false;
   for (size_t i = 0; i < row.size(); ++i) {
@@ -128,7 +129,7 @@ bool spillsOver(const std::string& row) {
     } else if (byte == ';') {
       if (i + 1 < row.size() && row[i + 1] == '|') {
         size_t close = row.find("|;", i + 2);
-        if (close == std::string::npos) return true;
+        if (close == std::string_view::npos) return true;
         i = close + 1;
       } else {
         break;  // the rest of the line is a comment
@@ -140,23 +141,21 @@ bool spillsOver(const std::string& row) {
   return inString || depth != 0;
 }
 
-// The drawing row at `line` or after it, or nullptr.
-const DrawingRow* nextDrawingRow(const std::vector<std::string>& lines, size_t line) {
-  for (; line < lines.size(); ++line)
-    for (const DrawingRow& row : drawingRows)
-      if (lines[line] == row.text) return &row;
+const DrawingRow* drawingRowOf(std::string_view line) {
+  for (const DrawingRow& row : drawingRows)
+    if (line == row.text) return &row;
   return nullptr;
 }
 
-// The answer on line index `i` in the given shape, when it holds one.
-bool placeAnswer(const std::vector<std::string>& lines, size_t i, const RowShape& shape, AnswerPlace& place) {
+// The answer on `line` (numbered from 1) in the given shape, when it holds one; `next` is the
+// first drawing row after it.
+bool placeAnswer(std::string_view row, int line, const RowShape& shape, const DrawingRow* next, AnswerPlace& place) {
   std::string answer;
-  if (!answerIn(lines[i], shape, answer)) return false;
-  place = AnswerPlace{shape.question, static_cast<int>(i) + 1, static_cast<int>(std::string_view(shape.before).size()) + 1,
-                      answer};
+  if (!answerIn(row, shape, answer)) return false;
+  place = AnswerPlace{shape.question, line, static_cast<int>(shape.before.size()) + 1, answer};
   switch (shape.slot) {
     case Slot::name: place.breaksText = &shape == &definitionRow && breaksSymbol(answer); return true;
-    case Slot::layer: place.breaksText = spillsOver(lines[i]); break;
+    case Slot::layer: place.breaksText = spillsOver(row); break;
     case Slot::colour:
     case Slot::thickness:
       place.number = true;
@@ -164,21 +163,19 @@ bool placeAnswer(const std::vector<std::string>& lines, size_t i, const RowShape
       ++place.column;
       break;
   }
-  if (shape.slot == Slot::layer || shape.slot == Slot::colour) {
-    const DrawingRow* drawing = nextDrawingRow(lines, i + 1);
-    place.question = !drawing ? 0 : shape.slot == Slot::layer ? drawing->layerQuestion : drawing->colourQuestion;
-  }
+  if (shape.slot == Slot::layer || shape.slot == Slot::colour)
+    place.question = !next ? 0 : shape.slot == Slot::layer ? next->layerQuestion : next->colourQuestion;
   return place.question != 0;
 }
 
 // The head and the end of the dialogue's routines: the rule, the name and the title rows, and
 // one name in the comment, the definition and the end row.
-bool dialogueFrame(const std::vector<std::string>& lines) {
+bool dialogueFrame(const std::vector<std::string_view>& lines) {
   if (lines.size() < 7 || lines[0] != ruleRow || lines[2] != titleRow || lines[4] != ruleRow) return false;
   std::string head, name;
   if (!answerIn(lines[1], headNameRow, head)) return false;
   bool defined = false, ended = false;
-  for (const std::string& line : lines) {
+  for (std::string_view line : lines) {
     defined = defined || (answerIn(line, definitionRow, name) && name == head);
     ended = ended || (answerIn(line, endRow, name) && name == head);
   }
@@ -202,24 +199,32 @@ const AnswerPlace* firstAnswerOf(const AnswerRows& rows, int question) {
 
 AnswerRows findAnswerRows(const std::string& text) {
   AnswerRows rows;
-  std::vector<std::string> lines = fileLines(text);
+  std::vector<std::string_view> lines = fileLines(text);
   if (!dialogueFrame(lines)) return rows;
   rows.dialogue = true;
+  // From the end up, so that each row knows the first drawing row after it in one pass.
   int widthLine = 0, definitionLine = 0;
-  for (size_t i = 1; i < lines.size(); ++i) {
+  const DrawingRow* next = nullptr;
+  for (size_t i = lines.size() - 1; i >= 1; --i) {
+    int line = static_cast<int>(i) + 1;
+    if (const DrawingRow* drawing = drawingRowOf(lines[i])) {
+      if (!drawing->drawnWith.empty()) rows.drawnRows.push_back({line, drawing->drawnWith});
+      next = drawing;
+      continue;
+    }
     for (const RowShape& shape : rowShapes) {
       AnswerPlace place;
-      if ((&shape != &headNameRow || i == 1) && placeAnswer(lines, i, shape, place)) {
+      if ((&shape != &headNameRow || i == 1) && placeAnswer(lines[i], line, shape, next, place)) {
         rows.answers.push_back(place);
         break;
       }
     }
-    for (const DrawingRow& row : drawingRows)
-      if (lines[i] == row.text && !row.drawnWith.empty()) rows.drawnRows.push_back({static_cast<int>(i) + 1, row.drawnWith});
     std::string name;
-    if (lines[i] == widthRow && widthLine == 0) widthLine = static_cast<int>(i) + 1;
-    if (answerIn(lines[i], definitionRow, name) && definitionLine == 0) definitionLine = static_cast<int>(i) + 1;
+    if (lines[i] == widthRow) widthLine = line;
+    if (answerIn(lines[i], definitionRow, name)) definitionLine = line;
   }
+  std::reverse(rows.answers.begin(), rows.answers.end());
+  std::reverse(rows.drawnRows.begin(), rows.drawnRows.end());
   rows.widthLine = widthLine ? widthLine : definitionLine;
   return rows;
 }
