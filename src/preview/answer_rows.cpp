@@ -99,11 +99,11 @@ bool answerIn(std::string_view line, const RowShape& shape, std::string& answer)
   return true;
 }
 
-// A number item as the routine writes one: a blank, the number, a blank.
+// A number item as the routine writes one: a blank, the number (digits, sign, point, E), a blank.
 bool readNumberItem(const std::string& item, std::string& number, double& value) {
   if (item.size() < 3 || item.front() != ' ' || item.back() != ' ') return false;
   number = item.substr(1, item.size() - 2);
-  if (number.find(' ') != std::string::npos) return false;
+  if (number.find_first_not_of("0123456789+-.E") != std::string::npos) return false;
   char* end = nullptr;
   value = std::strtod(number.c_str(), &end);
   return end == number.c_str() + number.size();
