@@ -34,9 +34,12 @@ struct AnswerRows {
 // The answer rows of a routine text; `dialogue` false (and nothing found) for any other file.
 AnswerRows findAnswerRows(const std::string& text);
 
-// What a message at `line` adds: " (question 2 \"Enter LAYER Name for Walls\": answer `WALL\"S`
-// at 68:38)", naming an earlier answer that changed how the file reads, the answer the line
-// carries, and a thickness beyond the drawing's reach that a command row drew with; "" when none.
+// What a message at `line` adds, in code page 437 as the routine's text: the answers it names,
+// each as `question 2 "Enter LAYER Name for Walls": answer `WALL"S` at 67:31` (a number as
+// "answer read as 1E+20"; the place when it is not `line`), joined by "; " in parentheses after
+// a blank. They are an earlier answer that changed how the rest of the file reads, the answer
+// `line` carries, and a thickness beyond the drawing's reach that the command at `line` drew
+// with; "" for none.
 std::string answerNote(const AnswerRows& rows, int line);
 
 // The warnings of degenerate doors: a thickness answer of 0 or below, a door width of 0.
