@@ -674,6 +674,15 @@ TEST(PreviewCommandLine, OnlyTheProgramsRoutinesGetAnswersNamed) {
   r = runPreview(dir.path(), {"ADDED.LSP"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "hingecut: ADDED.LSP:103:25: string not closed (" + question2 + "`WALL\"S` at 70:31)\n");
+  // An answer edited to hold control characters (the line entry takes none) is shown escaped.
+  std::string edited = thin;
+  edited.insert(edited.find(";   EXECUTE AUTOCAD COMMANDS TO DRAW DOOR"),
+                "        (command \"layer\" \"m\" \"\x1b]0;x\x07\" \"\")\r\n");
+  writeFile(dir.file("EDITED.LSP"), edited);
+  r = runPreview(dir.path(), {"EDITED.LSP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hingecut: EDITED.LSP:56:30: layer name \"\\e]0;x\\007\" is not valid: up to 255 characters, none "
+                   "of them a control character or < > / \\ \" : ; ? * | , = ` (" + question3 + "`\\e]0;x\\007`)\n");
 }
 
 // A routine full of warnings shows the first 50; each is shown once though a sheet runs the
