@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "preview/answer_rows.h"
 #include "writers/answer_set.h"
 #include "preview/dxf_writer.h"
 #include "preview/preview_testing.h"
@@ -98,6 +99,24 @@ void sheetOfFour(benchmark::State& state) {
   }
 }
 BENCHMARK(sheetOfFour)->Unit(benchmark::kMicrosecond);
+
+// Finding the answers' rows, which every preview does before it reads: the program's routine, and
+// the largest file the preview reads (256 KiB) made of the routine with layer rows added in front
+// of its drawing rows, each of which looks for the drawing row after it.
+void answerRowsOf(benchmark::State& state) {
+  std::string routine = routineFor(answerSets[1]);
+  if (state.range(0) == 1) {
+    std::string row = "        (command \"layer\" \"m\" \"LEAF\" \"\")\r\n", added;
+    while (routine.size() + added.size() + row.size() <= (256 << 10)) added += row;
+    routine.insert(routine.find(";   EXECUTE AUTOCAD COMMANDS TO DRAW DOOR"), added);
+  }
+  for (auto _ : state) {
+    AnswerRows rows = findAnswerRows(routine);
+    benchmark::DoNotOptimize(rows.answers.data());
+  }
+  state.SetLabel(state.range(0) == 1 ? "256 KiB" : "routine");
+}
+BENCHMARK(answerRowsOf)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

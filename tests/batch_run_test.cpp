@@ -174,17 +174,20 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{8, ".25", "HINGECUT.LSP", {{50, "        (setq p3a (polar p3 a4 0.25 ))"}}, 101},
         // A jamb of 1E20 mm puts the door beyond the preview's bound on coordinates.
         AnswerCase{8, "1E20", "HINGECUT.LSP", {{49, "        (setq p2a (polar p2 a1 1E+20 ))"}}, 101,
-                   "60:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm"},
+                   "60:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm (question 8 \"Enter "
+                   "Thickness of Door Jamb\": answer read as 1E+20 at 48:32)"},
         AnswerCase{7, "1E-20", "HINGECUT.LSP", {{53, "        (setq p6 (polar p5 a1 9.999999999999999E-21 ))"}}, 101},
         AnswerCase{8, "-1.5E-7", "HINGECUT.LSP", {{51, "        (setq p4a (polar p4 a4 -0.00000015 ))"}}, 101},
         AnswerCase{6, "-2", "HINGECUT.LSP", {{64, "        (command \"color\"  -2 )"}}, 101,
-                   "64:27: COLOR: -2 is not a colour number 0 to 256"},
+                   "64:27: COLOR: -2 is not a colour number 0 to 256 (question 6 \"Enter COLOUR Number for Door Swing Arc\": "
+                   "answer read as -2)"},
         AnswerCase{7, "   ", "HINGECUT.LSP", {{53, "        (setq p6 (polar p5 a1 0 ))"}}, 101},
         AnswerCase{8, "0", "HINGECUT.LSP", {{48, "        (setq p1a (polar p1 a1 0 ))"}}, 101},
         AnswerCase{9, "yes", "HINGECUT.LSP", {{19, "        (princ \"\\nHINGECUT.LSP - Door routine generator for AutoCAD\")"}}, 101},
         // The quotes leave "A " (the layer A) and the symbol b, the door's width plus 100.
         AnswerCase{3, "A \"B\"", "HINGECUT.LSP", {{58, "        (command \"layer\" \"m\" \"A \"B\"\" \"\")"}, {59, "        (command \"color\" \"bylayer\")"}}, 102,
-                   "58:34: LAYER option 910.0 is not one the preview knows (m, s, n)"}));
+                   "58:34: LAYER option 910.0 is not one the preview knows (m, s, n) (question 3 \"Enter LAYER Name for Door "
+                   "Leaf and Jambs\": answer `A \"B\"`)"}));
 
 // In a UTF-8 locale (the runs' LANG=C.UTF-8) a line of an answers file that is UTF-8 text holding
 // a character outside ASCII gives the keys typing it would (U with diaeresis is code page 437 0x9A;

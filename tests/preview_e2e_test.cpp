@@ -125,9 +125,10 @@ TEST_P(PreviewDoor, DxfEntitiesAreTheDoorOfTheAnswers) {
     for (const auto& layer : dxf.layers) listed = listed || layer.first == e.layer;
     EXPECT_TRUE(listed) << "layer " << e.layer << " missing from the LAYER table";
   }
-  // A colour answered as a word (BYBLOCK) is the only warning a routine of the program gets, and
-  // each names a line of the routine that gives the COLOR command.
-  EXPECT_EQ(r.err.empty(), c.leafColour != 0 && c.arcColour != 0) << r.err;
+  // A colour answered as a word (BYBLOCK) and a thickness of 0 or below are the only warnings a
+  // routine of the program gets; each names a line of the routine that gives the COLOR command
+  // or moves a point by a thickness, and the answer it holds.
+  EXPECT_EQ(r.err.empty(), c.leafColour != 0 && c.arcColour != 0 && c.jamb > 0 && c.leaf > 0) << r.err;
   std::vector<std::string> lines;
   std::istringstream in(readFile(dir.file(routine)));
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -138,7 +139,10 @@ TEST_P(PreviewDoor, DxfEntitiesAreTheDoorOfTheAnswers) {
     size_t number = std::stoul(warning.substr(prefix.size()));
     ASSERT_GE(number, 1u);
     ASSERT_LE(number, lines.size());
-    EXPECT_NE(lines[number - 1].find("(command \"color\""), std::string::npos) << warning;
+    const std::string& row = lines[number - 1];
+    EXPECT_TRUE(row.find("(command \"color\"") != std::string::npos || row.find("(polar") != std::string::npos)
+        << warning;
+    EXPECT_NE(warning.find(" (question "), std::string::npos) << warning;
   }
 }
 
@@ -484,6 +488,16 @@ TEST(PreviewCommandLine, OutputBaseAndDefaultBaseInTheCurrentDirectory) {
   EXPECT_EQ(listDirectory(dir.file("out")), (std::vector<std::string>{"plan.dxf", "plan.svg"}));
 }
 
+// How a message names a question of the dialogue, up to the answer.
+const std::string question1 = "question 1 \"Enter a Name for the LISP File\": answer ";
+const std::string question2 = "question 2 \"Enter LAYER Name for Walls\": answer ";
+const std::string question3 = "question 3 \"Enter LAYER Name for Door Leaf and Jambs\": answer ";
+const std::string question4 = "question 4 \"Enter LAYER Name for Door Swing Arc\": answer ";
+const std::string question5 = "question 5 \"Enter COLOUR Number for Door Leaf and Jambs\": answer ";
+const std::string question6 = "question 6 \"Enter COLOUR Number for Door Swing Arc\": answer ";
+const std::string question7 = "question 7 \"Enter Thickness of Door Leaf\": answer ";
+const std::string question8 = "question 8 \"Enter Thickness of Door Jamb\": answer ";
+
 struct BrokenRoutine {
   const char* title;
   std::vector<std::string> answers;  // a routine written by the program; empty: `text` below
@@ -495,20 +509,22 @@ TEST(PreviewCommandLine, RoutineErrorsGiveOneLineWithLineAndColumnAndExit1) {
   const std::vector<BrokenRoutine> cases = {
       // The apostrophe ends the symbol c:a and quotes b.
       {"name with an apostrophe", {"a'b", "", "", "", "", "", "", "", ""}, "",
-       "hingecut: A'B.LSP:7:19: quote (') is not used in door routines\n"},
+       "hingecut: A'B.LSP:7:19: quote (') is not used in door routines (" + question1 + "`a'b`)\n"},
       // ";|" in one layer and "|;" in the other make rows 57 to 65 one command of row 57.
       {"layers holding an inline comment", {"cmt", "", "A\";|", "|;\"B", "", "", "", "", ""}, "",
-       "hingecut: CMT.LSP:65:33: LAYER option \"B\" is not one the preview knows (m, s, n)\n"},
+       "hingecut: CMT.LSP:65:33: LAYER option \"B\" is not one the preview knows (m, s, n) (" + question3 +
+           "`A\";|` at 58:31; " + question4 + "`|;\"B`)\n"},
       {"a real without a digit before the point", {}, "(defun c:door ()\r\n  (setq a (polar p1 a1 .5 )))",
        "hingecut: DOOR.LSP:2:24: misplaced dot on input\n"},
       // A door of 1E20 mm lies beyond the bound on coordinates: an error at the first polyline.
       {"thickness 1E20", {"huge", "", "", "", "", "", "1E20", "1E20", ""}, "",
-       "hingecut: HUGE.LSP:60:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm\n"},
+       "hingecut: HUGE.LSP:60:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm (" +
+           question7 + "read as 1E+20 at 53:31; " + question8 + "read as 1E+20 at 48:32)\n"},
       {"name with a blank", {"my door", "", "", "", "", "", "", "", ""}, "",
-       "hingecut: MY DOOR.LSP:7:21: defun: the parameter list is not a list\n"},
+       "hingecut: MY DOOR.LSP:7:21: defun: the parameter list is not a list (" + question1 + "`my door`)\n"},
       // The quote in the layer name shifts every string after it; the last one is left open.
       {"layer with a quote", {"quoted", "", "a\"b", "", "", "", "", "", ""}, "",
-       "hingecut: QUOTED.LSP:100:25: string not closed\n"},
+       "hingecut: QUOTED.LSP:100:25: string not closed (" + question3 + "`a\"b` at 58:31)\n"},
       {"not a routine", {}, "(princ \"hello\")\r\n", "hingecut: DOOR.LSP:1:1: not a door routine: the file defines no command (defun c:NAME ...)\n"},
       {"cut short", {}, "(defun c:door ()\r\n  (setq a (getdist \"\\nSelect width of door: \"))\r\n",
        "hingecut: DOOR.LSP:1:1: ( not closed\n"},
@@ -553,8 +569,9 @@ TEST(PreviewCommandLine, WarningsOnlyWhereTheAnswersLeadSomewhereUnwanted) {
   r = runPreview(wordsDir.path(), {words});
   ASSERT_EQ(r.status, 0);
   const std::string byblock = " warning: COLOR 0 is BYBLOCK: AutoCAD draws these objects in white, or in the colour of "
-                              "a block they are put in (a colour answered as a word, such as red, is written as 0)\n";
-  EXPECT_EQ(r.err, "hingecut: WORDS.LSP:59:" + byblock + "hingecut: WORDS.LSP:66:" + byblock);
+                              "a block they are put in (a colour answered as a word, such as red, is written as 0)";
+  EXPECT_EQ(r.err, "hingecut: WORDS.LSP:59:" + byblock + " (" + question5 + "read as 0)\n" +
+                   "hingecut: WORDS.LSP:66:" + byblock + " (" + question6 + "read as 0)\n");
   // A routine name with a path in it makes a command that cannot be typed.
   ASSERT_EQ(mkdir(dir.file("SUB").c_str(), 0700), 0);
   ASSERT_EQ(runProgram(dir.path(), answersFile(answersFor("sub\\door"))).exitStatus, 0);
@@ -562,6 +579,110 @@ TEST(PreviewCommandLine, WarningsOnlyWhereTheAnswersLeadSomewhereUnwanted) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "hingecut: SUB/DOOR.LSP: warning: the command SUB\\DOOR cannot be typed at AutoCAD's Command: "
                    "prompt (a blank, \\, / or : in its name)\n");
+}
+
+// A message at a row that carries an answer names the question and the answer; an answer that
+// changes how the rest of the file reads is named wherever the reading then fails, and a
+// thickness too large to draw at the command row that draws with it. Thicknesses of 0 or below
+// warn.
+TEST(PreviewCommandLine, MessagesAtAnAnswersRowNameTheQuestionAndTheAnswer) {
+  struct Case {
+    const char* title;
+    std::vector<std::string> answers;
+    int status;
+    std::string expected;  // standard error, each line after "hingecut: FILE:"
+  };
+  const std::string jambWarning = "48: warning: a jamb thickness ";
+  const std::string leafWarning = "53: warning: a leaf thickness ";
+  const std::string bound = "60:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm (";
+  const std::vector<Case> cases = {
+      {"jamb 0 and leaf -5", {"thin", "", "", "", "", "", "-5", "0", ""}, 0,
+       jambWarning + "of 0 draws no jambs (" + question8 + "read as 0)\n" + leafWarning +
+           "below 0 draws the leaf on the wrong side, towards the hinge-side jamb (" + question7 + "read as -5)\n"},
+      {"jamb -5 and leaf 0", {"thin", "", "", "", "", "", "0", "-5", ""}, 0,
+       jambWarning + "below 0 draws the jambs outside the opening, in the wall (" + question8 + "read as -5)\n" +
+           leafWarning + "of 0 draws the leaf as a line (" + question7 + "read as 0)\n"},
+      {"blanks as the jamb", {"thin", "", "", "", "", "", "", "   ", ""}, 0,
+       jambWarning + "of 0 draws no jambs (" + question8 + "read as 0)\n"},
+      {"a wall layer of one blank", {"blank", " ", "", "", "", "", "", "", ""}, 0,
+       "67: warning: layer name of blanks: a blank answers the prompt as Enter, the current layer stays (" + question2 +
+           "` `)\n"},
+      {"a leaf layer beyond ASCII", {"accent", "", "caf\x82", "", "", "", "", "", ""}, 0,
+       "58: warning: layer name \"caf\xc3\xa9\" holds a character beyond ASCII: AutoCAD 2021 and later read a routine "
+       "file as Unicode or in the Windows code page, so the name may arrive as other letters (" + question3 +
+           "`caf\xc3\xa9`)\n"},
+      {"leaf colour 300", {"c300", "", "", "", "300", "", "", "", ""}, 1,
+       "58:27: COLOR: 300 is not a colour number 0 to 256 (" + question5 + "read as 300)\n"},
+      {"arc colour -1", {"cneg", "", "", "", "", "-1", "", "", ""}, 1,
+       "64:27: COLOR: -1 is not a colour number 0 to 256 (" + question6 + "read as -1)\n"},
+      {"a leaf layer AutoCAD refuses", {"clt", "", "a<b", "", "", "", "", "", ""}, 1,
+       "58:30: layer name \"a<b\" is not valid: up to 255 characters, none of them a control character or < > / \\ \" "
+       ": ; ? * | , = ` (" + question3 + "`a<b`)\n"},
+      // The quote shifts every string after it: the reading fails 33 lines later.
+      {"a wall layer with a quote", {"wl", "WALL\"S", "", "", "", "", "", "", ""}, 1,
+       "100:25: string not closed (" + question2 + "`WALL\"S` at 67:31)\n"},
+      // The backslash takes the closing quote into the layer's string.
+      {"a leaf layer ending in a backslash", {"bs", "", "A\\", "", "", "", "", "", ""}, 1,
+       "100:25: string not closed (" + question3 + "`A\\` at 58:31)\n"},
+      {"a name with (", {"p(a", "", "", "", "", "", "", "", ""}, 1,
+       "7:9: ( not closed (" + question1 + "`p(a`)\n"},
+      // The definition ends at the name's parenthesis, and the end row's one is left over.
+      {"a name with )", {"p)a", "", "", "", "", "", "", "", ""}, 1,
+       "101:1: ) with no ( before it (" + question1 + "`p)a` at 7:18)\n"},
+      {"a jamb of 1E20", {"jhuge", "", "", "", "", "", "", "1E20", ""}, 1,
+       bound + question8 + "read as 1E+20 at 48:32)\n"},
+      {"a leaf of 1E20", {"lhuge", "", "", "", "", "", "1E20", "", ""}, 1,
+       bound + question7 + "read as 1E+20 at 53:31)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    TempDir dir;
+    std::string routine = writeRoutineFile(dir.path(), c.answers);
+    Result r = runPreview(dir.path(), {routine});
+    EXPECT_EQ(r.status, c.status);
+    std::string expected;
+    std::istringstream lines(c.expected);
+    for (std::string line; std::getline(lines, line);) expected += "hingecut: " + routine + ":" + line + "\n";
+    EXPECT_EQ(r.err, expected);
+  }
+}
+
+// The same rows in a file that does not open as the program's routines do give the messages of
+// any routine, and rows added between the answers' rows move only the lines the messages give.
+TEST(PreviewCommandLine, OnlyTheProgramsRoutinesGetAnswersNamed) {
+  TempDir dir;
+  std::string quoted = readFile(dir.file(writeRoutineFile(dir.path(), {"wl", "WALL\"S", "", "", "", "", "", "", ""})));
+  std::string thin = readFile(dir.file(writeRoutineFile(dir.path(), {"thin", "", "", "", "", "", "", "0", ""})));
+  auto withoutHead = [](const std::string& text) {
+    size_t at = 0;
+    for (int i = 0; i < 5; ++i) at = text.find("\r\n", at) + 2;
+    return text.substr(at);
+  };
+  writeFile(dir.file("QUOTED.LSP"), withoutHead(quoted));
+  Result r = runPreview(dir.path(), {"QUOTED.LSP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hingecut: QUOTED.LSP:95:25: string not closed\n");
+  writeFile(dir.file("THIN.LSP"), withoutHead(thin));
+  r = runPreview(dir.path(), {"THIN.LSP"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  // Two rows after the definition and one before the wall layer's row.
+  std::string added = quoted;
+  added.insert(added.find("\r\n", added.find("(defun c:wl()")) + 2, "        (setq extra 1)\r\n        (setq extra 2)\r\n");
+  added.insert(added.find("        (command \"layer\""), "        (setq extra 3)\r\n");
+  writeFile(dir.file("ADDED.LSP"), added);
+  r = runPreview(dir.path(), {"ADDED.LSP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hingecut: ADDED.LSP:103:25: string not closed (" + question2 + "`WALL\"S` at 70:31)\n");
+  // An answer edited to hold control characters (the line entry takes none) is shown escaped.
+  std::string edited = thin;
+  edited.insert(edited.find(";   EXECUTE AUTOCAD COMMANDS TO DRAW DOOR"),
+                "        (command \"layer\" \"m\" \"\x1b]0;x\x07\" \"\")\r\n");
+  writeFile(dir.file("EDITED.LSP"), edited);
+  r = runPreview(dir.path(), {"EDITED.LSP"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "hingecut: EDITED.LSP:56:30: layer name \"\\e]0;x\\007\" is not valid: up to 255 characters, none "
+                   "of them a control character or < > / \\ \" : ; ? * | , = ` (" + question3 + "`\\e]0;x\\007`)\n");
 }
 
 // A routine full of warnings shows the first 50; each is shown once though a sheet runs the

@@ -13,6 +13,7 @@
 
 #include "platform/cp437.h"
 #include "platform/message_text.h"
+#include "preview/answer_rows.h"
 #include "preview/dxf_writer.h"
 #include "preview/lisp_eval.h"
 #include "preview/lisp_reader.h"
@@ -160,7 +161,7 @@ Sheet sheetOfRuns(std::vector<Lisp> runs) {
 
 namespace {
 
-void printWarnings(const std::string& file, const std::vector<Warning>& warnings) {
+void printWarnings(const std::string& file, const std::vector<Warning>& warnings, const AnswerRows& answers) {
   std::vector<const Warning*> shown;
   for (const Warning& w : warnings) {
     bool repeated = false;
@@ -168,7 +169,7 @@ void printWarnings(const std::string& file, const std::vector<Warning>& warnings
     if (repeated) continue;
     shown.push_back(&w);
     std::fprintf(stderr, "hingecut: %s:%d: warning: %s\n", printableText(file).c_str(), w.line,
-                 terminalText(w.text).c_str());
+                 terminalText(w.text + answerNote(answers, w.line)).c_str());
     if (shown.size() >= 50) break;
   }
 }
@@ -184,8 +185,8 @@ void warnOfUntypableCommand(const std::string& file, const std::string& commandN
                printableText(file).c_str(), terminalText(upperCaseAscii(name)).c_str());
 }
 
-void reportRoutineError(const std::string& file, const PreviewError& error) {
-  std::string message = terminalText(error.message);
+void reportRoutineError(const std::string& file, const PreviewError& error, const AnswerRows& answers) {
+  std::string message = terminalText(error.message + answerNote(answers, error.line));
   if (error.line > 0)
     std::fprintf(stderr, "hingecut: %s:%d:%d: %s\n", printableText(file).c_str(), error.line, error.column,
                  message.c_str());
@@ -229,6 +230,7 @@ int previewFile(const Options& options) {
     return status ? status : 1;
   }
   const Scene& given = options.choice.scene;
+  AnswerRows answers = findAnswerRows(routine.text);
   std::vector<Lisp> runs;
   try {
     // The runs stay alive until the files are written, so they share one memory budget: each
@@ -236,7 +238,7 @@ int previewFile(const Options& options) {
     for (const Scene& scene : options.choice.sheet ? sheetScenes(given) : std::vector<Scene>{given})
       runs.push_back(previewRoutine(routine.text, scene, runs.empty() ? 0 : bytesHeld(runs.back())));
   } catch (const PreviewError& error) {
-    reportRoutineError(options.file, error);
+    reportRoutineError(options.file, error, answers);
     return 1;
   }
   if (int status = signalEndStatus()) return status;
@@ -245,11 +247,12 @@ int previewFile(const Options& options) {
       std::fprintf(stderr, "hingecut: %s: the routine draws nothing\n", printableText(options.file).c_str());
       return 1;
     }
-  std::vector<Warning> warnings = warningsOf(runs);
+  std::vector<Warning> warnings = answerWarnings(answers, given.width);
+  for (const Warning& w : warningsOf(runs)) warnings.push_back(w);
   std::string commandName = runs[0].commandName;
   std::vector<OutputFile> files = drawingFiles(std::move(runs), options.choice.sheet, outputBase(options.base, options.file));
   if (int status = writeOutputFiles(files, routine)) return status;
-  printWarnings(options.file, warnings);
+  printWarnings(options.file, warnings, answers);
   warnOfUntypableCommand(options.file, commandName);
   if (int status = signalEndStatus()) return status;
   return reportWritten(files[0].path, files[1].path);
