@@ -232,34 +232,43 @@ TEST(BatchRun, MenuOnlyForAWholeYOrCapitalY) {
   }
 }
 
-// A number that fails ends the run at the row and piece of its item.
+// A number that fails ends the run at the row and piece of its item; the routine written so far
+// is thrown away, an earlier routine and menu stay byte for byte, and standard error names the
+// question and the answer.
 struct NumberErrorCase {
   size_t question;           // 0-based index of the answer
   const char* answer;
   const char* report;
   const char* place;
-  const char* rowStart;      // the routine is the all-Enter one up to this row; nullptr: not looked at
-  const char* textInFront;   // and this text of that row, in front of the failing item
+  const char* prompt;        // the question's prompt up to its colon
 };
 
-TEST(BatchRun, ANumberErrorEndsTheRunAtItsRowAndPiece) {
+TEST(BatchRun, ANumberErrorEndsTheRunAtItsRowAndPieceAndLeavesTheEarlierFiles) {
   const NumberErrorCase cases[] = {
       // Row 52 (hex 34), piece 1 is the first number item of the leaf thickness.
-      {6, "1E400", "Overflow", "0002:0341", "        (setq p6", "        (setq p6 (polar p5 a1"},
-      {7, "40.5%", "Type mismatch", "0002:02F1", nullptr, nullptr},
+      {6, "1E400", "Overflow", "0002:0341", "Enter Thickness of Door Leaf"},
+      {7, "40.5%", "Type mismatch", "0002:02F1", "Enter Thickness of Door Jamb"},
+      // Row 58 (hex 3A), piece 5: the leaf colour's item.
+      {4, "1E400", "Overflow", "0002:03A5", "Enter COLOUR Number for Door Leaf and Jambs"},
   };
   for (const NumberErrorCase& c : cases) {
     SCOPED_TRACE(c.answer);
     TempDir dir;
+    writeFile(dir.file("HINGECUT.LSP"), golden("all_enter.lsp"));
+    writeFile(dir.file("DOORSIZE.MNU"), "an earlier menu\r\n");
     std::vector<std::string> answers = allEnter;
     answers[c.question] = c.answer;
+    answers[8] = "y";
     ProgramRun run = runProgram(dir.path(), answersFile(answers));
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.output, transcript(answers) + report(c.report, c.place));
-    if (c.rowStart == nullptr) continue;
-    std::string expected = golden("all_enter.lsp");
-    expected = expected.substr(0, expected.find(c.rowStart)) + c.textInFront;
-    EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), expected);
+    EXPECT_EQ(run.errors, "hingecut: " + std::string(c.report) + " in module HINGECUT at address " + c.place +
+                              " (question " + std::to_string(c.question + 1) + " \"" + c.prompt + "\", answer \"" +
+                              c.answer + "\")\nhingecut: no file was written; kept as they were: \"doorsize.mnu\", "
+                              "\"HINGECUT.lsp\"\n");
+    EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"DOORSIZE.MNU", "HINGECUT.LSP"}));
+    EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), golden("all_enter.lsp"));
+    EXPECT_EQ(readFile(dir.file("DOORSIZE.MNU")), "an earlier menu\r\n");
   }
 }
 
@@ -357,16 +366,31 @@ TEST(BatchRun, NonEmptyNo87IsEchoedFirst) {
   }
 }
 
-TEST(BatchRun, RoutineOnlyFailureKeepsTheMenuFileComplete) {
-  TempDir dir;
-  std::vector<std::string> answers = allEnter;
-  answers[0] = "DOORWIDTH";
-  answers[8] = "Y";
-  ProgramRun run = runProgram(dir.path(), answersFile(answers));
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.output, transcript(answers) + report("Bad file name", "0002:0000"));
-  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"DOORSIZE.MNU"});
-  EXPECT_EQ(readFile(dir.file("DOORSIZE.MNU")), golden("doorsize.mnu"));
+// A routine name the DOS rules refuse fails after the menu file was written: that menu file is
+// thrown away, so the run leaves no DOORSIZE.MNU, or the earlier one as it was.
+TEST(BatchRun, ARefusedRoutineNameLeavesNoMenuFile) {
+  for (const char* name : {"DOORWIDTH", "door.lsp", "Door-Left"}) {
+    for (bool earlierMenu : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (earlierMenu ? " with an earlier menu" : ""));
+      TempDir dir;
+      if (earlierMenu) writeFile(dir.file("DOORSIZE.MNU"), "an earlier menu");
+      std::vector<std::string> answers = allEnter;
+      answers[0] = name;
+      answers[8] = "Y";
+      ProgramRun run = runProgram(dir.path(), answersFile(answers));
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.output, transcript(answers) + report("Bad file name", "0002:0000"));
+      EXPECT_EQ(run.errors, "hingecut: Bad file name in module HINGECUT at address 0002:0000 (file \"" +
+                                std::string(name) + ".lsp\")\nhingecut: no file was written" +
+                                (earlierMenu ? "; kept as they were: \"doorsize.mnu\"" : "") + "\n");
+      if (earlierMenu) {
+        EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"DOORSIZE.MNU"});
+        EXPECT_EQ(readFile(dir.file("DOORSIZE.MNU")), "an earlier menu");
+      } else {
+        EXPECT_TRUE(listDirectory(dir.path()).empty());
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -276,7 +276,7 @@ TEST(SignalsInBatch, IgnoredHangupStaysIgnoredWithRedirectedInput) {
 }
 
 // A file-size limit without SIGXFSZ ignored by the caller: the write past it fails as on a full
-// disk, with the report, and the file keeps exactly what fitted.
+// disk, with the report, and no file is left.
 TEST(SignalsInBatch, AFileSizeLimitIsDiskFullNotDeath) {
   TempDir dir;
   RunOptions limited;
@@ -286,7 +286,7 @@ TEST(SignalsInBatch, AFileSizeLimitIsDiskFullNotDeath) {
   ASSERT_FALSE(run.killedBySignal) << "died of signal " << run.exitStatus - 128;
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.output.find("\r\nDisk full in module HINGECUT at address 0002:"), std::string::npos) << run.output;
-  EXPECT_EQ(readFile(dir.file("DOOR.LSP")).size(), 1500u);
+  EXPECT_TRUE(listDirectory(dir.path()).empty());
 }
 
 // Two signals that both arrive before the run acts on either: the first one recorded ends the
@@ -451,7 +451,8 @@ TEST(EndOnATerminal, KeysTypedBeforeTheKeyPromptAreThrownAway) {
 
 // What a run that was sent SIGTERM may leave: the status 143 (or death by the signal when it
 // landed before the handlers were in, with nothing written to the terminal yet), or 0 when the
-// run had already finished; never a hang. Each file is a prefix of what a whole run writes.
+// run had already finished; never a hang. Both files or neither are there, each whole, and no
+// temporary file is left.
 void expectStormOutcome(int status, bool killed, const std::string& terminalOutput, const TempDir& dir,
                         const std::string& complete, int round) {
   if (killed) {
@@ -463,9 +464,10 @@ void expectStormOutcome(int status, bool killed, const std::string& terminalOutp
   } else {
     EXPECT_EQ(status, 128 + SIGTERM) << "round " << round;
   }
-  if (fileExists(dir.file("DOOR.LSP"))) {
-    std::string written = readFile(dir.file("DOOR.LSP"));
-    EXPECT_EQ(complete.compare(0, written.size(), written), 0) << "round " << round << ": file is not a prefix";
+  std::vector<std::string> left = listDirectory(dir.path());
+  if (!left.empty()) {
+    EXPECT_EQ(left, (std::vector<std::string>{"DOOR.LSP", "DOORSIZE.MNU"})) << "round " << round;
+    EXPECT_EQ(readFile(dir.file("DOOR.LSP")), complete) << "round " << round << ": a routine not whole";
   }
 }
 
