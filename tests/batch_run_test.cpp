@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -389,6 +391,81 @@ TEST(BatchRun, ARefusedRoutineNameLeavesNoMenuFile) {
       } else {
         EXPECT_TRUE(listDirectory(dir.path()).empty());
       }
+    }
+  }
+}
+
+// A standard output that cannot take the transcript: the full device, a pipe whose reader has
+// gone (before the first write), and a file that stands at its size limit less 100 bytes.
+enum class BrokenOutput { fullDevice, closedPipe, fileAtItsLimit };
+
+struct BrokenRun {
+  int exitStatus = -1;
+  std::string errors;
+};
+
+BrokenRun runWithBrokenOutput(const std::string& directory, BrokenOutput kind, const std::string& input,
+                              const std::string& transcriptPath) {
+  std::string inputPath = directory + "/.stdin";
+  std::string errorPath = transcriptPath + ".err";
+  writeFile(inputPath, input);
+  RunOptions options;
+  int ends[2] = {-1, -1};
+  if (kind == BrokenOutput::closedPipe) {
+    if (pipe(ends) != 0) return {};
+    close(ends[0]);  // no reader from the start
+  }
+  if (kind == BrokenOutput::fileAtItsLimit) {
+    writeFile(transcriptPath, std::string(8000, 't'));
+    options.fileSizeLimit = 8100;  // the files of the run fit below it
+  }
+  pid_t child = fork();
+  if (child == 0) {
+    int in = open(inputPath.c_str(), O_RDONLY);
+    int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = kind == BrokenOutput::closedPipe  ? ends[1]
+              : kind == BrokenOutput::fullDevice ? open("/dev/full", O_WRONLY)
+                                                 : open(transcriptPath.c_str(), O_WRONLY | O_APPEND);
+    if (in < 0 || err < 0 || out < 0) _exit(200);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    for (int fd : {in, out, err}) close(fd);
+    execProgram(directory, options);
+  }
+  if (ends[1] >= 0) close(ends[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  unlink(inputPath.c_str());
+  BrokenRun run;
+  run.exitStatus = shellStatus(status);
+  run.errors = readFile(errorPath);
+  return run;
+}
+
+// The transcript that standard output cannot take is reported on standard error with its reason
+// and the run ends with status 1; the files are written as in a good run. A reader that has gone
+// is reported as the rest are (the preview does the same), not by dying of SIGPIPE: the run goes
+// on to write its files, so it was not killed.
+TEST(BatchRun, ATranscriptStandardOutputCannotTakeIsReportedAndFailsTheRun) {
+  const struct {
+    BrokenOutput kind;
+    int hostErrno;
+  } cases[] = {{BrokenOutput::fullDevice, ENOSPC}, {BrokenOutput::closedPipe, EPIPE},
+               {BrokenOutput::fileAtItsLimit, EFBIG}};
+  std::vector<std::string> answers = answersFor("door", "y");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::strerror(c.hostErrno));
+    TempDir dir;
+    TempDir outside;
+    BrokenRun run = runWithBrokenOutput(dir.path(), c.kind, answersFile(answers), outside.file("transcript"));
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.errors,
+              "hingecut: cannot write to standard output: " + std::string(std::strerror(c.hostErrno)) + "\n");
+    EXPECT_EQ(readFile(dir.file("DOOR.LSP")), batchRoutine(answers, "DOOR.LSP"));
+    EXPECT_EQ(readFile(dir.file("DOORSIZE.MNU")), golden("doorsize.mnu"));
+    if (c.kind == BrokenOutput::fileAtItsLimit) {
+      EXPECT_EQ(readFile(outside.file("transcript")), std::string(8000, 't') + transcript(answers).substr(0, 100));
     }
   }
 }

@@ -186,6 +186,55 @@ TEST_F(TerminalHabits, ThroughTeeTheTranscriptFollowsEveryEndOfTheRun) {
   }
 }
 
+// With standard output redirected, the copy of a report on standard error (the terminal here)
+// waits until the terminal is given back: it stands on a row of its own below the dialogue,
+// whose last row keeps the report.
+TEST_F(TerminalHabits, TheStandardErrorCopyOfAReportFollowsTheGivenBackTerminal) {
+  tmux.redirection = "> out.txt";
+  ASSERT_TRUE(startInTmux(tmux, dir.path()));
+  sendLiteral(tmux, "a*b");
+  pressEnter(tmux, 9);
+  ASSERT_EQ(waitForExit(tmux), 1);
+  std::string line = "Bad file name in module HINGECUT at address 0002:0000";
+  EXPECT_EQ(readFile(dir.file("out.txt")), transcript(answersFor("a*b")) + report("Bad file name", "0002:0000"));
+  std::vector<std::string> history = captureHistory(tmux);
+  auto reportRow = std::find(history.begin(), history.end(), line);
+  ASSERT_NE(reportRow, history.end()) << captureScreen(tmux).text();
+  ASSERT_NE(reportRow + 1, history.end()) << captureScreen(tmux).text();
+  EXPECT_EQ(reportRow[1], "hingecut: " + line + " (file \"a*b.lsp\")") << captureScreen(tmux).text();
+  EXPECT_EQ(sttyAfter(tmux), sttyBefore(tmux));
+}
+
+// Typed at the terminal with standard output redirected, a transcript that standard output
+// cannot take (the full device, a pipe whose reader has gone) is said on standard error once the
+// terminal is given back, the run ends with status 1, and the files are written.
+TEST_F(TerminalHabits, ATypedRunsTranscriptThatStandardOutputCannotTakeIsReported) {
+  struct { const char* redirection; const char* reason; } cases[] = {
+      {"> /dev/full", "No space left on device"},
+      {"2> err.txt | true", "Broken pipe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.redirection);
+    TempDir runDir;
+    TmuxSession run;
+    run.redirection = c.redirection;
+    ASSERT_TRUE(startInTmux(run, runDir.path()));
+    sendLiteral(run, "door");
+    pressEnter(run, 9);
+    std::string said = std::string("hingecut: cannot write to standard output: ") + c.reason;
+    if (std::string(c.redirection).find('|') == std::string::npos) {
+      ASSERT_EQ(waitForExit(run), 1);
+      std::vector<std::string> history = captureHistory(run);
+      EXPECT_NE(std::find(history.begin(), history.end(), said), history.end()) << captureScreen(run).text();
+    } else {
+      ASSERT_EQ(waitForExit(run), 0);  // the status of true
+      EXPECT_EQ(readFile(runDir.file("err.txt")), said + "\n");
+    }
+    EXPECT_EQ(readFile(runDir.file("DOOR.LSP")), routineFor("door"));
+    EXPECT_EQ(sttyAfter(run), sttyBefore(run));
+  }
+}
+
 // Six characters pasted onto a 250-character answer: the five that fit go in (and the beep
 // sounds for the rest), as a long line keeps its first 255 characters.
 TEST_F(TerminalHabits, APastePastTheLongestAnswerKeepsTheCharactersThatFit) {

@@ -140,7 +140,7 @@ void keyPrompt() {
 int endSequence(int status) {
   consoleEnd();
   if (int failed = standardOutputFailure()) {
-    heldErrorLines += "hingecut: cannot write the transcript to standard output: " + std::string(std::strerror(failed)) + '\n';
+    heldErrorLines += "hingecut: cannot write to standard output: " + std::string(std::strerror(failed)) + '\n';
     if (status == exitNormal) status = exitAfterReport;
   }
   writeStandardError(heldErrorLines.data(), heldErrorLines.size());
