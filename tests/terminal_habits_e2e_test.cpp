@@ -151,15 +151,17 @@ TEST_F(TerminalHabits, WithStandardOutputRedirectedTheDialogueIsDrawnOnTheTermin
 }
 
 // Through tee the transcript follows every end: after an error report and after a signal too, it
-// comes once the terminal is given back, on the row below the run's last, with the bytes a file
-// receives.
+// comes once the terminal is given back, on the row below the run's last (below the copy of the
+// report on standard error, which comes first), with the bytes a file receives.
 TEST_F(TerminalHabits, ThroughTeeTheTranscriptFollowsEveryEndOfTheRun) {
   std::string begun = transcript(answersFor(""));
   begun.resize(begun.find(prompts[0]) + prompts[0].size());
-  struct { const char* end; std::string typed; int enters; int signalNumber; std::string held; std::string lastRow; } ends[] = {
+  struct { const char* end; std::string typed; int enters; int signalNumber; std::string held; std::string lastRow;
+           std::string copied; } ends[] = {
       {"error report", "nosuch\\door", 9, 0, transcript(answersFor("nosuch\\door")) + report("Path not found", "0002:0000"),
-       "Path not found in module HINGECUT at address 0002:0000"},
-      {"SIGTERM", "ab", 0, SIGTERM, begun, firstPrompt + " ab"},
+       "Path not found in module HINGECUT at address 0002:0000",
+       "hingecut: Path not found in module HINGECUT at address 0002:0000 (file \"nosuch\\door.lsp\")"},
+      {"SIGTERM", "ab", 0, SIGTERM, begun, firstPrompt + " ab", ""},
   };
   for (const auto& end : ends) {
     SCOPED_TRACE(end.end);
@@ -181,8 +183,11 @@ TEST_F(TerminalHabits, ThroughTeeTheTranscriptFollowsEveryEndOfTheRun) {
     std::vector<std::string> history = captureHistory(run);
     auto last = std::find(history.begin(), history.end(), end.lastRow);
     ASSERT_NE(last, history.end()) << captureScreen(run).text();
-    ASSERT_NE(last + 1, history.end()) << captureScreen(run).text();
-    EXPECT_EQ(last[1], "HINGECUT.LSP - Installation Program.") << captureScreen(run).text();
+    std::vector<std::string> copyRows = end.copied.empty() ? std::vector<std::string>{} : terminalRows(end.copied);
+    ASSERT_GT(history.end() - last, static_cast<long>(copyRows.size()) + 1) << captureScreen(run).text();
+    EXPECT_EQ(std::vector<std::string>(last + 1, last + 1 + static_cast<long>(copyRows.size())), copyRows);
+    EXPECT_EQ(last[1 + static_cast<long>(copyRows.size())], "HINGECUT.LSP - Installation Program.")
+        << captureScreen(run).text();
   }
 }
 

@@ -133,18 +133,21 @@ void keyPrompt() {
   writeConsoleLineEnd();
 }
 
-// The end sequence: the console restored (which writes a transcript held while the dialogue was
-// drawn), what waited for standard error, then the run's exit status: `status`, or 128 + n when
-// a signal from outside ended the run (during it or its end). A transcript that standard output
-// did not take is said on standard error and makes a good end a failed one.
+// The end sequence: the console restored, what waited for standard error, the transcript held
+// while the dialogue was drawn (after the lines on standard error, so that a tee of it does not
+// come between them), then the run's exit status: `status`, or 128 + n when a signal from
+// outside ended the run (during it or its end). A transcript that standard output did not take
+// is said on standard error and makes a good end a failed one.
 int endSequence(int status) {
   consoleEnd();
-  if (int failed = standardOutputFailure()) {
-    heldErrorLines += "hingecut: cannot write to standard output: " + std::string(std::strerror(failed)) + '\n';
-    if (status == exitNormal) status = exitAfterReport;
-  }
   writeStandardError(heldErrorLines.data(), heldErrorLines.size());
   heldErrorLines.clear();
+  writeHeldOutput();
+  if (int failed = standardOutputFailure()) {
+    std::string said = "hingecut: cannot write to standard output: " + std::string(std::strerror(failed)) + '\n';
+    writeStandardError(said.data(), said.size());
+    if (status == exitNormal) status = exitAfterReport;
+  }
   return exitStatusOfRun(status);
 }
 

@@ -12,7 +12,6 @@
 //              row 0 is the open, row 108 (06C) the close; rows 109 and 110 (06D, 06E) are
 //              written after rows 37 and 42
 //   0003:llp0  menu file, line ll (hex); line 0 the open, 15 the close
-//   0004:0000  the end sequence itself (a channel that fails while the run is ending)
 struct Place {
   uint16_t segment;
   uint16_t offset;
