@@ -42,10 +42,10 @@ std::string quotedUtf8(const std::string& text) {
 bool copyToStandardError(const std::string& line, const RaisedError& raised) {
   if (standardOutputIsTerminal()) return false;
   std::string copy = "hingecut: " + line;
-  AskedQuestion question = questionOfNumberAt(raised.place);
   if (!raised.fileName.empty()) {
     copy += " (file " + quotedUtf8(raised.fileName) + ")";
-  } else if (!raised.answer.empty() || question.number != 0) {
+  } else if (!raised.answer.empty()) {
+    AskedQuestion question = questionOfNumberAt(raised.place);
     copy += " (";
     if (question.number != 0) copy += "question " + std::to_string(question.number) + " \"" + question.prompt + "\", ";
     copy += "answer " + quotedUtf8(raised.answer) + ")";

@@ -8,7 +8,6 @@
 //   the channel table: records made and freed, critical errors;
 //   opening: own devices, then disk files and DOS devices;
 //   writing: buffers handed to the system, columns and the line-width fit;
-//   the files written whole, placed or discarded;
 //   the service's entry points, and the test seam of output_files_testing.h.
 #include "services/output_files.h"
 #include "services/output_files_testing.h"
@@ -450,7 +449,8 @@ void closeChannel(int channel, Place at) {
     commitFile(channel, at);
     DosResult closed = dosClose(record->osHandle);
     if (!closed.ok()) raiseWriteRefusal(channel, closed, true, at);
-    writtenFiles.push_back(std::move(record->osHandle));
+    // The handle now waits for its placing; the record goes without closing anything more.
+    writtenFiles.push_back(record->osHandle);
     writtenNames.push_back(record->givenName);
     channelTable[channel - 1].reset();
     return;
