@@ -216,7 +216,8 @@ TEST_F(TerminalHabits, TheStandardErrorCopyOfAReportFollowsTheGivenBackTerminal)
 TEST_F(TerminalHabits, ATypedRunsTranscriptThatStandardOutputCannotTakeIsReported) {
   struct { const char* redirection; const char* reason; } cases[] = {
       {"> /dev/full", "No space left on device"},
-      {"2> err.txt | true", "Broken pipe"},
+      // The reader closes its end at once and says so, then stays until the run has ended.
+      {"2> err.txt | { exec 0<&-; touch reader.gone; sleep 1; }", "Broken pipe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.redirection);
@@ -225,14 +226,19 @@ TEST_F(TerminalHabits, ATypedRunsTranscriptThatStandardOutputCannotTakeIsReporte
     run.redirection = c.redirection;
     ASSERT_TRUE(startInTmux(run, runDir.path()));
     sendLiteral(run, "door");
-    pressEnter(run, 9);
+    pressEnter(run, 8);
+    bool piped = std::string(c.redirection).find('|') != std::string::npos;
+    if (piped) {
+      ASSERT_TRUE(waitUntil([&] { return fileExists(runDir.file("reader.gone")); }));
+    }
+    pressEnter(run, 1);
     std::string said = std::string("hingecut: cannot write to standard output: ") + c.reason;
-    if (std::string(c.redirection).find('|') == std::string::npos) {
+    if (!piped) {
       ASSERT_EQ(waitForExit(run), 1);
       std::vector<std::string> history = captureHistory(run);
       EXPECT_NE(std::find(history.begin(), history.end(), said), history.end()) << captureScreen(run).text();
     } else {
-      ASSERT_EQ(waitForExit(run), 0);  // the status of true
+      ASSERT_EQ(waitForExit(run), 0);  // the status of the reader
       EXPECT_EQ(readFile(runDir.file("err.txt")), said + "\n");
     }
     EXPECT_EQ(readFile(runDir.file("DOOR.LSP")), routineFor("door"));
