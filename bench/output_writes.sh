@@ -18,9 +18,9 @@ measure() {
   local size expected
   size=$(stat -c %s "$work/DOOR.LSP")
   expected=$(( (size + 511) / 512 ))
-  # Calls on the descriptor of the last open of DOOR.LSP (the create closes its own at once).
+  # Calls on the descriptor of the temporary file that becomes DOOR.LSP (.hingecut-XXXXXXXXXX.LSP).
   read -r writes cuts < <(awk '
-    /openat\(.*DOOR\.LSP"/ { split($0, r, "= "); fd = r[2] + 0; writes = 0; cuts = 0; next }
+    /openat\(.*\.hingecut-[A-Za-z0-9]*\.LSP"/ { split($0, r, "= "); fd = r[2] + 0; writes = 0; cuts = 0; next }
     fd != "" && $0 ~ "write\\(" fd ", " { writes++ }
     fd != "" && $0 ~ "ftruncate\\(" fd ", " { cuts++ }
     fd != "" && $0 ~ "close\\(" fd "\\)" { done = writes " " cuts }

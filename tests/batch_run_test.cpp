@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,34 +237,43 @@ TEST(BatchRun, MenuOnlyForAWholeYOrCapitalY) {
   }
 }
 
-// A number that fails ends the run at the row and piece of its item.
+// A number that fails ends the run at the row and piece of its item; the routine written so far
+// is thrown away, an earlier routine and menu stay byte for byte, and standard error names the
+// question and the answer.
 struct NumberErrorCase {
   size_t question;           // 0-based index of the answer
   const char* answer;
   const char* report;
   const char* place;
-  const char* rowStart;      // the routine is the all-Enter one up to this row; nullptr: not looked at
-  const char* textInFront;   // and this text of that row, in front of the failing item
+  const char* prompt;        // the question's prompt up to its colon
 };
 
-TEST(BatchRun, ANumberErrorEndsTheRunAtItsRowAndPiece) {
+TEST(BatchRun, ANumberErrorEndsTheRunAtItsRowAndPieceAndLeavesTheEarlierFiles) {
   const NumberErrorCase cases[] = {
       // Row 52 (hex 34), piece 1 is the first number item of the leaf thickness.
-      {6, "1E400", "Overflow", "0002:0341", "        (setq p6", "        (setq p6 (polar p5 a1"},
-      {7, "40.5%", "Type mismatch", "0002:02F1", nullptr, nullptr},
+      {6, "1E400", "Overflow", "0002:0341", "Enter Thickness of Door Leaf"},
+      {7, "40.5%", "Type mismatch", "0002:02F1", "Enter Thickness of Door Jamb"},
+      // Row 58 (hex 3A), piece 5: the leaf colour's item.
+      {4, "1E400", "Overflow", "0002:03A5", "Enter COLOUR Number for Door Leaf and Jambs"},
   };
   for (const NumberErrorCase& c : cases) {
     SCOPED_TRACE(c.answer);
     TempDir dir;
+    writeFile(dir.file("HINGECUT.LSP"), golden("all_enter.lsp"));
+    writeFile(dir.file("DOORSIZE.MNU"), "an earlier menu\r\n");
     std::vector<std::string> answers = allEnter;
     answers[c.question] = c.answer;
+    answers[8] = "y";
     ProgramRun run = runProgram(dir.path(), answersFile(answers));
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(run.output, transcript(answers) + report(c.report, c.place));
-    if (c.rowStart == nullptr) continue;
-    std::string expected = golden("all_enter.lsp");
-    expected = expected.substr(0, expected.find(c.rowStart)) + c.textInFront;
-    EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), expected);
+    EXPECT_EQ(run.errors, "hingecut: " + std::string(c.report) + " in module HINGECUT at address " + c.place +
+                              " (question " + std::to_string(c.question + 1) + " \"" + c.prompt + "\", answer \"" +
+                              c.answer + "\")\nhingecut: no file was written; kept as they were: \"doorsize.mnu\", "
+                              "\"HINGECUT.lsp\"\n");
+    EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"DOORSIZE.MNU", "HINGECUT.LSP"}));
+    EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), golden("all_enter.lsp"));
+    EXPECT_EQ(readFile(dir.file("DOORSIZE.MNU")), "an earlier menu\r\n");
   }
 }
 
@@ -360,16 +371,106 @@ TEST(BatchRun, NonEmptyNo87IsEchoedFirst) {
   }
 }
 
-TEST(BatchRun, RoutineOnlyFailureKeepsTheMenuFileComplete) {
-  TempDir dir;
-  std::vector<std::string> answers = allEnter;
-  answers[0] = "DOORWIDTH";
-  answers[8] = "Y";
-  ProgramRun run = runProgram(dir.path(), answersFile(answers));
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_EQ(run.output, transcript(answers) + report("Bad file name", "0002:0000"));
-  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"DOORSIZE.MNU"});
-  EXPECT_EQ(readFile(dir.file("DOORSIZE.MNU")), golden("doorsize.mnu"));
+// A routine name the DOS rules refuse fails after the menu file was written: that menu file is
+// thrown away, so the run leaves no DOORSIZE.MNU, or the earlier one as it was.
+TEST(BatchRun, ARefusedRoutineNameLeavesNoMenuFile) {
+  for (const char* name : {"DOORWIDTH", "door.lsp", "Door-Left"}) {
+    for (bool earlierMenu : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (earlierMenu ? " with an earlier menu" : ""));
+      TempDir dir;
+      if (earlierMenu) writeFile(dir.file("DOORSIZE.MNU"), "an earlier menu");
+      std::vector<std::string> answers = allEnter;
+      answers[0] = name;
+      answers[8] = "Y";
+      ProgramRun run = runProgram(dir.path(), answersFile(answers));
+      EXPECT_EQ(run.exitStatus, 1);
+      EXPECT_EQ(run.output, transcript(answers) + report("Bad file name", "0002:0000"));
+      EXPECT_EQ(run.errors, "hingecut: Bad file name in module HINGECUT at address 0002:0000 (file \"" +
+                                std::string(name) + ".lsp\")\nhingecut: no file was written" +
+                                (earlierMenu ? "; kept as they were: \"doorsize.mnu\"" : "") + "\n");
+      if (earlierMenu) {
+        EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"DOORSIZE.MNU"});
+        EXPECT_EQ(readFile(dir.file("DOORSIZE.MNU")), "an earlier menu");
+      } else {
+        EXPECT_TRUE(listDirectory(dir.path()).empty());
+      }
+    }
+  }
+}
+
+// A standard output that cannot take the transcript: the full device, a pipe whose reader has
+// gone (before the first write), and a file that stands at its size limit less 100 bytes.
+enum class BrokenOutput { fullDevice, closedPipe, fileAtItsLimit };
+
+struct BrokenRun {
+  int exitStatus = -1;
+  std::string errors;
+};
+
+BrokenRun runWithBrokenOutput(const std::string& directory, BrokenOutput kind, const std::string& input,
+                              const std::string& transcriptPath) {
+  std::string inputPath = directory + "/.stdin";
+  std::string errorPath = transcriptPath + ".err";
+  writeFile(inputPath, input);
+  RunOptions options;
+  int ends[2] = {-1, -1};
+  if (kind == BrokenOutput::closedPipe) {
+    if (pipe(ends) != 0) return {};
+    close(ends[0]);  // no reader from the start
+  }
+  if (kind == BrokenOutput::fileAtItsLimit) {
+    writeFile(transcriptPath, std::string(8000, 't'));
+    options.fileSizeLimit = 8100;  // the files of the run fit below it
+  }
+  pid_t child = fork();
+  if (child == 0) {
+    int in = open(inputPath.c_str(), O_RDONLY);
+    int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int out = kind == BrokenOutput::closedPipe  ? ends[1]
+              : kind == BrokenOutput::fullDevice ? open("/dev/full", O_WRONLY)
+                                                 : open(transcriptPath.c_str(), O_WRONLY | O_APPEND);
+    if (in < 0 || err < 0 || out < 0) _exit(200);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    for (int fd : {in, out, err}) close(fd);
+    execProgram(directory, options);
+  }
+  if (ends[1] >= 0) close(ends[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  unlink(inputPath.c_str());
+  BrokenRun run;
+  run.exitStatus = shellStatus(status);
+  run.errors = readFile(errorPath);
+  return run;
+}
+
+// The transcript that standard output cannot take is reported on standard error with its reason
+// and the run ends with status 1; the files are written as in a good run. A reader that has gone
+// is reported as the rest are (the preview does the same), not by dying of SIGPIPE: the run goes
+// on to write its files, so it was not killed.
+TEST(BatchRun, ATranscriptStandardOutputCannotTakeIsReportedAndFailsTheRun) {
+  const struct {
+    BrokenOutput kind;
+    int hostErrno;
+  } cases[] = {{BrokenOutput::fullDevice, ENOSPC}, {BrokenOutput::closedPipe, EPIPE},
+               {BrokenOutput::fileAtItsLimit, EFBIG}};
+  std::vector<std::string> answers = answersFor("door", "y");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::strerror(c.hostErrno));
+    TempDir dir;
+    TempDir outside;
+    BrokenRun run = runWithBrokenOutput(dir.path(), c.kind, answersFile(answers), outside.file("transcript"));
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.errors,
+              "hingecut: cannot write to standard output: " + std::string(std::strerror(c.hostErrno)) + "\n");
+    EXPECT_EQ(readFile(dir.file("DOOR.LSP")), batchRoutine(answers, "DOOR.LSP"));
+    EXPECT_EQ(readFile(dir.file("DOORSIZE.MNU")), golden("doorsize.mnu"));
+    if (c.kind == BrokenOutput::fileAtItsLimit) {
+      EXPECT_EQ(readFile(outside.file("transcript")), std::string(8000, 't') + transcript(answers).substr(0, 100));
+    }
+  }
 }
 
 }  // namespace

@@ -61,14 +61,22 @@ int runWithDescriptorClosed(const std::string& directory, const std::string& inp
 
 // A run whose leaf thickness overflows while the routine is written, after the menu file: the
 // report comes while DOOR.LSP is open. Whichever standard descriptor is closed, the files are
-// exactly those of the same run with all three open, and the report is in none of them.
+// exactly those of the same run with all three open (the earlier ones, kept), and the report is
+// in none of them.
 TEST(ClosedStandardDescriptors, FilesAreThoseOfARunWithAllThreeOpen) {
   std::vector<std::string> answers = {"door", "", "", "", "", "", "1E400", "", "y"};
+  auto putEarlierFiles = [](const TempDir& dir) {
+    writeFile(dir.file("DOOR.LSP"), "earlier routine\r\n");
+    writeFile(dir.file("DOORSIZE.MNU"), "earlier menu\r\n");
+  };
   TempDir reference;
+  putEarlierFiles(reference);
   ProgramRun expected = runProgram(reference.path(), answersFile(answers));
   ASSERT_EQ(expected.exitStatus, 1);
+  ASSERT_EQ(readFile(reference.file("DOOR.LSP")), "earlier routine\r\n");
   for (int closedFd : {1, 2}) {
     TempDir dir;
+    putEarlierFiles(dir);
     TempDir outside;
     int status = runWithDescriptorClosed(dir.path(), answersFile(answers), closedFd, outside.file("out"));
     EXPECT_EQ(status, expected.exitStatus) << "fd " << closedFd;

@@ -100,7 +100,8 @@ TEST(OutputNamesEndToEnd, ScrnDeviceShowsTheRoutineAndWritesNoFile) {
   EXPECT_TRUE(listDirectory(dir.path()).empty());
 }
 
-TEST(OutputNamesEndToEnd, ReadOnlyRoutineFileEndsTheRunAfterACompleteMenuFile) {
+// The menu file written before the routine file failed is thrown away with it.
+TEST(OutputNamesEndToEnd, ReadOnlyRoutineFileEndsTheRunWithoutTheMenuFile) {
   TempDir dir;
   writeFile(dir.file("DOOR.LSP"), "read only");
   chmod(dir.file("DOOR.LSP").c_str(), 0444);
@@ -108,8 +109,31 @@ TEST(OutputNamesEndToEnd, ReadOnlyRoutineFileEndsTheRunAfterACompleteMenuFile) {
   ProgramRun run = runProgram(dir.path(), answersFile(answers));
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_EQ(run.output, transcript(answers) + report("Path/File access error", "0002:0000"));
-  EXPECT_EQ(readFile(dir.file("DOORSIZE.MNU")), golden("doorsize.mnu"));
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"DOOR.LSP"});
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")), "read only");
+}
+
+// The temporary files go in the directory of the name, so that directory must take a new file:
+// a writable DOOR.LSP in a directory the user may not write is refused, and stays as it was.
+TEST(OutputNamesEndToEnd, AnEarlierFileInADirectoryThatTakesNoNewFileIsRefused) {
+  TempDir dir;
+  mkdir(dir.file("RO").c_str(), 0755);
+  writeFile(dir.file("RO/DOOR.LSP"), "earlier");
+  chmod(dir.file("RO").c_str(), 0555);
+  RunOptions asUser;  // root writes in any directory: the run is another user's then
+  asUser.user = geteuid() == 0 ? 65534 : -1;
+  if (asUser.user >= 0) {
+    for (const std::string& path : {dir.path(), dir.file("RO"), dir.file("RO/DOOR.LSP")}) {
+      ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+    }
+  }
+  std::vector<std::string> answers = answersFor("ro\\door");
+  ProgramRun run = runProgram(dir.path(), answersFile(answers), asUser);
+  chmod(dir.file("RO").c_str(), 0755);
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_EQ(run.output, transcript(answers) + report("Path/File access error", "0002:0000"));
+  EXPECT_EQ(readFile(dir.file("RO/DOOR.LSP")), "earlier");
+  EXPECT_EQ(listDirectory(dir.file("RO")), std::vector<std::string>{"DOOR.LSP"});
 }
 
 TEST(OutputNamesEndToEnd, DirectoryOfTheNameAndLockedFile) {
@@ -132,17 +156,20 @@ TEST(OutputNamesEndToEnd, DirectoryOfTheNameAndLockedFile) {
   EXPECT_EQ(readFile(dir.file("LOCKED.LSP")), "held");
 }
 
-TEST(OutputNamesEndToEnd, DiskFullKeepsTheBlocksThatFitted) {
+TEST(OutputNamesEndToEnd, DiskFullLeavesTheEarlierFile) {
   TempDir dir;
   RunOptions limited;
   limited.fileSizeLimit = 1024;
   std::vector<std::string> answers = answersFor("door");
+  std::string earlier = routineFor("door") + "; an earlier routine, longer than the limit\r\n";
+  writeFile(dir.file("DOOR.LSP"), earlier);
   ProgramRun run = runProgram(dir.path(), answersFile(answers), limited);
   EXPECT_EQ(run.exitStatus, 1);
   std::string expectedStart = transcript(answers) + "\r\nDisk full in module HINGECUT at address 0002:";
   EXPECT_EQ(run.output.substr(0, expectedStart.size()), expectedStart);
   EXPECT_EQ(run.output.size(), expectedStart.size() + 6);  // "rrrp" and CR LF
-  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineFor("door").substr(0, 1024));
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), earlier);
+  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{"DOOR.LSP"});
 }
 
 // Runs the program on `input` with its standard output a pipe, which a file-size limit does not
@@ -189,7 +216,7 @@ TEST(OutputNamesEndToEnd, DiskFullAtTheCloseIsReportedAtTheClosesPlace) {
   ProgramRun lastBlock = runProgram(routineDir.path(), answersFile(answers), wholeBlocks);
   EXPECT_EQ(lastBlock.exitStatus, 1);
   EXPECT_EQ(lastBlock.output, transcript(answers) + report("Disk full", "0002:06C0"));
-  EXPECT_EQ(readFile(routineDir.file("DOOR.LSP")), routine.substr(0, routine.size() / 512 * 512));
+  EXPECT_TRUE(listDirectory(routineDir.path()).empty());
 
   TempDir menuDir;
   RunOptions nothing;
@@ -198,8 +225,7 @@ TEST(OutputNamesEndToEnd, DiskFullAtTheCloseIsReportedAtTheClosesPlace) {
   ProgramRun menu = runWithOutputToPipe(menuDir.path(), answersFile(withMenu), nothing);
   EXPECT_EQ(menu.exitStatus, 1);
   EXPECT_EQ(menu.output, transcript(withMenu) + report("Disk full", "0003:00F0"));
-  EXPECT_EQ(listDirectory(menuDir.path()), std::vector<std::string>{"DOORSIZE.MNU"});
-  EXPECT_EQ(readFile(menuDir.file("DOORSIZE.MNU")), "");
+  EXPECT_TRUE(listDirectory(menuDir.path()).empty());
 }
 
 // The last `count` rows that `text` (CR LF lines) leaves on a terminal of 80 columns.

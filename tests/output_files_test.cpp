@@ -1,5 +1,6 @@
-// The output channels on real files in temporary directories: replacing, cutting, case, devices,
-// refusals, locks held by another process and a full disk; error ends run in a forked child.
+// The output channels on real files in temporary directories: replacing, case, devices, refusals,
+// locks held by another process, a full disk, and files that take their names only when placed;
+// error ends run in a forked child.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -38,6 +39,7 @@ std::string lowerCase(std::string text) {
 constexpr Place openPlace{0x0002, 0x0000};
 constexpr Place writePlace{0x0002, 0x0030};
 constexpr Place closePlace{0x0002, 0x06C0};
+constexpr Place placePlace{0x0001, 0x0151};
 
 std::string report(const std::string& text, const char* place) {
   return "\r\n" + text + " in module HINGECUT at address " + place + "\r\n";
@@ -93,7 +95,7 @@ class OutputFiles : public testing::Test {
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
   }
   void TearDown() override {
-    closeAllChannels(closePlace);
+    discardOutputFiles();
     ASSERT_EQ(chdir(savedDirectory.c_str()), 0);
   }
   std::vector<std::string> names() const {
@@ -104,23 +106,91 @@ class OutputFiles : public testing::Test {
   std::string savedDirectory;
 };
 
-TEST_F(OutputFiles, ReplacesALongerFileExactlyCuttingAtTheFirstBufferWrite) {
+// The name keeps the earlier file, byte for byte, while the new text is written and after the
+// close, until the files are placed; then it holds exactly the new text, with the earlier file's
+// permission bits, and no temporary file is left.
+TEST_F(OutputFiles, AnEarlierFileStaysUntilThePlacingThenIsReplacedExactly) {
   writeFile(dir.file("DOOR.LSP"), std::string(2000, 'o'));
+  chmod(dir.file("DOOR.LSP").c_str(), 0604);
   openOutputFile("door.lsp", 1, openPlace);
   writeChannelText(1, std::string(100, 'a'), writePlace);
-  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), std::string(2000, 'o')) << "cut before the first buffer write";
   writeChannelText(1, std::string(500, 'b'), writePlace);
-  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), std::string(100, 'a') + std::string(412, 'b'));
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), std::string(2000, 'o')) << "after a buffer write";
   writeChannelLine(1, "end", writePlace);
   closeChannel(1, closePlace);
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), std::string(2000, 'o')) << "after the close";
+  EXPECT_EQ(names().size(), 2u) << "the earlier file and the temporary one";
+  placeOutputFiles(placePlace);
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")), std::string(100, 'a') + std::string(500, 'b') + "end\r\n");
+  struct stat info {};
+  ASSERT_EQ(stat(dir.file("DOOR.LSP").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0604u);
+  EXPECT_EQ(names(), std::vector<std::string>{"DOOR.LSP"});
+}
+
+// A new file gets 0666 less the umask.
+TEST_F(OutputFiles, ANewFileAppearsOnlyWhenPlacedWithTheUmasksMode) {
+  mode_t saved = umask(027);
+  openOutputFile("door.lsp", 1, openPlace);
+  writeChannelLine(1, "new", writePlace);
+  closeChannel(1, closePlace);
+  EXPECT_FALSE(fileExists(dir.file("DOOR.LSP")));
+  placeOutputFiles(placePlace);
+  umask(saved);
+  struct stat info {};
+  ASSERT_EQ(stat(dir.file("DOOR.LSP").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(names(), std::vector<std::string>{"DOOR.LSP"});
 }
 
 TEST_F(OutputFiles, AChannelClosedWithoutTextLeavesAnEmptyFile) {
   writeFile(dir.file("DOOR.LSP"), "old contents\r\n");
   openOutputFile("DOOR.LSP", 1, openPlace);
   closeChannel(1, closePlace);
+  placeOutputFiles(placePlace);
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")), "");
+}
+
+// Discarded, open or closed, the files of the run leave every name as it was and nothing new.
+TEST_F(OutputFiles, DiscardedFilesLeaveTheNamesAsTheyWere) {
+  writeFile(dir.file("DOORSIZE.MNU"), "earlier menu");
+  openOutputFile("doorsize.mnu", 1, openPlace);
+  writeChannelLine(1, std::string(700, 'm'), writePlace);
+  closeChannel(1, closePlace);
+  openOutputFile("door.lsp", 1, openPlace);
+  writeChannelText(1, std::string(1500, 'r'), writePlace);
+  std::vector<DiscardedFile> discarded = discardOutputFiles();
+  ASSERT_EQ(discarded.size(), 2u);
+  EXPECT_EQ(discarded[0].givenName, "doorsize.mnu");
+  EXPECT_TRUE(discarded[0].earlierFileKept);
+  EXPECT_EQ(discarded[1].givenName, "door.lsp");
+  EXPECT_FALSE(discarded[1].earlierFileKept);
+  EXPECT_EQ(names(), std::vector<std::string>{"DOORSIZE.MNU"});
+  EXPECT_EQ(readFile(dir.file("DOORSIZE.MNU")), "earlier menu");
+  placeOutputFiles(placePlace);  // nothing is left to place
+  EXPECT_EQ(names(), std::vector<std::string>{"DOORSIZE.MNU"});
+}
+
+// A directory put at the name after the open: the placing fails, the first file's placing is
+// taken back, and both names hold what they held.
+TEST_F(OutputFiles, AFailedPlacingTakesBackTheNamesAlreadyGiven) {
+  writeFile(dir.file("DOORSIZE.MNU"), "earlier menu");
+  ChildEnd end = runInChild([&] {
+    openOutputFile("doorsize.mnu", 1, openPlace);
+    writeChannelLine(1, "new menu", writePlace);
+    closeChannel(1, closePlace);
+    openOutputFile("door.lsp", 1, openPlace);
+    writeChannelLine(1, "new routine", writePlace);
+    closeChannel(1, closePlace);
+    mkdir("DOOR.LSP", 0755);
+    writeFile("DOOR.LSP/inside", "x");
+    placeOutputFiles(placePlace);
+  });
+  EXPECT_EQ(end.exitStatus, 1);
+  EXPECT_EQ(end.output, report("Path/File access error", "0001:0151"));
+  EXPECT_EQ(readFile(dir.file("DOORSIZE.MNU")), "earlier menu");
+  EXPECT_EQ(names(), (std::vector<std::string>{"DOOR.LSP", "DOORSIZE.MNU"}));
+  EXPECT_EQ(listDirectory(dir.file("DOOR.LSP")), std::vector<std::string>{"inside"});
 }
 
 TEST_F(OutputFiles, LinesEndInCrLfAreNeverBrokenAndGetNoEndOfFileByte) {
@@ -132,6 +202,7 @@ TEST_F(OutputFiles, LinesEndInCrLfAreNeverBrokenAndGetNoEndOfFileByte) {
   writeChannelLine(1, longLine, writePlace);
   writeChannelLine(1, "\x1A kept on a disk file", writePlace);
   closeChannel(1, closePlace);
+  placeOutputFiles(placePlace);
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")), "\r\n(a " + longLine + "\r\n\x1A kept on a disk file\r\n");
   EXPECT_EQ(names(), std::vector<std::string>{"DOOR.LSP"});
 }
@@ -145,6 +216,7 @@ TEST_F(OutputFiles, ExistingLowerCaseNamesAreFoundAndNewPartsAreUpperCase) {
   openOutputFile("SUB\\door.lsp", 1, openPlace);
   writeChannelLine(1, "in sub", writePlace);
   closeChannel(1, closePlace);
+  placeOutputFiles(placePlace);
   EXPECT_EQ(names(), (std::vector<std::string>{"door.lsp", "sub"}));
   EXPECT_EQ(readFile(dir.file("door.lsp")), "new\r\n");
   EXPECT_EQ(listDirectory(dir.file("sub")), std::vector<std::string>{"DOOR.LSP"});
@@ -156,12 +228,14 @@ TEST_F(OutputFiles, ParentDirectoryAndAbsoluteNames) {
   ASSERT_EQ(chdir("work"), 0);
   openOutputFile("..\\door.lsp", 1, openPlace);
   closeChannel(1, closePlace);
+  placeOutputFiles(placePlace);
   EXPECT_TRUE(fileExists(dir.file("DOOR.LSP")));
   // An absolute name reaches only directories whose names fit 8+3: make one in /tmp.
   char shortDir[] = "/tmp/hcXXXXXX";
   ASSERT_NE(mkdtemp(shortDir), nullptr);
   openOutputFile(lowerCase(shortDir) + "/abs.lsp", 1, openPlace);
   closeChannel(1, closePlace);
+  placeOutputFiles(placePlace);
   bool created = fileExists(std::string(shortDir) + "/ABS.LSP");
   unlink((std::string(shortDir) + "/ABS.LSP").c_str());
   rmdir(shortDir);
@@ -173,11 +247,13 @@ TEST_F(OutputFiles, NamesThatDifferOnlyInCaseResolveToTheFirstInByteOrder) {
   mkdir(dir.file("Sub").c_str(), 0755);
   openOutputFile("sub\\door.lsp", 1, openPlace);
   closeChannel(1, closePlace);
+  placeOutputFiles(placePlace);
   EXPECT_TRUE(fileExists(dir.file("Sub/DOOR.LSP")));
   EXPECT_FALSE(fileExists(dir.file("sUB/DOOR.LSP")));
   mkdir(dir.file("SUB").c_str(), 0755);  // an exact match comes before any other
   openOutputFile("sub\\door.lsp", 1, openPlace);
   closeChannel(1, closePlace);
+  placeOutputFiles(placePlace);
   EXPECT_TRUE(fileExists(dir.file("SUB/DOOR.LSP")));
 }
 
@@ -211,6 +287,7 @@ TEST_F(OutputFiles, ClosingAFreeChannelDoesNothingAndCloseAllWritesEveryChannel)
   writeChannelLine(1, "first", writePlace);
   writeChannelLine(255, "second", writePlace);
   closeAllChannels(closePlace);
+  placeOutputFiles(placePlace);
   EXPECT_EQ(readFile(dir.file("ONE.TXT")), "first\r\n");
   EXPECT_EQ(readFile(dir.file("TWO.TXT")), "second\r\n");
   openOutputFile("one.txt", 1, openPlace);  // the number is free again
@@ -319,6 +396,7 @@ TEST_F(OutputFiles, DeviceNamesAreTheLastPartWithoutItsExtension) {
     writeChannelLine(1, "a file", writePlace);
     closeChannel(1, closePlace);
   }
+  placeOutputFiles(placePlace);
   std::vector<std::string> sorted = files;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(names(), sorted);
@@ -362,14 +440,19 @@ TEST_F(OutputFiles, AFileLockedByAnotherProcessGivesPermissionDenied) {
   closeChannel(1, closePlace);
 }
 
-TEST_F(OutputFiles, AFullDiskClosesTheChannelKeepingWhatFitted) {
+// A full disk (here a file-size limit) ends the run at the write that did not fit; the end throws
+// away what was written, of that file and of every other one of the run, and the names keep what
+// they held.
+TEST_F(OutputFiles, AFullDiskEndsTheRunLeavingTheNamesAsTheyWere) {
   std::string text;
   for (int line = 0; text.size() < 3000; ++line) text += "line " + std::to_string(line) + " of the routine\r\n";
+  writeFile(dir.file("DOOR.LSP"), "earlier routine");
   for (long limit : {1024L, 1000L}) {
     ChildEnd end = runInChild(
         [&] {
           openOutputFile("other.mnu", 2, openPlace);
-          writeChannelLine(2, "written out by the end of the run", writePlace);
+          writeChannelLine(2, "closed before the failure", writePlace);
+          closeChannel(2, closePlace);
           openOutputFile("door.lsp", 1, openPlace);
           writeChannelText(1, text, writePlace);
           closeChannel(1, closePlace);
@@ -377,52 +460,38 @@ TEST_F(OutputFiles, AFullDiskClosesTheChannelKeepingWhatFitted) {
         limit);
     EXPECT_EQ(end.exitStatus, 1) << limit;
     EXPECT_EQ(end.output, report("Disk full", "0002:0030")) << limit;
-    EXPECT_EQ(readFile(dir.file("DOOR.LSP")), text.substr(0, limit)) << limit;
-    EXPECT_EQ(readFile(dir.file("OTHER.MNU")), "written out by the end of the run\r\n") << limit;
+    EXPECT_EQ(readFile(dir.file("DOOR.LSP")), "earlier routine") << limit;
+    EXPECT_EQ(names(), std::vector<std::string>{"DOOR.LSP"}) << limit;
   }
 }
 
-// A SIGTERM that arrives while a routine is being written ends the run at the next buffer write,
-// before the buffer is given up: the end closes the channel, so every byte handed over before
-// the signal is in the file, and the status is 143.
-TEST_F(OutputFiles, ASignalWhileWritingKeepsEveryByteHandedOver) {
-  ChildEnd end = runInChild([] {
-    consoleStart();  // the run's signal handlers, with both handles redirected
-    openOutputFile("door.lsp", 1, openPlace);
-    writeChannelText(1, std::string(1024, 'a'), writePlace);  // one block written, one in the buffer
-    raise(SIGTERM);
-    writeChannelText(1, "b", writePlace);  // the next buffer write sees the signal
-    writeChannelText(1, std::string(2000, 'c'), writePlace);
-  });
-  EXPECT_EQ(end.exitStatus, 143);
-  EXPECT_EQ(end.output, "") << "an end by signal writes no report";
-  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), std::string(1024, 'a'));
+// A signal that ends the run while files are written, one closed and one open: the end writes no
+// report and nothing of either file, even when the open one could not be written out (a full
+// disk), and the status is 143.
+TEST_F(OutputFiles, ASignalWhileWritingLeavesNoFile) {
+  for (long limit : {-1L, 600L}) {  // 600: the buffer held at the signal would not fit
+    ChildEnd end = runInChild(
+        [] {
+          consoleStart();  // the run's signal handlers, with both handles redirected
+          openOutputFile("menu.mnu", 2, openPlace);
+          writeChannelLine(2, "menu", writePlace);
+          closeChannel(2, closePlace);
+          openOutputFile("door.lsp", 1, openPlace);
+          writeChannelText(1, std::string(1024, 'a'), writePlace);  // one block written, one in the buffer
+          raise(SIGTERM);
+          writeChannelText(1, "b", writePlace);  // the next buffer write sees the signal
+          writeChannelText(1, std::string(2000, 'c'), writePlace);
+        },
+        limit);
+    EXPECT_EQ(end.exitStatus, 143) << limit;
+    EXPECT_EQ(end.output, "") << limit << ": an end by signal writes no report";
+    EXPECT_TRUE(names().empty()) << limit;
+  }
 }
 
-// A signal that ends the run while a channel holds bytes, and then the close fails on a full disk:
-// the failure is reported and the channels after it are still written, but the status stays that
-// of the signal (the same failed close after an error gives status 1, as the test below shows).
-TEST_F(OutputFiles, AFailedCloseAfterASignalKeepsTheSignalsStatus) {
-  ChildEnd end = runInChild(
-      [] {
-        consoleStart();  // the run's signal handlers, with both handles redirected
-        openOutputFile("door.lsp", 1, openPlace);
-        writeChannelText(1, std::string(300, 'd'), writePlace);
-        openOutputFile("menu.mnu", 2, openPlace);
-        writeChannelLine(2, "menu", writePlace);
-        raise(SIGTERM);
-        writeChannelText(1, std::string(300, 'e'), writePlace);  // the buffer write sees the signal
-      },
-      100);
-  EXPECT_EQ(end.exitStatus, 143);
-  EXPECT_EQ(end.output, report("Disk full", "0004:0000"));
-  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), std::string(100, 'd'));
-  EXPECT_EQ(readFile(dir.file("MENU.MNU")), "menu\r\n");
-}
-
-// The end after an error closes the channels; one that fails there was freed first, so the end
-// starts again with a report of its own and still writes out the channels after it.
-TEST_F(OutputFiles, AFailureWhileClosingAtTheEndGivesOneMoreReport) {
+// The end after an error writes nothing out: an open channel that could not take its buffer (a
+// full disk) gives no second report.
+TEST_F(OutputFiles, AnErrorEndWritesNothingOut) {
   ChildEnd end = runInChild(
       [] {
         openOutputFile("door.lsp", 1, openPlace);
@@ -433,13 +502,12 @@ TEST_F(OutputFiles, AFailureWhileClosingAtTheEndGivesOneMoreReport) {
       },
       100);
   EXPECT_EQ(end.exitStatus, 1);
-  EXPECT_EQ(end.output, report("Overflow", "0002:02F1") + report("Disk full", "0004:0000"));
-  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), std::string(100, 'd'));
-  EXPECT_EQ(readFile(dir.file("MENU.MNU")), "menu\r\n");
+  EXPECT_EQ(end.output, report("Overflow", "0002:02F1"));
+  EXPECT_TRUE(names().empty());
 }
 
-// A file system with no inode left: creating the file is DOS's full directory. Needs a private
-// mount namespace (root), else skipped.
+// A file system with no inode left: creating the file, or the temporary file that stands for an
+// existing one, is DOS's full directory. Needs a private mount namespace (root), else skipped.
 TEST_F(OutputFiles, NoRoomForANewFileGivesTooManyFiles) {
   constexpr int cannotMount = 77;
   std::string full = dir.file("full");
@@ -450,10 +518,8 @@ TEST_F(OutputFiles, NoRoomForANewFileGivesTooManyFiles) {
       _exit(cannotMount);
     for (int i = 0; i < 8; ++i)
       close(open(std::string("F").append(std::to_string(i)).c_str(), O_CREAT | O_WRONLY, 0644));
-    writeFile("F0", "an existing file is still opened");
+    writeFile("F0", "an existing file needs room for its temporary file too");
     openOutputFile("f0", 1, openPlace);
-    closeChannel(1, closePlace);
-    openOutputFile("door.lsp", 1, openPlace);
   });
   if (end.exitStatus == cannotMount) GTEST_SKIP() << "no private mount namespace here";
   EXPECT_EQ(end.exitStatus, 1);

@@ -14,7 +14,7 @@ inline RaisedError raisedBy(const std::function<void()>& action) {
     return raised;
   }
   ADD_FAILURE() << "nothing was raised";
-  return RaisedError{0, Place{0, 0}, {}};
+  return RaisedError{0, Place{0, 0}, {}, {}};
 }
 
 // "Overflow at 0002:0341" for failure messages and comparisons.

@@ -1,5 +1,7 @@
-// A report that ends a batch run is repeated on standard error, naming the file of a file error;
-// standard output keeps its bytes, and at a terminal nothing goes to standard error.
+// A report that ends a batch run is repeated on standard error, naming the file of a file error
+// and the question and answer of a number error, and saying that no file was written when the
+// run had begun one; standard output keeps its bytes, and at a terminal nothing goes to standard
+// error.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -17,12 +19,15 @@ TEST(ReportCopy, ErrorReportsGoToStandardErrorTooWithTheFileOfAFileError) {
     std::string line;
     std::string place;
     std::string fileName;  // empty: not a file error
+    std::string after;     // what follows the report line on standard error
   };
+  const std::string noFile = "hingecut: no file was written\n";
   const Case cases[] = {
-      {{"a*b", "", "", "", "", "", "", "", ""}, "Bad file name", "0002:0000", "a*b.lsp"},
-      {{"nodir/door", "", "", "", "", "", "", "", ""}, "Path not found", "0002:0000", "nodir/door.lsp"},
-      {{"door", "", "", "", "", "", "1E400", "", ""}, "Overflow", "0002:0341", ""},
-      {{"dÄor", "", "", "", "", "", "", "", ""}, "Path not found", "0002:0000", ""},
+      {{"a*b", "", "", "", "", "", "", "", ""}, "Bad file name", "0002:0000", "a*b.lsp", ""},
+      {{"nodir/door", "", "", "", "", "", "", "", ""}, "Path not found", "0002:0000", "nodir/door.lsp", ""},
+      {{"door", "", "", "", "", "", "1E400", "", ""}, "Overflow", "0002:0341", "", noFile},
+      {{"dÄor", "", "", "", "", "", "", "", ""}, "Path not found", "0002:0000", "", ""},
+      {{"a*b", "", "", "", "", "", "", "", "y"}, "Bad file name", "0002:0000", "a*b.lsp", noFile},
   };
   for (const Case& c : cases) {
     TempDir dir;
@@ -37,7 +42,8 @@ TEST(ReportCopy, ErrorReportsGoToStandardErrorTooWithTheFileOfAFileError) {
     EXPECT_EQ(run.output, transcript(answers) + report(c.line, c.place)) << c.line;
     std::string copy = "hingecut: " + c.line + " in module HINGECUT at address " + c.place;
     if (!expectedName.empty()) copy += " (file \"" + expectedName + "\")";
-    EXPECT_EQ(run.errors, copy + "\n");
+    if (c.line == "Overflow") copy += " (question 7 \"Enter Thickness of Door Leaf\", answer \"1E400\")";
+    EXPECT_EQ(run.errors, copy + "\n" + c.after);
   }
 }
 

@@ -276,7 +276,7 @@ TEST(SignalsInBatch, IgnoredHangupStaysIgnoredWithRedirectedInput) {
 }
 
 // A file-size limit without SIGXFSZ ignored by the caller: the write past it fails as on a full
-// disk, with the report, and the file keeps exactly what fitted.
+// disk, with the report, and no file is left.
 TEST(SignalsInBatch, AFileSizeLimitIsDiskFullNotDeath) {
   TempDir dir;
   RunOptions limited;
@@ -286,7 +286,7 @@ TEST(SignalsInBatch, AFileSizeLimitIsDiskFullNotDeath) {
   ASSERT_FALSE(run.killedBySignal) << "died of signal " << run.exitStatus - 128;
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.output.find("\r\nDisk full in module HINGECUT at address 0002:"), std::string::npos) << run.output;
-  EXPECT_EQ(readFile(dir.file("DOOR.LSP")).size(), 1500u);
+  EXPECT_TRUE(listDirectory(dir.path()).empty());
 }
 
 // Two signals that both arrive before the run acts on either: the first one recorded ends the
@@ -351,11 +351,11 @@ TEST(SignalsAtAQuestion, AtTheKeyPromptASignalGivesItsOwnStatus) {
   }
 }
 
-// --- A failed close at the end, on a terminal ---
+// --- The end on a terminal while channels hold bytes ---
 
 // A run's end on a terminal of its own, after `ending` raised while the routine file's channel
-// and the menu's hold bytes; a file-size limit of 100 bytes makes the routine's close fail with
-// a report of its own. The child starts the console on a new pseudo-terminal as the program
+// and the menu's hold bytes; under a file-size limit of 100 bytes the routine's bytes could not
+// be written out. The child starts the console on a new pseudo-terminal as the program
 // does, then ends as the program ends. The program itself cannot be held at the moment a channel
 // holds bytes, so the child runs these steps in the test binary.
 bool startEndOnPty(PtyRun& run, const std::string& directory, void (*ending)()) {
@@ -393,10 +393,11 @@ void overflowReport() { raiseError(6, Place{0x0002, 0x02F1}); }
 
 void breakKey() { raiseBreak(); }
 
-// After an error report or the break, the failed close adds its report, which gives the status,
-// and the key prompt follows; after a signal from outside, the failed close is reported too, but
-// no key prompt comes and the status is the signal's.
-TEST(EndOnATerminal, AFailedCloseAfterASignalIsReportedWithoutTheKeyPrompt) {
+// An end on a terminal while the routine file's channel and the menu's hold bytes writes nothing
+// out, so the channel that could not take its bytes (a file-size limit) gives no report: the key
+// prompt follows an error report or the break, none follows a signal from outside, each end
+// gives its own status, and no file is left.
+TEST(EndOnATerminal, AnEndWritesNothingOutAndPromptsOnlyAfterAReportOrTheBreak) {
   struct Case {
     const char* what;
     void (*ending)();
@@ -405,7 +406,7 @@ TEST(EndOnATerminal, AFailedCloseAfterASignalIsReportedWithoutTheKeyPrompt) {
   };
   const Case cases[] = {
       {"an error report", overflowReport, true, 1},
-      {"the break", breakKey, true, 1},
+      {"the break", breakKey, true, 130},
       {"SIGTERM", signalWhileWriting<SIGTERM>, false, 128 + SIGTERM},
       {"SIGHUP", signalWhileWriting<SIGHUP>, false, 128 + SIGHUP},
   };
@@ -421,10 +422,9 @@ TEST(EndOnATerminal, AFailedCloseAfterASignalIsReportedWithoutTheKeyPrompt) {
     ASSERT_TRUE(waitForEnd(run));
     EXPECT_FALSE(run.killedBySignal);
     EXPECT_EQ(run.status, c.status);
-    EXPECT_NE(run.output.find("Disk full in module HINGECUT at address 0004:0000"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("Disk full"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(keyPrompt) != std::string::npos, c.prompted) << run.output;
-    EXPECT_EQ(readFile(dir.file("DOOR.LSP")), std::string(100, 'd'));
-    EXPECT_EQ(readFile(dir.file("MENU.MNU")), "menu\r\n");
+    EXPECT_TRUE(listDirectory(dir.path()).empty());
     expectTerminalGivenBack(run, c.what);
   }
 }
@@ -451,7 +451,8 @@ TEST(EndOnATerminal, KeysTypedBeforeTheKeyPromptAreThrownAway) {
 
 // What a run that was sent SIGTERM may leave: the status 143 (or death by the signal when it
 // landed before the handlers were in, with nothing written to the terminal yet), or 0 when the
-// run had already finished; never a hang. Each file is a prefix of what a whole run writes.
+// run had already finished; never a hang. Both files or neither are there, each whole, and no
+// temporary file is left.
 void expectStormOutcome(int status, bool killed, const std::string& terminalOutput, const TempDir& dir,
                         const std::string& complete, int round) {
   if (killed) {
@@ -463,9 +464,10 @@ void expectStormOutcome(int status, bool killed, const std::string& terminalOutp
   } else {
     EXPECT_EQ(status, 128 + SIGTERM) << "round " << round;
   }
-  if (fileExists(dir.file("DOOR.LSP"))) {
-    std::string written = readFile(dir.file("DOOR.LSP"));
-    EXPECT_EQ(complete.compare(0, written.size(), written), 0) << "round " << round << ": file is not a prefix";
+  std::vector<std::string> left = listDirectory(dir.path());
+  if (!left.empty()) {
+    EXPECT_EQ(left, (std::vector<std::string>{"DOOR.LSP", "DOORSIZE.MNU"})) << "round " << round;
+    EXPECT_EQ(readFile(dir.file("DOOR.LSP")), complete) << "round " << round << ": a routine not whole";
   }
 }
 

@@ -159,15 +159,17 @@ TEST_F(TerminalHabits, WithStandardOutputRedirectedTheDialogueIsDrawnOnTheTermin
 }
 
 // Through tee the transcript follows every end: after an error report and after a signal too, it
-// comes once the terminal is given back, on the row below the run's last, with the bytes a file
-// receives.
+// comes once the terminal is given back, on the row below the run's last (below the copy of the
+// report on standard error, which comes first), with the bytes a file receives.
 TEST_F(TerminalHabits, ThroughTeeTheTranscriptFollowsEveryEndOfTheRun) {
   std::string begun = transcript(answersFor(""));
   begun.resize(begun.find(prompts[0]) + prompts[0].size());
-  struct { const char* end; std::string typed; int enters; int signalNumber; std::string held; std::string lastRow; } ends[] = {
+  struct { const char* end; std::string typed; int enters; int signalNumber; std::string held; std::string lastRow;
+           std::string copied; } ends[] = {
       {"error report", "nosuch\\door", 9, 0, transcript(answersFor("nosuch\\door")) + report("Path not found", "0002:0000"),
-       "Path not found in module HINGECUT at address 0002:0000"},
-      {"SIGTERM", "ab", 0, SIGTERM, begun, firstPrompt + " ab"},
+       "Path not found in module HINGECUT at address 0002:0000",
+       "hingecut: Path not found in module HINGECUT at address 0002:0000 (file \"nosuch\\door.lsp\")"},
+      {"SIGTERM", "ab", 0, SIGTERM, begun, firstPrompt + " ab", ""},
   };
   for (const auto& end : ends) {
     SCOPED_TRACE(end.end);
@@ -189,8 +191,66 @@ TEST_F(TerminalHabits, ThroughTeeTheTranscriptFollowsEveryEndOfTheRun) {
     std::vector<std::string> history = captureHistory(run);
     auto last = std::find(history.begin(), history.end(), end.lastRow);
     ASSERT_NE(last, history.end()) << captureScreen(run).text();
-    ASSERT_NE(last + 1, history.end()) << captureScreen(run).text();
-    EXPECT_EQ(last[1], "HINGECUT.LSP - Installation Program.") << captureScreen(run).text();
+    std::vector<std::string> copyRows = end.copied.empty() ? std::vector<std::string>{} : terminalRows(end.copied);
+    ASSERT_GT(history.end() - last, static_cast<long>(copyRows.size()) + 1) << captureScreen(run).text();
+    EXPECT_EQ(std::vector<std::string>(last + 1, last + 1 + static_cast<long>(copyRows.size())), copyRows);
+    EXPECT_EQ(last[1 + static_cast<long>(copyRows.size())], "HINGECUT.LSP - Installation Program.")
+        << captureScreen(run).text();
+  }
+}
+
+// With standard output redirected, the copy of a report on standard error (the terminal here)
+// waits until the terminal is given back: it stands on a row of its own below the dialogue,
+// whose last row keeps the report.
+TEST_F(TerminalHabits, TheStandardErrorCopyOfAReportFollowsTheGivenBackTerminal) {
+  tmux.redirection = "> out.txt";
+  ASSERT_TRUE(startInTmux(tmux, dir.path()));
+  sendLiteral(tmux, "a*b");
+  pressEnter(tmux, 9);
+  ASSERT_EQ(waitForExit(tmux), 1);
+  std::string line = "Bad file name in module HINGECUT at address 0002:0000";
+  EXPECT_EQ(readFile(dir.file("out.txt")), transcript(answersFor("a*b")) + report("Bad file name", "0002:0000"));
+  std::vector<std::string> history = captureHistory(tmux);
+  auto reportRow = std::find(history.begin(), history.end(), line);
+  ASSERT_NE(reportRow, history.end()) << captureScreen(tmux).text();
+  ASSERT_NE(reportRow + 1, history.end()) << captureScreen(tmux).text();
+  EXPECT_EQ(reportRow[1], "hingecut: " + line + " (file \"a*b.lsp\")") << captureScreen(tmux).text();
+  EXPECT_EQ(sttyAfter(tmux), sttyBefore(tmux));
+}
+
+// Typed at the terminal with standard output redirected, a transcript that standard output
+// cannot take (the full device, a pipe whose reader has gone) is said on standard error once the
+// terminal is given back, the run ends with status 1, and the files are written.
+TEST_F(TerminalHabits, ATypedRunsTranscriptThatStandardOutputCannotTakeIsReported) {
+  struct { const char* redirection; const char* reason; } cases[] = {
+      {"> /dev/full", "No space left on device"},
+      // The reader closes its end at once and says so, then stays until the run has ended.
+      {"2> err.txt | { exec 0<&-; touch reader.gone; sleep 1; }", "Broken pipe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.redirection);
+    TempDir runDir;
+    TmuxSession run;
+    run.redirection = c.redirection;
+    ASSERT_TRUE(startInTmux(run, runDir.path()));
+    sendLiteral(run, "door");
+    pressEnter(run, 8);
+    bool piped = std::string(c.redirection).find('|') != std::string::npos;
+    if (piped) {
+      ASSERT_TRUE(waitUntil([&] { return fileExists(runDir.file("reader.gone")); }));
+    }
+    pressEnter(run, 1);
+    std::string said = std::string("hingecut: cannot write to standard output: ") + c.reason;
+    if (!piped) {
+      ASSERT_EQ(waitForExit(run), 1);
+      std::vector<std::string> history = captureHistory(run);
+      EXPECT_NE(std::find(history.begin(), history.end(), said), history.end()) << captureScreen(run).text();
+    } else {
+      ASSERT_EQ(waitForExit(run), 0);  // the status of the reader
+      EXPECT_EQ(readFile(runDir.file("err.txt")), said + "\n");
+    }
+    EXPECT_EQ(readFile(runDir.file("DOOR.LSP")), routineFor("door"));
+    EXPECT_EQ(sttyAfter(run), sttyBefore(run));
   }
 }
 

@@ -1,8 +1,11 @@
 // The installer dialogue: title block, nine questions, defaults, then the menu and routine files.
 #include "dialogue/dialogue.h"
 
+#include <iterator>
+
 #include "services/console.h"
 #include "services/line_entry.h"
+#include "services/output_files.h"
 #include "writers/menu_file.h"
 #include "writers/routine_file.h"
 
@@ -12,6 +15,8 @@ namespace {
 constexpr Place stepPlace(int step) { return Place{0x0001, static_cast<uint16_t>(step << 4)}; }
 
 constexpr int ruleLineStep = 4;  // steps 1 to 4: the clear, the title block and the rule line
+// After the routine file's close in step 21: the menu and routine files take their names.
+constexpr Place placingPlace{0x0001, static_cast<uint16_t>(21 << 4 | 1)};
 
 // Steps 5 to 18: the nine questions, each with its step; the empty lines before the groups are
 // steps 5, 7, 11, 14 and 17.
@@ -67,5 +72,16 @@ void runInstaller() {
   if (menuWanted(answers)) writeMenuFile();
   answers.routineFileName = answers.routineName + ".lsp";
   writeRoutineFile(answers);
+  placeOutputFiles(placingPlace);
   clearScreen();
+}
+
+AskedQuestion questionOfNumberAt(Place at) {
+  std::string AnswerSet::*field = numberAnswerAt(at);
+  for (size_t i = 0; field != nullptr && i < std::size(questions); ++i) {
+    if (questions[i].answer != field) continue;
+    std::string prompt = questions[i].prompt;
+    return AskedQuestion{static_cast<int>(i + 1), prompt.substr(0, prompt.find(':'))};
+  }
+  return AskedQuestion{0, ""};
 }

@@ -1,11 +1,14 @@
 // The start-up checks and the ends of the run. Reports go out byte by byte through direct console
-// output; a failure while the channels close is caught here and reported in turn, in a loop.
+// output; their copy on standard error waits until the terminal is given back. An end other than
+// the good one discards the files of the run, so that their names keep what they held.
 #include "dialogue/run_ends.h"
 #include "dialogue/run_ends_testing.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "dialogue/dialogue.h"
 #include "platform/cp437.h"
 #include "platform/dos_system.h"
 #include "platform/message_text.h"
@@ -16,7 +19,6 @@
 namespace {
 
 constexpr const char* moduleName = "HINGECUT";
-constexpr Place endSequencePlace{0x0004, 0x0000};
 
 void writeConsoleText(const char* text) {
   for (; *text != '\0'; ++text) writeDirectConsole(static_cast<uint8_t>(*text));
@@ -24,41 +26,70 @@ void writeConsoleText(const char* text) {
 
 void writeConsoleLineEnd() { writeConsoleText("\r\n"); }
 
-// When standard output is not a terminal, a report line is repeated on standard error, so that
-// a failed batch run shows. Names are code page 437 inside and UTF-8 there.
-void copyToStandardError(const std::string& line, const std::string& fileName) {
-  if (standardOutputIsTerminal()) return;
-  std::string copy = "hingecut: " + line;
-  if (!fileName.empty()) {
-    copy += " (file \"";
-    for (char byte : fileName) appendGlyphUtf8(copy, static_cast<uint8_t>(byte));
-    copy += "\")";
-  }
-  copy += '\n';
-  writeStandardError(copy.data(), copy.size());
+// What goes to standard error at the end, once the terminal has been given back, so that it never
+// lands in the middle of the dialogue drawn there.
+std::string heldErrorLines;
+
+// A code page 437 text in UTF-8, within double quotes.
+std::string quotedUtf8(const std::string& text) {
+  std::string quoted = "\"";
+  for (char byte : text) appendGlyphUtf8(quoted, static_cast<uint8_t>(byte));
+  return quoted + "\"";
 }
 
-void writeErrorReport(const RaisedError& raised) {
+// When standard output is not a terminal, a report line is repeated on standard error, so that
+// a failed batch run shows, naming the file of a file error, and the question and the answer of
+// a number error. Texts are code page 437 inside and UTF-8 there. True when it is repeated.
+bool copyToStandardError(const std::string& line, const RaisedError& raised) {
+  if (standardOutputIsTerminal()) return false;
+  std::string copy = "hingecut: " + line;
+  if (!raised.fileName.empty()) {
+    copy += " (file " + quotedUtf8(raised.fileName) + ")";
+  } else if (!raised.answer.empty()) {
+    AskedQuestion question = questionOfNumberAt(raised.place);
+    copy += " (";
+    if (question.number != 0) copy += "question " + std::to_string(question.number) + " \"" + question.prompt + "\", ";
+    copy += "answer " + quotedUtf8(raised.answer) + ")";
+  }
+  heldErrorLines += copy + '\n';
+  return true;
+}
+
+// After a copied report: the files the run had begun are gone, and the earlier ones are kept.
+void copyDiscardedFiles(const std::vector<DiscardedFile>& discarded) {
+  if (discarded.empty()) return;
+  std::string kept;
+  for (const DiscardedFile& file : discarded)
+    if (file.earlierFileKept) kept += (kept.empty() ? "" : ", ") + quotedUtf8(file.givenName);
+  heldErrorLines += "hingecut: no file was written";
+  if (!kept.empty()) heldErrorLines += "; kept as they were: " + kept;
+  heldErrorLines += '\n';
+}
+
+// Returns whether the report was repeated on standard error.
+bool writeErrorReport(const RaisedError& raised) {
   std::string line = std::string(errorText(raised.code)) + " in " + "module " + moduleName + " at address " +
                      formatPlace(raised.place);
   writeConsoleLineEnd();
   writeConsoleText(line.c_str());
   writeConsoleLineEnd();
-  copyToStandardError(line, raised.fileName);
+  return copyToStandardError(line, raised);
 }
 
 void writeStartupReport(const char* text) {
   writeStandardOutput("\r\n", 2);
   writeStandardOutput(text, std::strlen(text));
   writeStandardOutput("\r\n", 2);
-  copyToStandardError(text, "");
+  copyToStandardError(text, RaisedError{0, Place{0, 0}, {}, {}});
 }
 
 bool isSignalEnd(uint16_t code) { return code > error::signalEnd && code < error::signalEnd + 128; }
 
 // Writes the report of a raised code and gives the exit status of its end. An end by a signal
 // from outside writes none; its status is the signal's, given at the exit (exitStatusOfRun).
-int reportRaised(const RaisedError& raised) {
+// `copied`: an error report was repeated on standard error.
+int reportRaised(const RaisedError& raised, bool& copied) {
+  copied = false;
   switch (raised.code) {
     case error::breakKey:
       discardTypedKeys();
@@ -74,7 +105,7 @@ int reportRaised(const RaisedError& raised) {
       return exitAfterReport;
     default:
       if (isSignalEnd(raised.code)) return exitNormal;
-      writeErrorReport(raised);
+      copied = writeErrorReport(raised);
       return exitAfterReport;
   }
 }
@@ -103,10 +134,21 @@ void keyPrompt() {
   writeConsoleLineEnd();
 }
 
-// The end sequence: the console restored, then the run's exit status: `status`, or 128 + n when
-// a signal from outside ended the run (during it or its end).
+// The end sequence: the console restored, what waited for standard error, the transcript held
+// while the dialogue was drawn (after the lines on standard error, so that a tee of it does not
+// come between them), then the run's exit status: `status`, or 128 + n when a signal from
+// outside ended the run (during it or its end). A transcript that standard output did not take
+// is said on standard error and makes a good end a failed one.
 int endSequence(int status) {
   consoleEnd();
+  writeStandardError(heldErrorLines.data(), heldErrorLines.size());
+  heldErrorLines.clear();
+  writeHeldOutput();
+  if (int failed = standardOutputFailure()) {
+    std::string said = "hingecut: cannot write to standard output: " + std::string(std::strerror(failed)) + '\n';
+    writeStandardError(said.data(), said.size());
+    if (status == exitNormal) status = exitAfterReport;
+  }
   return exitStatusOfRun(status);
 }
 
@@ -152,11 +194,8 @@ void runStartupChecks() {
 
 int endNormally() {
   noteRunEnding();
-  try {
-    closeAllChannels(endSequencePlace);
-  } catch (const RaisedError& failed) {
-    return endAfter(failed);
-  }
+  // The dialogue placed its files; a channel still open or a file not placed is not the run's.
+  discardOutputFiles();
   int status = endSequence(exitNormal);
   if (status == exitNormal) tellFilesWritten();
   return status;
@@ -164,21 +203,10 @@ int endNormally() {
 
 int endAfter(const RaisedError& raised) {
   noteRunEnding();
-  bool bySignal = isSignalEnd(raised.code);
-  int status = reportRaised(raised);
-  bool promptWanted = wantsKeyPrompt(raised.code);
-  // The channel whose close failed was freed before its error was raised, so each channel can
-  // fail only once and the loop ends. The last report gives the status; an end by a signal
-  // has no key prompt, whatever is reported after it.
-  for (;;) {
-    try {
-      closeAllChannels(endSequencePlace);
-      break;
-    } catch (const RaisedError& failed) {
-      status = reportRaised(failed);
-      promptWanted = !bySignal && wantsKeyPrompt(failed.code);
-    }
-  }
-  if (promptWanted) keyPrompt();
+  bool copied = false;
+  int status = reportRaised(raised, copied);
+  std::vector<DiscardedFile> discarded = discardOutputFiles();
+  if (copied) copyDiscardedFiles(discarded);
+  if (wantsKeyPrompt(raised.code)) keyPrompt();
   return endSequence(status);
 }

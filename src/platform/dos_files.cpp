@@ -1,6 +1,7 @@
 // The DOS file functions on Linux: DOS full paths looked up part by part in the host file system
-// under UTF-8 names, exclusive write locks for sharing, devices by name, regular files only, and
-// host errors turned into DOS codes.
+// under UTF-8 names, exclusive write locks for sharing, devices by name, regular files only, disk
+// files written to temporary files that take their names together, and host errors turned into
+// DOS codes.
 //
 // The divisions of this file, in order:
 //   the errno table;
@@ -8,6 +9,7 @@
 //   DOS full paths to host paths, part by part;
 //   devices, output refusals and the write lock;
 //   opening a regular file: links followed or refused, special files refused;
+//   the temporary file of a disk file, and placing it under its name;
 //   device names, the shared open and the write;
 //   the DOS functions, and the test seam of dos_files_testing.h.
 #include "platform/dos_files.h"
@@ -15,8 +17,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <cerrno>
 #include <climits>
@@ -251,18 +256,19 @@ LinkStep followLink(HostName& at, DosResult& failedWith) {
 
 DosResult refusal() { return failure(dosAccessDenied, dosAccessDenied); }
 
-// Opens the regular file at `at` for writing, created when missing if `create`. The name is
-// looked at first without following it: links are followed only as followLink allows, and
-// special files, directories and read-only files are refused before anything opens them. The
-// open itself neither follows a link nor waits, and what it opened is checked again.
-DosResult openRegularFile(HostName& at, bool create, int& fd) {
+// Opens the existing regular file at `at` for writing. The name is looked at first without
+// following it: links are followed only as followLink allows, and special files, directories and
+// read-only files are refused before anything opens them. The open itself neither follows a link
+// nor waits, and what it opened is checked again. A missing file is code 2, with `at` where the
+// links lead: where a new file of the name would go.
+DosResult openRegularFile(HostName& at, int& fd) {
   for (int pass = 0;; ++pass) {
     // Each pass either opens or meets a link; a name that keeps changing ends as a link loop.
     if (pass > maxLinksFollowed) return dosResultFromErrno(ELOOP, false);
     struct stat info;
     if (fstatat(at.directoryFd, at.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno != ENOENT) return dosResultFromErrno(errno, false);
-      if (!create) return failure(dosFileNotFound, dosFileNotFound);
+      return failure(dosFileNotFound, dosFileNotFound);
     } else if (S_ISLNK(info.st_mode)) {
       DosResult failedWith;
       switch (followLink(at, failedWith)) {
@@ -274,11 +280,9 @@ DosResult openRegularFile(HostName& at, bool create, int& fd) {
     } else if (isSpecialFile(info) || refusesOutput(info)) {
       return refusal();
     }
-    int flags = O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | (create ? O_CREAT : 0);
-    fd = openat(at.directoryFd, at.name.c_str(), flags, 0666);
+    fd = openat(at.directoryFd, at.name.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ELOOP) continue;  // a link took the name since the look
-    // No room for a new entry is DOS's full directory: access denied, extended error 52h.
-    if (fd < 0 && meansDiskFull(errno)) return failure(dosAccessDenied, dosDirectoryFull);
+    if (fd < 0 && errno == ENOENT) continue;  // the file went since the look
     if (fd < 0) return dosResultFromErrno(errno, false);
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
       close(fd);
@@ -287,6 +291,133 @@ DosResult openRegularFile(HostName& at, bool create, int& fd) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return DosResult{};
   }
+}
+
+// ---- The temporary file of a disk file, and placing it ----
+
+// A fresh hidden name beside `name`, with its extension: no DOS name can reach it.
+std::string temporaryName(const std::string& name) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[10] = {};
+  if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    static unsigned counter = 0;
+    unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
+    for (unsigned char& byte : random) byte = static_cast<unsigned char>(seed = seed * 1103515245u + 12345u);
+  }
+  std::string text = ".hingecut-";
+  for (unsigned char byte : random) text += letters[byte % (sizeof letters - 1)];
+  size_t dot = name.find_last_of('.');
+  return text + (dot == std::string::npos ? "" : name.substr(dot));
+}
+
+// Makes the temporary file for the name at `at` (which `replacedFd` holds now, or -1) and fills
+// in the handle. The file gets the permission bits of the file it replaces, and its owner and
+// group where the user may give them; a new file 0666 less the umask.
+DosResult makeTemporaryFile(const HostName& at, int replacedFd, DosFileHandle& handle) {
+  int fd = -1;
+  std::string made;
+  for (int attempt = 0; fd < 0; ++attempt) {
+    made = temporaryName(at.name);
+    fd = openat(at.directoryFd, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || (errno == EEXIST && attempt < 100)) continue;
+    // No room for a new entry is DOS's full directory: access denied, extended error 52h.
+    if (meansDiskFull(errno)) return failure(dosAccessDenied, dosDirectoryFull);
+    return dosResultFromErrno(errno, false);
+  }
+  struct stat old;
+  if (replacedFd >= 0 && fstat(replacedFd, &old) == 0) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) (void)!fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    (void)!fchmod(fd, old.st_mode & 0777);
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    int hostErrno = errno;
+    unlinkat(at.directoryFd, made.c_str(), 0);
+    close(fd);
+    return dosResultFromErrno(hostErrno, false);
+  }
+  handle = DosFileHandle{};
+  handle.fd = fd;
+  handle.device = DosDevice::diskFile;
+  handle.deviceInfo = diskDriveC;
+  handle.directoryFd = at.directoryFd;
+  handle.name = at.name;
+  handle.temporaryName = made;
+  handle.replacedFd = replacedFd;
+  handle.madeDevice = info.st_dev;
+  handle.madeInode = info.st_ino;
+  return DosResult{};
+}
+
+// Whether `name` in the handle's directory is the temporary file this handle wrote.
+bool holdsMadeFile(const DosFileHandle& file, const std::string& name) {
+  struct stat info;
+  return fstatat(file.directoryFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && info.st_dev == file.madeDevice &&
+         info.st_ino == file.madeInode;
+}
+
+enum class Placed { exchanged, fresh, plain };
+
+// Renames the temporary file over its name so that it can be taken back: an existing entry is
+// swapped into the temporary name and stays there until every file is placed. False with errno.
+bool placeUndoably(DosFileHandle& file, Placed& placed) {
+  const char* made = file.temporaryName.c_str();
+  const char* name = file.name.c_str();
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (renameat2(file.directoryFd, made, file.directoryFd, name, RENAME_EXCHANGE) == 0) {
+      struct stat old;
+      // A directory that took the name since it was checked goes back where it was.
+      if (fstatat(file.directoryFd, made, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(old.st_mode)) {
+        renameat2(file.directoryFd, made, file.directoryFd, name, RENAME_EXCHANGE);
+        errno = EISDIR;
+        return false;
+      }
+      placed = Placed::exchanged;
+      return true;
+    }
+    if (errno == ENOENT) {
+      if (renameat2(file.directoryFd, made, file.directoryFd, name, RENAME_NOREPLACE) == 0) {
+        placed = Placed::fresh;
+        return true;
+      }
+      if (errno == EEXIST) continue;  // another program put a file there meanwhile
+    }
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without exchange: a plain rename, which cannot be taken back.
+    if (renameat(file.directoryFd, made, file.directoryFd, name) != 0) return false;
+    placed = Placed::plain;
+    file.temporaryName.clear();
+    return true;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+// Takes a placing back, only while the name still holds the file this run wrote. An exchange
+// that cannot be swapped back leaves the earlier file under the temporary name rather than
+// remove it.
+void undoPlacing(DosFileHandle& file, Placed placed) {
+  bool own = holdsMadeFile(file, file.name);
+  const char* made = file.temporaryName.c_str();
+  const char* name = file.name.c_str();
+  if (placed == Placed::exchanged &&
+      (!own || renameat2(file.directoryFd, made, file.directoryFd, name, RENAME_EXCHANGE) != 0))
+    file.temporaryName.clear();
+  else if (placed == Placed::fresh && (!own || renameat(file.directoryFd, name, file.directoryFd, made) != 0))
+    file.temporaryName.clear();
+}
+
+// The last step of a placed file: the earlier file under the temporary name goes, the directory
+// entry is flushed to the disk (where the directory can be read), the handle is done with.
+void finishPlacing(DosFileHandle& file, Placed placed) {
+  if (placed == Placed::exchanged) unlinkat(file.directoryFd, file.temporaryName.c_str(), 0);
+  int directory = openat(file.directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory >= 0) {
+    fsync(directory);
+    close(directory);
+  }
+  file.temporaryName.clear();
+  dosDiscardFile(file);
 }
 
 // ---- Device names, the shared open and the write ----
@@ -305,7 +436,8 @@ DosDevice deviceOfPath(const std::string& dosFullPath) {
   return DosDevice::diskFile;
 }
 
-// Open (3Dh) and create (3Ch) share this: the path, the device names, the checks and the lock.
+// Open (3Dh) and create (3Ch) share this: the path, the device names, the checks, the lock on an
+// existing file and the temporary file. Only create goes on when the file is missing.
 DosResult openHostFile(const std::string& dosFullPath, DosFileHandle& handle, bool create) {
   if (!isOnDriveC(dosFullPath)) return failure(dosPathNotFound, dosPathNotFound);
   DosDevice device = deviceOfPath(dosFullPath);
@@ -318,25 +450,24 @@ DosResult openHostFile(const std::string& dosFullPath, DosFileHandle& handle, bo
   std::string hostPath = joinHost(directory, at.name);
   at.directoryFd = open(directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (at.directoryFd < 0) return dosResultFromErrno(errno, true);
-  int fd = -1;
-  DosResult opened = openRegularFile(at, create, fd);
-  closeDirectory(at);
-  if (!opened.ok()) return opened;
-  if (!lockForWriting(fd)) {
-    close(fd);
+  int replaced = -1;
+  DosResult opened = openRegularFile(at, replaced);
+  if (!opened.ok() && !(create && opened.errorCode == dosFileNotFound)) {
+    closeDirectory(at);
+    return opened;
+  }
+  if (replaced >= 0 && !lockForWriting(replaced)) {
+    close(replaced);
+    closeDirectory(at);
     return failure(dosAccessDenied, dosSharingViolation);
   }
-  if (create && ftruncate(fd, 0) != 0) {
-    int hostErrno = errno;
-    close(fd);
-    return dosResultFromErrno(hostErrno, false);
+  DosResult made = makeTemporaryFile(at, replaced, handle);
+  if (!made.ok()) {
+    if (replaced >= 0) close(replaced);
+    closeDirectory(at);
   }
-  handle = DosFileHandle{};
-  handle.fd = fd;
-  handle.device = DosDevice::diskFile;
-  handle.deviceInfo = diskDriveC;
-  handle.hostPath = hostPath;
-  return DosResult{};
+  if (made.ok()) handle.hostPath = hostPath;
+  return made;
 }
 
 DosResult writeHostFile(DosFileHandle& handle, const uint8_t* bytes, size_t count) {
@@ -436,6 +567,49 @@ DosResult dosClose(DosFileHandle& handle) {
   if (handle.fd >= 0 && close(handle.fd) != 0 && errno != EINTR) result = dosResultFromErrno(errno, false);
   handle.fd = -1;
   return result;
+}
+
+DosResult dosCommitFile(DosFileHandle& handle) {
+  DosResult result;
+  result.value = 1;
+  if (handle.device != DosDevice::diskFile || handle.fd < 0) return result;
+  while (fsync(handle.fd) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EINVAL || errno == EROFS) break;  // a file system with nothing to flush
+    if (meansDiskFull(errno)) {
+      result.value = 0;
+      break;
+    }
+    return dosResultFromErrno(errno, false);
+  }
+  return result;
+}
+
+DosResult dosPlaceFiles(std::vector<DosFileHandle>& files, size_t& failedAt) {
+  std::vector<Placed> placed(files.size(), Placed::plain);
+  for (size_t i = 0; i < files.size(); ++i) {
+    if (files[i].temporaryName.empty() || placeUndoably(files[i], placed[i])) continue;
+    int hostErrno = errno;
+    for (size_t back = i; back-- > 0;) undoPlacing(files[back], placed[back]);
+    failedAt = i;
+    if (meansDiskFull(hostErrno)) return failure(dosAccessDenied, dosDirectoryFull);
+    return dosResultFromErrno(hostErrno, false);
+  }
+  for (size_t i = 0; i < files.size(); ++i) finishPlacing(files[i], placed[i]);
+  return DosResult{};
+}
+
+bool dosDiscardFile(DosFileHandle& handle) {
+  if (handle.fd >= 0) close(handle.fd);
+  handle.fd = -1;
+  if (!handle.temporaryName.empty() && holdsMadeFile(handle, handle.temporaryName))
+    unlinkat(handle.directoryFd, handle.temporaryName.c_str(), 0);
+  handle.temporaryName.clear();
+  bool kept = handle.replacedFd >= 0;
+  if (handle.replacedFd >= 0) close(handle.replacedFd);
+  if (handle.directoryFd >= 0) close(handle.directoryFd);
+  handle.replacedFd = handle.directoryFd = -1;
+  return kept;
 }
 
 DosResult dosDeviceInformation(const DosFileHandle& handle) {

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include <sys/types.h>
 
 // Host file names are the UTF-8 of the code page 437 names, both ways:
 //   A name the program creates is written with each byte as the UTF-8 of its glyph: the answer
@@ -24,6 +27,13 @@
 // 437 form equals the part with the letters a-z taken as A-Z (no other character changes case);
 // of several such entries the one first in byte order wins. An empty part, or a directory part
 // that is missing or not a directory, gives error code 3.
+//
+// A disk file is never written in place. Opening or creating one makes a new temporary file in
+// the directory of its name (the name's link followed as below) that the handle writes to; the
+// name keeps what it holds until dosPlaceFiles gives it the temporary file, and dosDiscardFile
+// removes the temporary file, leaving the name as it was. An existing file of the name is held
+// open and locked (below) until then, and its permission bits (and owner and group, where the
+// user may set them) pass to the new file; a new file gets 0666 less the umask.
 //
 // The last part, when it is no device name (below), is opened as a regular file only, so that no
 // one else's link or special file can turn the output elsewhere:
@@ -78,12 +88,20 @@ enum DosDeviceBits : uint16_t {
 
 enum class DosDevice : uint8_t { diskFile, nul, con, noHardware };
 
-// What DOS keeps about an open handle: the host descriptor and what the handle is.
+// What DOS keeps about an open handle: the host descriptor and what the handle is. A disk file's
+// descriptor is its temporary file; the rest says where the file goes when it is placed, and
+// stays after dosClose until dosPlaceFiles or dosDiscardFile.
 struct DosFileHandle {
   int fd = -1;
   DosDevice device = DosDevice::diskFile;
   uint16_t deviceInfo = 0;
   std::string hostPath;  // a disk file: the host path it was opened under (a link's own name)
+  int directoryFd = -1;       // the directory of the name and the temporary file
+  std::string name;           // the host name the file takes
+  std::string temporaryName;  // the temporary file in that directory; empty once it is gone
+  int replacedFd = -1;        // the file the name holds now, open and locked; -1: none
+  dev_t madeDevice = 0;       // the temporary file's identity, to know it again under the name
+  ino_t madeInode = 0;
 };
 
 // The outcome of one call. A failed call has errorCode set, and extendedError as function 59h
@@ -104,19 +122,33 @@ int dosCurrentDrive();
 // directory cannot be read. `directory` has no drive and no leading backslash.
 bool dosCurrentDirectory(int drive, std::string& directory);
 
-// Function 3Dh with access code 1 (write only), compatibility sharing: takes an exclusive,
-// non-blocking write lock on the file (a conflict is code 5 with extended error 20h). A file
-// with no write permission bit at all counts as read-only (code 5), for root too, and so do a
-// directory, another user's link and a special file (see above).
+// Function 3Dh with access code 1 (write only), compatibility sharing, for an existing file:
+// takes an exclusive, non-blocking write lock on it (a conflict is code 5 with extended error
+// 20h) and makes the temporary file that stands for it. A file with no write permission bit at
+// all counts as read-only (code 5), for root too, and so do a directory, another user's link and
+// a special file (see above). No room for the temporary file (ENOSPC, EDQUOT) is a full
+// directory: code 5 with extended error 52h.
 DosResult dosOpenForWrite(const std::string& dosFullPath, DosFileHandle& handle);
-// Function 3Ch with attribute 0: creates the file or cuts an existing one to length 0. No room
-// for a new entry (ENOSPC, EDQUOT) is a full directory: code 5 with extended error 52h.
+// Function 3Ch with attribute 0: the temporary file of a new file (or of an existing one, as
+// dosOpenForWrite); nothing appears under the name before dosPlaceFiles. No room for a new entry
+// (ENOSPC, EDQUOT) is a full directory: code 5 with extended error 52h.
 DosResult dosCreate(const std::string& dosFullPath, DosFileHandle& handle);
 // Function 40h: count 0 cuts a disk file off at the current position. A write the disk cannot
 // take completely returns the count that fitted, without an error.
 DosResult dosWrite(DosFileHandle& handle, const uint8_t* bytes, size_t count);
-// Function 3Eh.
+// Function 3Eh. A disk file's temporary file stays, to be placed or discarded.
 DosResult dosClose(DosFileHandle& handle);
+// Function 68h, commit file: everything written to a disk file reaches the disk (fsync). value is
+// 0 when the disk cannot hold it (ENOSPC, EDQUOT), else 1; a device has nothing to commit.
+DosResult dosCommitFile(DosFileHandle& handle);
+// Gives every closed disk file its name, in order, each rename atomic. When one fails, the names
+// already given are taken back (where the file system can swap names, and only while a name still
+// holds the file this run wrote) and `failedAt` is its index; every file is then still to be
+// discarded. On success the earlier files are gone and each handle is done with.
+DosResult dosPlaceFiles(std::vector<DosFileHandle>& files, size_t& failedAt);
+// Removes a disk file's temporary file and lets go of the file of its name, which stays as it is.
+// True when the name held a file (it was kept).
+bool dosDiscardFile(DosFileHandle& handle);
 // Function 44h, subfunction 0: the device information word in value.
 DosResult dosDeviceInformation(const DosFileHandle& handle);
 // Function 44h, subfunction 1: only the low byte is taken (the raw-mode bit for a device);

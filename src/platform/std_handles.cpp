@@ -22,6 +22,7 @@ void openStdHandles(StdHandles& handles) {
 namespace {
 
 const volatile sig_atomic_t* endingSignalRecord = nullptr;
+int standardOutputFailed = 0;  // errno of the first write standard output did not take
 
 bool endingSignalRecorded() { return endingSignalRecord != nullptr && *endingSignalRecord != 0; }
 
@@ -72,19 +73,26 @@ void skipStandardInputByte(StdHandles& handles) {
 
 void stopBlockedWritesOn(const volatile sig_atomic_t* flag) { endingSignalRecord = flag; }
 
-void writeAll(int fd, const void* bytes, size_t count) {
+int writeAll(int fd, const void* bytes, size_t count) {
   const char* p = static_cast<const char*>(bytes);
   while (count > 0) {
-    if (endingSignalRecorded() && !takesOutputWithinASecond(fd)) return;
+    if (endingSignalRecorded() && !takesOutputWithinASecond(fd)) return 0;
     ssize_t put = write(fd, p, count);
     if (put < 0 && errno == EINTR && !endingSignalRecorded()) continue;
-    if (put <= 0) return;
+    if (put < 0 && errno == EINTR) return 0;
+    if (put < 0) return errno;
+    if (put == 0) return EIO;
     p += put;
     count -= static_cast<size_t>(put);
   }
+  return 0;
 }
 
-void writeStandardOutput(const void* bytes, size_t count) { writeAll(STDOUT_FILENO, bytes, count); }
+void writeStandardOutput(const void* bytes, size_t count) {
+  if (standardOutputFailed == 0) standardOutputFailed = writeAll(STDOUT_FILENO, bytes, count);
+}
+
+int standardOutputFailure() { return standardOutputFailed; }
 
 void writeStandardError(const void* bytes, size_t count) { writeAll(STDERR_FILENO, bytes, count); }
 

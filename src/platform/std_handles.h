@@ -31,12 +31,16 @@ int readStandardInputByte(StdHandles& handles, const volatile sig_atomic_t& inte
 // buffer holds none (a terminal in cooked mode hands over a whole line at a time). Skip takes it.
 int peekStandardInputByte(const StdHandles& handles);
 void skipStandardInputByte(StdHandles& handles);
-// Writes all bytes to standard output; a failed or short write is not noticed.
+// Writes all bytes to standard output. The first failure (a full disk, a file-size limit, a pipe
+// whose reader has gone) is noted and ends standard output for the run: nothing more is written.
 void writeStandardOutput(const void* bytes, size_t count);
-// Writes all bytes to `fd`, again after an interruption; stops at the first failure. Once the flag
-// given to stopBlockedWritesOn is set, a write the output does not take within a second, or one
-// interrupted, is given up: a signal that ends the run is not held up by a stalled reader.
-void writeAll(int fd, const void* bytes, size_t count);
+// The errno of that failure, 0 while standard output has taken everything.
+int standardOutputFailure();
+// Writes all bytes to `fd`, again after an interruption; stops at the first failure and gives its
+// errno, else 0. Once the flag given to stopBlockedWritesOn is set, a write the output does not
+// take within a second, or one interrupted, is given up (0): a signal that ends the run is not
+// held up by a stalled reader.
+int writeAll(int fd, const void* bytes, size_t count);
 // The record of a signal that ends the run, for writeAll; nullptr: none.
 void stopBlockedWritesOn(const volatile sig_atomic_t* flag);
 // Writes all bytes to standard error; a failure is not noticed.

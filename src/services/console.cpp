@@ -365,11 +365,13 @@ void consoleEnd() {
   // Ended by a signal as a background job (killed after bg), the terminal is the shell's.
   if (!terminalInAnotherJobsHands(console.display)) drawTheEnd();
   closeTerminalDisplay(console.display);
-  if (console.holdsOutput) {
-    console.holdsOutput = false;
-    writeOutputBytes(console.heldOutput);
-    console.heldOutput.clear();
-  }
+}
+
+void writeHeldOutput() {
+  if (!console.holdsOutput) return;
+  console.holdsOutput = false;
+  writeOutputBytes(console.heldOutput);
+  console.heldOutput.clear();
 }
 
 // ---- Where the console stands, and text at the cursor ----

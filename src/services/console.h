@@ -12,10 +12,12 @@
 
 // Once, before the dialogue: reads the display and the standard handles. Writes nothing.
 void consoleStart();
-// Part of every end of the run: labels removed, cursor shown with its saved shape, terminal restored;
-// then the output held while the dialogue was drawn on the terminal goes to standard output.
+// Part of every end of the run: labels removed, cursor shown with its saved shape, terminal restored.
 // Safe to call when consoleStart never ran, and more than once.
 void consoleEnd();
+// After consoleEnd: the output held while the dialogue was drawn on the terminal goes to
+// standard output.
+void writeHeldOutput();
 
 // Where the console stands: what the ends of the run, the line entry and the channels ask.
 bool inputRedirected();

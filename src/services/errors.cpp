@@ -51,16 +51,20 @@ std::string formatPlace(Place at) {
   return text;
 }
 
-void raiseError(int errorNumber, Place at) { throw RaisedError{static_cast<uint16_t>(errorNumber), at, {}}; }
+void raiseError(int errorNumber, Place at) { throw RaisedError{static_cast<uint16_t>(errorNumber), at, {}, {}}; }
 
 void raiseFileError(int errorNumber, Place at, const std::string& fileName) {
-  throw RaisedError{static_cast<uint16_t>(errorNumber), at, fileName};
+  throw RaisedError{static_cast<uint16_t>(errorNumber), at, fileName, {}};
 }
 
-void raiseBreak() { throw RaisedError{error::breakKey, Place{0, 0}, {}}; }
+void raiseNumberError(int errorNumber, Place at, const std::string& answer) {
+  throw RaisedError{static_cast<uint16_t>(errorNumber), at, {}, answer};
+}
 
-void raiseStartupFailure(uint16_t code) { throw RaisedError{code, Place{0, 0}, {}}; }
+void raiseBreak() { throw RaisedError{error::breakKey, Place{0, 0}, {}, {}}; }
+
+void raiseStartupFailure(uint16_t code) { throw RaisedError{code, Place{0, 0}, {}, {}}; }
 
 void raiseSignalEnd(int signalNumber) {
-  throw RaisedError{static_cast<uint16_t>(error::signalEnd + signalNumber), Place{0, 0}, {}};
+  throw RaisedError{static_cast<uint16_t>(error::signalEnd + signalNumber), Place{0, 0}, {}, {}};
 }

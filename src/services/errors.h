@@ -6,12 +6,12 @@
 
 // Where in the program's own steps a service was called; reported as "SSSS:OOOO" after " at address ".
 // Scheme (fixed, the same in every build): segment names the program unit, offset the call site in it.
-//   0001:ssp0  dialogue step ss (hex), call p within the step   e.g. question 1 (step 6)  -> 0001:0060
+//   0001:ssp0  dialogue step ss (hex), call p within the step   e.g. question 1 (step 6)  -> 0001:0060;
+//              0001:0151 the files of the run taking their names, after the routine file's close
 //   0002:rrrp  routine file, template row rrr (hex), piece p (from 0)  e.g. row 47, piece 1 -> 0002:02F1
 //              row 0 is the open, row 108 (06C) the close; rows 109 and 110 (06D, 06E) are
 //              written after rows 37 and 42
 //   0003:llp0  menu file, line ll (hex); line 0 the open, 15 the close
-//   0004:0000  the end sequence itself (a channel that fails while the run is ending)
 struct Place {
   uint16_t segment;
   uint16_t offset;
@@ -57,17 +57,21 @@ constexpr uint16_t signalEnd = 0x0200;
 }  // namespace error
 
 // What raiseError throws. `code` is an error number or one of the codes above; `fileName` is the
-// output name as the user gave it when a file operation failed, else empty.
+// output name as the user gave it when a file operation failed, else empty; `answer` the answer
+// text a number error was raised on, else empty.
 struct RaisedError {
   uint16_t code;
   Place place;
   std::string fileName;
+  std::string answer;
 };
 
 // Ends the run with the report of errorNumber at place `at`: throws RaisedError.
 [[noreturn]] void raiseError(int errorNumber, Place at);
 // The same, naming the output file the failing operation was working on.
 [[noreturn]] void raiseFileError(int errorNumber, Place at, const std::string& fileName);
+// The same for a number error, naming the answer text it was raised on.
+[[noreturn]] void raiseNumberError(int errorNumber, Place at, const std::string& answer);
 // The break key during a line entry.
 [[noreturn]] void raiseBreak();
 // A start-up check failed: code is error::requiresNewerDos or error::noMemoryAtStart.

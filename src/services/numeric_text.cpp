@@ -349,7 +349,7 @@ int readNumberStatus(const std::string& text, double& value) {
 double readNumber(const std::string& text, Place at) {
   double value;
   int status = readNumberStatus(text, value);
-  if (status != numberRead) raiseError(status, at);
+  if (status != numberRead) raiseNumberError(status, at, text);
   return value;
 }
 

@@ -1,5 +1,7 @@
 // Output channels 1-255: names sorted into the service's own devices and DOS full paths, disk files
 // opened through the DOS file functions with 512-byte buffers, and every failure as its error.
+// A closed disk file waits, written whole, until placeOutputFiles gives every such file its name
+// together; an end of the run without that discards them, and the names keep what they held.
 //
 // The divisions of this file, in order:
 //   the service's own devices and the channel record;
@@ -14,6 +16,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <vector>
 
 #include "platform/cp437.h"
 #include "platform/dos_system.h"
@@ -75,7 +78,12 @@ struct ChannelRecord {
 // raised with the output name it concerns: the name being opened, or the name the channel was
 // opened with (taken before a failing channel is freed).
 std::unique_ptr<ChannelRecord> channelTable[channelCount];
-std::vector<std::string> closedFiles;  // the host paths of the disk files closed, in order
+std::vector<std::string> placedFiles;  // the host paths of the disk files placed, in order
+
+// The disk files closed so far and not yet placed, in the order they were closed, with the names
+// they were opened with.
+std::vector<DosFileHandle> writtenFiles;
+std::vector<std::string> writtenNames;
 
 std::string trimBlanks(const std::string& text) {
   size_t first = text.find_first_not_of(' ');
@@ -92,10 +100,13 @@ ChannelRecord* openChannelOrFail(int channel, Place at) {
   return channelTable[channel - 1].get();
 }
 
-// Closes the handle (a failure there is not looked at) and gives the record back.
-void freeChannel(int channel) {
+// Closes the handle (a failure there is not looked at) and gives the record back; a disk file's
+// text goes and its name keeps what it held. True when that name held a file.
+bool freeChannel(int channel) {
   std::unique_ptr<ChannelRecord> record = std::move(channelTable[channel - 1]);
-  if (record != nullptr && record->deviceKind == throughFileSystem) dosClose(record->osHandle);
+  if (record == nullptr || record->deviceKind != throughFileSystem) return false;
+  dosClose(record->osHandle);
+  return dosDiscardFile(record->osHandle);
 }
 
 // A record with its buffer, or none when memory is short: the caller raises "Out of memory".
@@ -197,12 +208,20 @@ void openOwnDevice(const std::string& name, int8_t kind, int channel, Place at) 
   channelTable[channel - 1] = std::move(record);
 }
 
-// Error numbers for a failed open (3Dh) and a failed create (3Ch) of a disk file.
-int openErrorNumber(const DosResult& result, bool secondOpen) {
+bool isDirectoryFull(const DosResult& result) {
+  return result.errorCode == dosAccessDenied && result.extendedError == dosDirectoryFull;
+}
+
+// Error numbers for a failed open (3Dh) and a failed create (3Ch) of a disk file. No room for the
+// temporary file of an existing one is a full directory, as for a new file.
+int openErrorNumber(const DosResult& result) {
   switch (result.errorCode) {
-    case dosPathNotFound: return secondOpen ? error::tooManyFiles : error::pathNotFound;
+    case dosPathNotFound: return error::pathNotFound;
     case dosFileNotFound: return error::fileNotFound;
-    case dosAccessDenied: return isSharingViolation(result) ? error::permissionDenied : error::pathFileAccessError;
+    case dosAccessDenied:
+      return isSharingViolation(result) ? error::permissionDenied
+             : isDirectoryFull(result)  ? error::tooManyFiles
+                                        : error::pathFileAccessError;
     default: return error::tooManyFiles;
   }
 }
@@ -213,22 +232,17 @@ int createErrorNumber(const DosResult& result) {
   return result.errorCode == dosFileNotFound ? error::fileNotFound : error::tooManyFiles;
 }
 
-// Opens an existing file, or creates a missing one and opens it again. Old contents stay until
-// the first buffer is written.
+// Opens an existing file, or creates a missing one. Either way a disk file's text goes to a
+// temporary file, and the name keeps what it holds until the files are placed.
 DosFileHandle openOrCreate(const std::string& fullPath, Place at, const std::string& name) {
   DosFileHandle handle;
   DosResult opened = dosOpenForWrite(fullPath, handle);
   if (opened.criticalCondition != noCriticalError) raiseCriticalError(opened, 0, at, name);
   if (opened.ok()) return handle;
-  if (opened.errorCode != dosFileNotFound) raiseFileError(openErrorNumber(opened, false), at, name);
-  DosFileHandle created;
-  DosResult creation = dosCreate(fullPath, created);
+  if (opened.errorCode != dosFileNotFound) raiseFileError(openErrorNumber(opened), at, name);
+  DosResult creation = dosCreate(fullPath, handle);
   if (creation.criticalCondition != noCriticalError) raiseCriticalError(creation, 0, at, name);
   if (!creation.ok()) raiseFileError(createErrorNumber(creation), at, name);
-  dosClose(created);
-  opened = dosOpenForWrite(fullPath, handle);
-  if (opened.criticalCondition != noCriticalError) raiseCriticalError(opened, 0, at, name);
-  if (!opened.ok()) raiseFileError(openErrorNumber(opened, true), at, name);
   return handle;
 }
 
@@ -241,6 +255,7 @@ void openDiskFile(const std::string& fullPath, const std::string& name, int chan
   std::unique_ptr<ChannelRecord> made = newRecord(diskBufferSize);
   if (made == nullptr) {
     dosClose(handle);
+    dosDiscardFile(handle);
     raiseFileError(error::outOfMemory, at, name);
   }
   ChannelRecord* record = made.get();
@@ -316,6 +331,18 @@ void writeOutBuffer(int channel, bool closing, Place at) {
   std::string name = record->givenName;
   freeChannel(channel);
   raiseFileError(errorNumber, at, name);
+}
+
+// Everything written reaches the disk before the file may take its name: a disk that cannot hold
+// it is full, as for a short write.
+void commitFile(int channel, Place at) {
+  ChannelRecord* record = channelTable[channel - 1].get();
+  DosResult committed = dosCommitFile(record->osHandle);
+  if (!committed.ok()) raiseWriteRefusal(channel, committed, true, at);
+  if (committed.value != 0) return;
+  std::string name = record->givenName;
+  freeChannel(channel);
+  raiseFileError(error::diskFull, at, name);
 }
 
 void countColumn(ChannelRecord* record, uint8_t byte) {
@@ -418,11 +445,20 @@ void writeChannelLine(int channel, const std::string& text, Place at) {
 void closeChannel(int channel, Place at) {
   if (!isOpen(channel)) return;
   ChannelRecord* record = channelTable[channel - 1].get();
-  if (record->deviceKind == throughFileSystem) {
-    if (!record->isCharDevice) writeOutBuffer(channel, true, at);
+  if (record->deviceKind == throughFileSystem && !record->isCharDevice) {
+    writeOutBuffer(channel, true, at);
+    commitFile(channel, at);
     DosResult closed = dosClose(record->osHandle);
     if (!closed.ok()) raiseWriteRefusal(channel, closed, true, at);
-    if (!record->isCharDevice) closedFiles.push_back(record->osHandle.hostPath);
+    // The handle now waits for its placing; the record goes without closing anything more.
+    writtenFiles.push_back(record->osHandle);
+    writtenNames.push_back(record->givenName);
+    channelTable[channel - 1].reset();
+    return;
+  }
+  if (record->deviceKind == throughFileSystem) {
+    DosResult closed = dosClose(record->osHandle);
+    if (!closed.ok()) raiseWriteRefusal(channel, closed, true, at);
   }
   freeChannel(channel);
 }
@@ -431,7 +467,42 @@ void closeAllChannels(Place at) {
   for (int channel = 1; channel <= channelCount; ++channel) closeChannel(channel, at);
 }
 
-const std::vector<std::string>& filesWritten() { return closedFiles; }
+void placeOutputFiles(Place at) {
+  actOnSignals();
+  size_t failedAt = 0;
+  DosResult placed = dosPlaceFiles(writtenFiles, failedAt);
+  if (placed.ok()) {
+    for (const DosFileHandle& file : writtenFiles) placedFiles.push_back(file.hostPath);
+    writtenFiles.clear();
+    writtenNames.clear();
+    return;
+  }
+  std::string name = writtenNames[failedAt];
+  discardOutputFiles();
+  int errorNumber = placed.criticalCondition != noCriticalError
+                        ? criticalErrorNumber(placed.criticalCondition, placed.extendedError, false)
+                    : isDirectoryFull(placed) ? error::tooManyFiles
+                                              : error::pathFileAccessError;
+  raiseFileError(errorNumber, at, name);
+}
+
+std::vector<DiscardedFile> discardOutputFiles() {
+  std::vector<DiscardedFile> discarded;
+  for (size_t i = 0; i < writtenFiles.size(); ++i) discarded.push_back({writtenNames[i], dosDiscardFile(writtenFiles[i])});
+  for (int channel = 1; channel <= channelCount; ++channel) {
+    if (!isOpen(channel)) continue;
+    ChannelRecord* record = channelTable[channel - 1].get();
+    bool diskFile = record->deviceKind == throughFileSystem && !record->isCharDevice;
+    std::string name = record->givenName;
+    bool kept = freeChannel(channel);
+    if (diskFile) discarded.push_back({name, kept});
+  }
+  writtenFiles.clear();
+  writtenNames.clear();
+  return discarded;
+}
+
+const std::vector<std::string>& filesWritten() { return placedFiles; }
 
 // The test seam of output_files_testing.h, declared there for tests only.
 int channelWidth(int channel, Place at) { return openChannelOrFail(channel, at)->width; }

@@ -243,6 +243,16 @@ std::string routineNumberItem(double value) {
   return item + ' ';
 }
 
+std::string AnswerSet::*numberAnswerAt(Place at) {
+  int rowNumber = at.offset >> 4;
+  size_t piece = at.offset & 0xF;
+  if (at.segment != 0x0002) return nullptr;
+  for (const Row& row : routineTemplate)
+    if (row.number == rowNumber && piece < row.pieces.size() && row.pieces[piece].kind == PieceKind::number)
+      return row.pieces[piece].field;
+  return nullptr;
+}
+
 void writeRoutineFile(const AnswerSet& answers) {
   openOutputFile(answers.routineFileName, 1, piecePlace(0, 0));
   for (const Row& row : routineTemplate)
