@@ -376,6 +376,7 @@ void consoleEnd() {
 
 bool inputRedirected() { return console.inputRedirected; }
 bool utf8Locale() { return console.utf8Locale; }
+bool inputIsLatin1Terminal() { return console.lineTerminalInput && !console.utf8Locale; }
 bool outputRedirected() { return console.outputRedirected; }
 bool hasTerminalDisplay() { return hasDisplay(); }
 int screenWidth() { return console.width; }
@@ -501,14 +502,14 @@ void presentScreen() {
   present(cursorRequest(console.insertShape ? CursorLook::block : CursorLook::underline));
 }
 
-KeyWord waitForKey() {
-  KeyWord key;
+InputEvent waitForKey() {
+  InputEvent input;
   for (;;) {
     actOnSignals();
-    if (console.runEnding && console.signals.endingSignal) return KeyWord{0, 0};
+    if (console.runEnding && console.signals.endingSignal) return keyEvent(KeyWord{0, 0});
     presentScreen();
     // A wait interrupted by a signal (or a terminal that hung up, noted as SIGHUP) is looked at above.
-    if (takeKey(console.keyboard, console.signals, key)) return key;
+    if (takeKey(console.keyboard, console.signals, input)) return input;
   }
 }
 

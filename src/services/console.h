@@ -21,6 +21,9 @@ void consoleEnd();
 bool inputRedirected();
 // The locale's character set is UTF-8 (read by consoleStart).
 bool utf8Locale();
+// Standard input is a terminal without cursor addressing in a locale that is not UTF-8: each
+// byte above 0x7F it gives is a Latin-1 character as typed.
+bool inputIsLatin1Terminal();
 bool outputRedirected();
 bool hasTerminalDisplay();
 int screenWidth();
@@ -57,11 +60,11 @@ void hideCursor();
 void switchKeyLabels();
 // Brings the terminal up to date with the model (one write); done before every key wait.
 void presentScreen();
-// Presents the screen and waits for one key; handles repaints and stops. A signal that ends the run
-// raises it (raiseSignalEnd); once the run is ending, it gives the key word 0000h instead. The
-// break key arrives as the key word 0000h.
-KeyWord waitForKey();
-// True when a key is waiting (never blocks).
+// Presents the screen and waits for one key or character; handles repaints and stops. A signal
+// that ends the run raises it (raiseSignalEnd); once the run is ending, it gives the key word 0000h
+// instead. The break key arrives as the key word 0000h.
+InputEvent waitForKey();
+// True when a key or character is waiting (never blocks).
 bool keyReady();
 // Throws away every key already typed (DOS function 0Ch).
 void discardTypedKeys();
