@@ -433,6 +433,11 @@ void screenWriteRun(const std::string& bytes) {
   for (char c : bytes) screenWriteChar(static_cast<uint8_t>(c));
 }
 
+void screenWriteGlyphs(const std::string& bytes) {
+  useScreen();
+  for (char c : bytes) putPrintable(static_cast<uint8_t>(c));
+}
+
 void screenWriteChar(uint8_t byte) {
   useScreen();
   switch (byte) {

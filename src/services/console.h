@@ -49,6 +49,9 @@ void writeEnteredLine(const std::string& line);
 // Writes bytes as writeChar does on the screen, without writeText's line-fit step.
 void screenWriteRun(const std::string& bytes);
 void screenWriteChar(uint8_t byte);
+// Writes each byte as a printable byte is written, as its glyph whatever its value: the characters
+// of an entered line, among which 0x07 or 0x1C is a character like any other.
+void screenWriteGlyphs(const std::string& bytes);
 // A line end on the screen (column 1 of the next row, scrolling the window at its bottom).
 void screenLineEnd();
 // Column - 1, or from column 1 to the last column of the row above.

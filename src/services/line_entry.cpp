@@ -118,11 +118,17 @@ uint8_t characterUnderCursor(const LineEditor& editor) {
   return editor.cursor < editor.line.size() ? static_cast<uint8_t>(editor.line[editor.cursor]) : ' ';
 }
 
+// The character under the cursor (a blank at the end of the line) as its glyph, which moves the
+// console cursor on.
+void writeCharacterUnderCursor(const LineEditor& editor) {
+  screenWriteGlyphs(std::string(1, static_cast<char>(characterUnderCursor(editor))));
+}
+
 // At the pending wrap, the character under the cursor is written and the cursor steps back onto it,
 // so the cursor shows at column 1 of the next row, never beyond the last column.
 void rightEdgeStep(const LineEditor& editor) {
   if (!cursorAtPendingWrap()) return;
-  screenWriteChar(characterUnderCursor(editor));
+  writeCharacterUnderCursor(editor);
   screenStepBack();
 }
 
@@ -131,10 +137,10 @@ void rightEdgeStep(const LineEditor& editor) {
 void updateDisplay(const LineEditor& editor, size_t oldCursor, size_t start, size_t oldLength) {
   if (!editor.shown) return;
   stepBack(oldCursor - start);
-  screenWriteRun(editor.line.substr(start));
+  screenWriteGlyphs(editor.line.substr(start));
   if (oldLength > editor.line.size()) {
     size_t blanks = oldLength - editor.line.size();
-    screenWriteRun(std::string(blanks, ' '));
+    screenWriteGlyphs(std::string(blanks, ' '));
     stepBack(blanks);
   }
   stepBack(editor.line.size() - editor.cursor);
@@ -142,7 +148,7 @@ void updateDisplay(const LineEditor& editor, size_t oldCursor, size_t start, siz
 }
 
 void stepRight(LineEditor& editor) {
-  if (editor.shown) screenWriteChar(characterUnderCursor(editor));
+  if (editor.shown) writeCharacterUnderCursor(editor);
   editor.cursor += 1;
   if (editor.shown) rightEdgeStep(editor);
 }
