@@ -555,12 +555,13 @@ TEST(PreviewCommandLine, WarningsOnlyWhereTheAnswersLeadSomewhereUnwanted) {
   const std::string byblock = " warning: COLOR 0 is BYBLOCK: AutoCAD draws these objects in white, or in the colour of "
                               "a block they are put in (a colour answered as a word, such as red, is written as 0)\n";
   EXPECT_EQ(r.err, "hingecut: WORDS.LSP:59:" + byblock + "hingecut: WORDS.LSP:66:" + byblock);
-  // A routine name with a path in it makes a command that cannot be typed.
+  // A routine name with a path in it makes a command that cannot be typed (its backslash printed
+  // as \\, as in every name a message prints).
   ASSERT_EQ(mkdir(dir.file("SUB").c_str(), 0700), 0);
   ASSERT_EQ(runProgram(dir.path(), answersFile(answersFor("sub\\door"))).exitStatus, 0);
   r = runPreview(dir.path(), {"SUB/DOOR.LSP", "-o", "sub"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "hingecut: SUB/DOOR.LSP: warning: the command SUB\\DOOR cannot be typed at AutoCAD's Command: "
+  EXPECT_EQ(r.err, "hingecut: SUB/DOOR.LSP: warning: the command SUB\\\\DOOR cannot be typed at AutoCAD's Command: "
                    "prompt (a blank, \\, / or : in its name)\n");
 }
 
