@@ -226,6 +226,51 @@ TEST(BatchRun, Utf8AnswerLinesAreReadAsTypedInAUtf8Locale) {
   }
 }
 
+// Each glyph of the bytes 0x01 to 0x1F in a UTF-8 answers line is a character, entered as its byte
+// between its neighbours, not the editing key of that byte: the answers after it stay where they
+// are. The three whose byte would end a line or the file in the routine (0x0A, 0x0D, 0x1A) are
+// refused with a beep, as a character code page 437 lacks is.
+TEST(BatchRun, GlyphsOfControlBytesInAUtf8AnswersLineAreEnteredAsCharacters) {
+  ASSERT_EQ(controlGlyphs.size(), 31u);
+  for (uint8_t byte = 0x01; byte <= 0x1F; ++byte) {
+    SCOPED_TRACE(testing::Message() << "byte " << std::hex << int(byte));
+    bool refused = byte == 0x0A || byte == 0x0D || byte == 0x1A;
+    std::string entered = refused ? "ab" : std::string("a") + char(byte) + "b";
+    TempDir dir;
+    std::vector<std::string> answers = {"door", "a" + controlGlyphs[byte - 1] + "b", "LEAF", "", "", "", "", "", ""};
+    ProgramRun run = runProgram(dir.path(), answersFile(answers));
+    EXPECT_EQ(run.exitStatus, 0);
+    answers[1] = refused ? "\a" + entered : entered;
+    EXPECT_EQ(run.output, transcript(answers));
+    EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineWithEnteredAnswer(answers, 1, entered, "DOOR.LSP"));
+  }
+}
+
+// A UTF-8 answers line is read ahead as typed keys when it is at most 64 KiB long, counted from the
+// line's first byte (its line end not counted); a longer one is taken byte by byte. The line of
+// each case holds é (code page 437 0x82) after `before` ASCII letters; the answer keeps its first
+// 255 characters.
+TEST(BatchRun, TheReadAheadLimitIs64KiBFromTheLineStart) {
+  const size_t limit = 65536;
+  struct { size_t length; std::string before; bool readAhead; } cases[] = {
+      {limit - 1, "", true},  {limit, "", true},  {limit + 1, "", false},
+      {limit - 1, "ab", true}, {limit, "ab", true}, {limit + 1, "ab", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.length << " bytes, é after " << c.before.size());
+    std::string line = c.before + "\xC3\xA9" + std::string(c.length - c.before.size() - 2, 'x');
+    ASSERT_EQ(line.size(), c.length);
+    TempDir dir;
+    std::vector<std::string> answers = {"door", line, "", "", "", "", "", "", ""};
+    ProgramRun run = runProgram(dir.path(), answersFile(answers));
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.errors, "hingecut: answer 2 is longer than 255 characters; only the first 255 are taken\n");
+    std::string entered = c.before + (c.readAhead ? "\x82" : "\xC3\xA9");
+    entered += std::string(255 - entered.size(), 'x');
+    EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineWithEnteredAnswer(answers, 1, entered, "DOOR.LSP"));
+  }
+}
+
 TEST(BatchRun, MenuOnlyForAWholeYOrCapitalY) {
   for (const char* answer : {"yes", "Yes", "n", "N", " y", "y ", ""}) {
     TempDir dir;

@@ -184,8 +184,10 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatus2AndNothingWritten) {
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{});
 }
 
-// A refused argument is printed so that it cannot act on the terminal.
-TEST(CommandLine, ARefusedArgumentIsPrintedWithItsControlsEscaped) {
+// A refused argument is printed so that it cannot act on the terminal, nor turn or hide the text
+// around it: controls, format characters (category Cf) and the line and paragraph separators
+// escaped, and the backslash too, so that each printed name reads back as one name only.
+TEST(CommandLine, ARefusedArgumentIsPrintedWithControlsFormatCharactersAndBackslashesEscaped) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"\x1b]0;owned\a", "\\e]0;owned\\007"},
       {"\x1b[2J\r\n", "\\e[2J\\r\\n"},
@@ -199,6 +201,31 @@ TEST(CommandLine, ARefusedArgumentIsPrintedWithItsControlsEscaped) {
       {"\xf4\x90\x80\x80", "\\364\\220\\200\\200"},
       {"\xe0\xa0\x80", "\xe0\xa0\x80"},
       {"\xf0\x90\x80\x80", "\xf0\x90\x80\x80"},
+      {"b\\e.lsp", "b\\\\e.lsp"},  // not "b\e.lsp", which is b, Esc, .lsp
+      {"b\x1b.lsp", "b\\e.lsp"},
+      {"\\\\x\\", "\\\\\\\\x\\\\"},
+      {"x\xc2\xad y", "x\\302\\255 y"},                 // U+00AD soft hyphen
+      {"x\xd8\x9c y", "x\\330\\234 y"},                 // U+061C Arabic letter mark
+      {"x\xe1\xa0\x8e y", "x\\341\\240\\216 y"},        // U+180E Mongolian vowel separator
+      {"x\xe2\x80\x8b y", "x\\342\\200\\213 y"},        // U+200B zero width space
+      {"x\xe2\x80\x8d y", "x\\342\\200\\215 y"},        // U+200D zero width joiner
+      {"x\xe2\x80\x8e y", "x\\342\\200\\216 y"},        // U+200E left-to-right mark
+      {"x\xe2\x80\x8f y", "x\\342\\200\\217 y"},        // U+200F right-to-left mark
+      {"x\xe2\x80\xa8 y", "x\\342\\200\\250 y"},        // U+2028 line separator
+      {"x\xe2\x80\xa9 y", "x\\342\\200\\251 y"},        // U+2029 paragraph separator
+      {"x\xe2\x80\xaa y", "x\\342\\200\\252 y"},        // U+202A left-to-right embedding
+      {"x\xe2\x80\xae y", "x\\342\\200\\256 y"},        // U+202E right-to-left override
+      {"x\xe2\x81\xa0 y", "x\\342\\201\\240 y"},        // U+2060 word joiner
+      {"x\xe2\x81\xa6 y", "x\\342\\201\\246 y"},        // U+2066 left-to-right isolate
+      {"x\xe2\x81\xa9 y", "x\\342\\201\\251 y"},        // U+2069 pop directional isolate
+      {"x\xef\xbb\xbf y", "x\\357\\273\\277 y"},        // U+FEFF zero width no-break space
+      {"x\xef\xbf\xbb y", "x\\357\\277\\273 y"},        // U+FFFB interlinear annotation terminator
+      {"x\xf0\x91\x82\xbd y", "x\\360\\221\\202\\275 y"},  // U+110BD Kaithi number sign
+      {"x\xf0\x93\x90\xbf y", "x\\360\\223\\220\\277 y"},  // U+1343F, the last of Unicode 15's
+      {"x\xf3\xa0\x80\x81 y", "x\\363\\240\\200\\201 y"},  // U+E0001 language tag
+      {"x\xf3\xa0\x81\xbf y", "x\\363\\240\\201\\277 y"},  // U+E007F cancel tag
+      // Their neighbours are printed as they are: no-break space, hyphenation point, per mille.
+      {"x\xc2\xa0\xe2\x80\xa7\xe2\x80\xb0 y", "x\xc2\xa0\xe2\x80\xa7\xe2\x80\xb0 y"},
   };
   TempDir dir;
   for (const auto& [argument, shown] : cases) {
@@ -206,6 +233,18 @@ TEST(CommandLine, ARefusedArgumentIsPrintedWithItsControlsEscaped) {
     EXPECT_EQ(run.exitStatus, 2) << shown;
     EXPECT_EQ(run.errors, "hingecut: unrecognized argument '" + shown + "'; try 'hingecut --help'\n");
   }
+}
+
+// The preview's messages print a file name the same way: b\e.lsp and b, Esc, .lsp are told apart.
+TEST(CommandLine, APreviewFileNameWithABackslashIsNotTakenForAnEscape) {
+  TempDir dir;
+  ArgumentsRun backslash = runWithArguments(dir, {"--preview", "b\\e.lsp"});
+  ArgumentsRun escape = runWithArguments(dir, {"--preview", "b\x1b.lsp"});
+  ArgumentsRun override = runWithArguments(dir, {"--preview", "\xe2\x80\xaepsl.exe"});
+  EXPECT_EQ(backslash.errors, "hingecut: b\\\\e.lsp: cannot read: No such file or directory\n");
+  EXPECT_EQ(escape.errors, "hingecut: b\\e.lsp: cannot read: No such file or directory\n");
+  EXPECT_EQ(override.errors, "hingecut: \\342\\200\\256psl.exe: cannot read: No such file or directory\n");
+  for (const ArgumentsRun* run : {&backslash, &escape, &override}) EXPECT_EQ(run->exitStatus, 1);
 }
 
 // On a real terminal a refused argument leaves it as it was: no byte written to it, settings unchanged.

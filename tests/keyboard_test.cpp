@@ -1,5 +1,5 @@
-// The key decoder (terminal bytes to PC key words, whole and split across reads) and the key wait
-// on a real pipe: lone Esc after its pause, break and signal flags, keys waiting, emptying.
+// The key decoder (terminal bytes to PC key words and characters, whole and split across reads) and
+// the key wait on a real pipe: lone Esc after its pause, break and signal flags, keys waiting, emptying.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -14,19 +14,25 @@
 
 namespace {
 
-using Keys = std::vector<KeyWord>;
+using Keys = std::vector<InputEvent>;
 
-KeyWord ch(uint8_t character) { return KeyWord{character, 0}; }
-KeyWord scan(uint8_t code) { return KeyWord{0, code}; }
+InputEvent ch(uint8_t character) { return keyEvent(KeyWord{character, 0}); }
+InputEvent scan(uint8_t code) { return keyEvent(KeyWord{0, code}); }
+InputEvent key(KeyWord word) { return keyEvent(word); }
+// A character of the terminal's text, with its code page 437 byte.
+InputEvent text(uint8_t byte) { return characterEvent(byte); }
 
 std::string describe(const Keys& keys) {
-  std::string text;
+  std::string out;
   char item[16];
-  for (KeyWord key : keys) {
-    snprintf(item, sizeof item, "%02X/%02X ", key.character, key.scanCode);
-    text += item;
+  for (const InputEvent& input : keys) {
+    if (input.kind == InputKind::character)
+      snprintf(item, sizeof item, "char %02X ", input.character);
+    else
+      snprintf(item, sizeof item, "%02X/%02X ", input.key.character, input.key.scanCode);
+    out += item;
   }
-  return text;
+  return out;
 }
 
 // Decodes `bytes` arriving in two reads split at `split`, as takeKey does: whatever is whole after
@@ -40,7 +46,7 @@ Keys decodeInTwoReads(const std::string& bytes, size_t split) {
       if (d.result == DecodeResult::needMore) return;
       EXPECT_GT(d.used, 0u);
       EXPECT_LE(d.used, buffer.size());
-      if (d.result == DecodeResult::key) keys.push_back(d.key);
+      if (d.result == DecodeResult::input) keys.push_back(d.input);
       buffer.erase(0, d.used);
     }
   };
@@ -62,13 +68,13 @@ const DecodeCase decodeCases[] = {
     {"letters and Enter", "ab\r", {ch('a'), ch('b'), ch(0x0D)}},
     {"Backspace DEL and BS", "\x7f\x08", {ch(0x08), ch(0x08)}},
     {"Tab", "\t", {ch(0x09)}},
-    {"lone Esc", "\x1b", {KeyWord{0x1B, 0x01}}},
+    {"lone Esc", "\x1b", {key({0x1B, 0x01})}},
     {"Esc then Enter within the wait is Alt+Enter, dropped", "\x1b\ra", {ch('a')}},
     {"Esc with Backspace, Tab, Ctrl+Enter, a control key: dropped", "\x1b\x7f\x1b\x08\x1b\t\x1b\n\x1b\x01z", {ch('z')}},
     {"Esc Esc alone is Alt+Esc, dropped", "\x1b\x1b", {}},
     {"Esc Esc sequence is the key with Alt", "\x1b\x1b[A\x1b\x1bOP\x1b\x1b[3~", {scan(0x98), scan(0x68), scan(0xA3)}},
     {"Esc Esc then a letter", "\x1b\x1bq", {ch('q')}},
-    {"Alt+Space is a blank", "\x1b ", {KeyWord{' ', 0x39}}},
+    {"Alt+Space is a blank", "\x1b ", {key({' ', 0x39})}},
     {"Alt with Shift+digit, _ and + are the Alt digit keys", "\x1b!\x1b)\x1b(\x1b_\x1b+",
      {scan(0x78), scan(0x81), scan(0x80), scan(0x82), scan(0x83)}},
     {"Alt with other punctuation: dropped", "\x1b,\x1b.\x1b/\x1b;\x1b'\x1b`\x1b\\\x1b]\x1b{\x1b~x", {ch('x')}},
@@ -104,16 +110,19 @@ const DecodeCase decodeCases[] = {
      {ch('x')}},
     {"sequence broken off by a control byte", "\x1b[1;\r", {ch(0x0D)}},
     {"unfinished sequence at the end dropped", "a\x1b[1;5", {ch('a')}},
-    {"UTF-8 to code page 437", "\xc3\xa9\xe2\x94\x80\xe2\x98\xba\xc2\xa0\xce\xb1",
-     {ch(0x82), ch(0xC4), ch(0x01), ch(0xFF), ch(0xE0)}},
+    {"UTF-8 to code page 437 characters", "\xc3\xa9\xe2\x94\x80\xe2\x98\xba\xc2\xa0\xce\xb1",
+     {text(0x82), text(0xC4), text(0x01), text(0xFF), text(0xE0)}},
+    {"glyphs of control bytes are characters, the control bytes keys",
+     "\xe2\x99\xaa\r\xe2\x99\xa5\x03\xc2\xa7\x15\xe2\x86\x90\xe2\x97\x99\n",
+     {text(0x0D), ch(0x0D), text(0x03), ch(0x03), text(0x15), ch(0x15), text(0x1B), text(0x0A), ch(0x0A)}},
     {"no code page 437 byte: refused key", "\xe2\x82\xac\xf0\x9f\x98\x80",
      {scan(unmappedCharacterScan), scan(unmappedCharacterScan)}},
     {"malformed UTF-8 dropped", "\x80z\xc3(\xc0\xaf\xed\xa0\x80\xf8!\xe2\x94", {ch('z'), ch('('), ch('!')}},
     {"paste of keys in one read", "ab\x1b[Dc\x1b[3~\xc3\xa9\r",
-     {ch('a'), ch('b'), scan(0x4B), ch('c'), scan(0x53), ch(0x82), ch(0x0D)}},
+     {ch('a'), ch('b'), scan(0x4B), ch('c'), scan(0x53), text(0x82), ch(0x0D)}},
 };
 
-TEST(DecodeKey, ByteSequencesGiveKeyWordsWhateverTheSplitBetweenReads) {
+TEST(DecodeKey, ByteSequencesGiveKeyWordsAndCharactersWhateverTheSplitBetweenReads) {
   for (const DecodeCase& c : decodeCases) {
     Keys whole = decodeInTwoReads(c.bytes, c.bytes.size());
     EXPECT_EQ(describe(whole), describe(c.keys)) << c.name;
@@ -159,10 +168,10 @@ class KeyWait : public testing::Test {
     close(ends_[1]);
   }
   void type(const std::string& bytes) { ASSERT_EQ(write(ends_[1], bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-  KeyWord take() {
-    KeyWord key{0xEE, 0xEE};
-    EXPECT_TRUE(takeKey(keyboard_, signals_, key));
-    return key;
+  InputEvent take() {
+    InputEvent input = key({0xEE, 0xEE});
+    EXPECT_TRUE(takeKey(keyboard_, signals_, input));
+    return input;
   }
 
   int ends_[2] = {-1, -1};
@@ -183,7 +192,7 @@ TEST_F(KeyWait, TakesKeysOneByOneFromOneReadAndKnowsWhenMoreAreWaiting) {
 TEST_F(KeyWait, LoneEscIsTheEscKeyAfterItsPauseAndNotAKeyWaitingBefore) {
   type("\x1b");
   EXPECT_FALSE(keyWaiting(keyboard_, signals_));
-  EXPECT_EQ(take(), KeyWord({0x1B, 0x01}));
+  EXPECT_EQ(take(), key({0x1B, 0x01}));
   type("\x1b[200~");  // a dropped sequence alone is no key waiting
   EXPECT_FALSE(keyWaiting(keyboard_, signals_));
   EXPECT_EQ(keyboard_.count, 0u);
@@ -193,7 +202,7 @@ TEST_F(KeyWait, PendingBreakGivesKeyWordZeroAndIsClearedFlushEmptiesEverything) 
   type("ab");
   signals_.breakPending = 1;
   EXPECT_TRUE(keyWaiting(keyboard_, signals_));
-  EXPECT_EQ(take(), KeyWord({0, 0}));
+  EXPECT_EQ(take(), key({0, 0}));
   EXPECT_EQ(signals_.breakPending, 0);
   EXPECT_EQ(take(), ch('a'));
   type("cd");
@@ -215,21 +224,21 @@ TEST_F(KeyWait, SignalDuringTheWaitReturnsFalseWithItsFlag) {
   ASSERT_EQ(sigaction(SIGALRM, &action, &previous), 0);
   itimerval timer{{0, 0}, {0, 50000}};
   setitimer(ITIMER_REAL, &timer, nullptr);
-  KeyWord key;
-  EXPECT_FALSE(takeKey(keyboard_, signals_, key));
+  InputEvent input;
+  EXPECT_FALSE(takeKey(keyboard_, signals_, input));
   EXPECT_EQ(signals_.repaintPending, 1);
   sigaction(SIGALRM, &previous, nullptr);
   signals_.repaintPending = 0;
   signals_.endingSignal = SIGTERM;
   type("a");
-  EXPECT_FALSE(takeKey(keyboard_, signals_, key)) << "a terminating signal goes before waiting keys";
+  EXPECT_FALSE(takeKey(keyboard_, signals_, input)) << "a terminating signal goes before waiting keys";
 }
 
 TEST_F(KeyWait, TerminalGoneCountsAsHangup) {
   close(ends_[1]);
   ends_[1] = open("/dev/null", O_WRONLY);
-  KeyWord key;
-  EXPECT_FALSE(takeKey(keyboard_, signals_, key));
+  InputEvent input;
+  EXPECT_FALSE(takeKey(keyboard_, signals_, input));
   EXPECT_EQ(signals_.endingSignal, SIGHUP);
 }
 

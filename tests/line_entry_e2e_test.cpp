@@ -110,6 +110,39 @@ TEST_F(LineEntryTerminal, CtrlCAtAQuestionIsTheBreakWithTheKeyPromptAndNoFile) {
     EXPECT_EQ(name.find(".LSP"), std::string::npos) << name;
 }
 
+// The glyphs of the bytes 0x01 to 0x1F typed at a UTF-8 terminal are characters: each is entered
+// as its byte between its neighbours and shown as the glyph typed, not taken for the editing key
+// of that byte (♪ is no Enter, ♥ no break, § and ← erase nothing), and the answers after it stay
+// where they are. ◙, ♪ and → (0x0A, 0x0D, 0x1A) are refused with a beep. An answers file with the
+// same line writes the same routine.
+TEST_F(LineEntryTerminal, GlyphsOfControlBytesTypedAreEnteredAsCharacters) {
+  ASSERT_EQ(controlGlyphs.size(), 31u);
+  std::string typed = "A", entered = "A", shown = "A";
+  for (uint8_t byte = 0x01; byte <= 0x1F; ++byte) {
+    std::string neighbour(1, static_cast<char>(byte < 0x1B ? 'A' + byte : 'a' + byte - 0x1B));
+    bool refused = byte == 0x0A || byte == 0x0D || byte == 0x1A;
+    typed += controlGlyphs[byte - 1] + neighbour;
+    entered += (refused ? "" : std::string(1, static_cast<char>(byte))) + neighbour;
+    shown += (refused ? "" : controlGlyphs[byte - 1]) + neighbour;
+  }
+  ASSERT_EQ(entered.size(), 60u);  // 28 characters and their 32 neighbours
+  sendLiteral(tmux, "door");
+  sendKey(tmux, "Enter");
+  sendLiteral(tmux, typed);
+  // The prompt's 54 characters and the first 26 of the answer fill row 7; the rest goes on below.
+  const std::string prompt = "Enter LAYER Name for Walls:                <CURRENT>: ";
+  ASSERT_TRUE(waitForScreen(tmux, [&](const TmuxScreen& s) {
+    return s.lines.size() > 7 && (s.lines[6] + s.lines[7]) == prompt + shown && s.cursorY == 7 && s.cursorX == 34;
+  }, screen)) << screen.text();
+  sendKey(tmux, "Enter");
+  sendLiteral(tmux, "LEAF");
+  pressEnter(tmux, 7);
+  ASSERT_EQ(waitForExit(tmux), 0) << captureScreen(tmux).text();
+  std::vector<std::string> answers = {"door", typed, "LEAF", "", "", "", "", "", ""};
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineWithEnteredAnswer(answers, 1, entered, "DOOR.LSP"));
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), batchRoutine(answers, "DOOR.LSP")) << "typed and from a file alike";
+}
+
 TEST_F(LineEntryTerminal, CtrlTShowsAndHidesTheKeyLabelsOnRow25) {
   std::string labels;
   for (int label = 1; label <= 10; ++label) labels += std::to_string(label) + (label < 10 ? "       " : "");

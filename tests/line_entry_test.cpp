@@ -242,6 +242,27 @@ TEST_F(LineEntry, EditingKeysGiveLineCursorInsertModeAndBeeps) {
   }
 }
 
+// A decoded character (typed as UTF-8 or Latin-1) goes into the line as its byte and shows as its
+// glyph whatever the byte, where the key of that byte would edit: 0x08 is ◘, not Backspace, 0x1C
+// is ∟, not Right. 0x0A, 0x0D and 0x1A, which would end a line or the file in NAME.LSP, beep.
+TEST_F(LineEntry, ACharacterIsEnteredAsItsByteWhateverItsValueAndShownAsItsGlyph) {
+  for (int byte = 0x01; byte <= 0xFF; ++byte) {
+    SCOPED_TRACE(byte);
+    resetConsole(2, 1);
+    begin(2, "P:");
+    type(text("ab") + Keys{left});
+    bool refused = byte == 0x0A || byte == 0x0D || byte == 0x1A;
+    EXPECT_EQ(enterInput(editor_, characterEvent(static_cast<uint8_t>(byte))), EntryStep::goOn);
+    putTypedAhead(editor_);
+    EXPECT_EQ(editor_.line, refused ? "ab" : std::string("a") + char(byte));
+    EXPECT_EQ(editor_.cursor, refused ? 1u : 2u);
+    EXPECT_EQ(beeps(), refused ? 1 : 0);
+    EXPECT_EQ(screenCell(2, 4).character, refused ? 'b' : byte);
+    EXPECT_EQ(screenCell(2, 5).character, ' ');
+    EXPECT_EQ(consoleCursor(), (Cursor{2, refused ? 4 : 5}));
+  }
+}
+
 TEST_F(LineEntry, InsertModeAfterEachKey) {
   struct Case {
     KeyWord key;

@@ -572,12 +572,13 @@ TEST(PreviewCommandLine, WarningsOnlyWhereTheAnswersLeadSomewhereUnwanted) {
                               "a block they are put in (a colour answered as a word, such as red, is written as 0)";
   EXPECT_EQ(r.err, "hingecut: WORDS.LSP:59:" + byblock + " (" + question5 + "read as 0)\n" +
                    "hingecut: WORDS.LSP:66:" + byblock + " (" + question6 + "read as 0)\n");
-  // A routine name with a path in it makes a command that cannot be typed.
+  // A routine name with a path in it makes a command that cannot be typed (its backslash printed
+  // as \\, as in every name a message prints).
   ASSERT_EQ(mkdir(dir.file("SUB").c_str(), 0700), 0);
   ASSERT_EQ(runProgram(dir.path(), answersFile(answersFor("sub\\door"))).exitStatus, 0);
   r = runPreview(dir.path(), {"SUB/DOOR.LSP", "-o", "sub"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "hingecut: SUB/DOOR.LSP: warning: the command SUB\\DOOR cannot be typed at AutoCAD's Command: "
+  EXPECT_EQ(r.err, "hingecut: SUB/DOOR.LSP: warning: the command SUB\\\\DOOR cannot be typed at AutoCAD's Command: "
                    "prompt (a blank, \\, / or : in its name)\n");
 }
 
@@ -616,14 +617,14 @@ TEST(PreviewCommandLine, MessagesAtAnAnswersRowNameTheQuestionAndTheAnswer) {
       {"arc colour -1", {"cneg", "", "", "", "", "-1", "", "", ""}, 1,
        "64:27: COLOR: -1 is not a colour number 0 to 256 (" + question6 + "read as -1)\n"},
       {"a leaf layer AutoCAD refuses", {"clt", "", "a<b", "", "", "", "", "", ""}, 1,
-       "58:30: layer name \"a<b\" is not valid: up to 255 characters, none of them a control character or < > / \\ \" "
+       "58:30: layer name \"a<b\" is not valid: up to 255 characters, none of them a control character or < > / \\\\ \" "
        ": ; ? * | , = ` (" + question3 + "`a<b`)\n"},
       // The quote shifts every string after it: the reading fails 33 lines later.
       {"a wall layer with a quote", {"wl", "WALL\"S", "", "", "", "", "", "", ""}, 1,
        "100:25: string not closed (" + question2 + "`WALL\"S` at 67:31)\n"},
       // The backslash takes the closing quote into the layer's string.
       {"a leaf layer ending in a backslash", {"bs", "", "A\\", "", "", "", "", "", ""}, 1,
-       "100:25: string not closed (" + question3 + "`A\\` at 58:31)\n"},
+       "100:25: string not closed (" + question3 + "`A\\\\` at 58:31)\n"},
       {"a name with (", {"p(a", "", "", "", "", "", "", "", ""}, 1,
        "7:9: ( not closed (" + question1 + "`p(a`)\n"},
       // The definition ends at the name's parenthesis, and the end row's one is left over.
@@ -682,7 +683,7 @@ TEST(PreviewCommandLine, OnlyTheProgramsRoutinesGetAnswersNamed) {
   r = runPreview(dir.path(), {"EDITED.LSP"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "hingecut: EDITED.LSP:56:30: layer name \"\\e]0;x\\007\" is not valid: up to 255 characters, none "
-                   "of them a control character or < > / \\ \" : ; ? * | , = ` (" + question3 + "`\\e]0;x\\007`)\n");
+                   "of them a control character or < > / \\\\ \" : ; ? * | , = ` (" + question3 + "`\\e]0;x\\007`)\n");
 }
 
 // A routine full of warnings shows the first 50; each is shown once though a sheet runs the

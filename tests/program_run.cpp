@@ -235,6 +235,22 @@ std::string batchRoutine(const std::vector<std::string>& answers, const std::str
   return readFile(batch.file(file));
 }
 
+std::string routineWithEnteredAnswer(std::vector<std::string> answers, size_t question, const std::string& entered,
+                                     const std::string& file) {
+  const std::string placeholder = "ENTERED_PLACEHOLDER";
+  answers[question] = placeholder;
+  std::string text = batchRoutine(answers, file);
+  for (size_t at; (at = text.find(placeholder)) != std::string::npos;) text.replace(at, placeholder.size(), entered);
+  return text;
+}
+
+const std::vector<std::string> controlGlyphs = {
+    "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022", "\u25D8",  // 01-08 ☺ ☻ ♥ ♦ ♣ ♠ • ◘
+    "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C", "\u25BA",  // 09-10 ○ ◙ ♂ ♀ ♪ ♫ ☼ ►
+    "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8", "\u2191",  // 11-18 ◄ ↕ ‼ ¶ § ▬ ↨ ↑
+    "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",            // 19-1F ↓ → ← ∟ ↔ ▲ ▼
+};
+
 namespace {
 
 // A file of /proc/PID, "" once the process is gone (reading it then fails with ESRCH).

@@ -88,6 +88,13 @@ std::string transcript(const std::vector<std::string>& answers);
 std::string report(const std::string& text, const std::string& place);
 // The routine file `file` that a run with the answers file of `answers` writes.
 std::string batchRoutine(const std::vector<std::string>& answers, const std::string& file);
+// The routine file `file` that `answers` write when their text answer `question` (0-based: the
+// name or a layer) is entered as `entered`, code page 437 bytes with control bytes among them,
+// which no answers file could give as characters: a batch run's file, a placeholder replaced.
+std::string routineWithEnteredAnswer(std::vector<std::string> answers, size_t question, const std::string& entered,
+                                     const std::string& file);
+// The glyphs of the code page 437 bytes 0x01 to 0x1F in UTF-8: controlGlyphs[b - 1] is byte b's.
+extern const std::vector<std::string> controlGlyphs;
 // A reference file from tests/data.
 std::string golden(const std::string& name);
 // The line a dialogue run that ends normally writes to standard error when that is a terminal:

@@ -118,21 +118,22 @@ TEST(TerminalCaps, FromTheTerminfoEntryWithXtermsSequencesWhereItHasNone) {
   EXPECT_FALSE(capsFor("dumb").addressable);
 }
 
-using Keys = std::vector<KeyWord>;
+using Keys = std::vector<InputEvent>;
 
 Keys decodeAll(const std::string& bytes, const KeyDecoding& decoding) {
   Keys keys;
   size_t at = 0;
   while (at < bytes.size()) {
     KeyDecode d = decodeKey(reinterpret_cast<const uint8_t*>(bytes.data()) + at, bytes.size() - at, true, decoding);
-    if (d.result == DecodeResult::key) keys.push_back(d.key);
+    if (d.result == DecodeResult::input) keys.push_back(d.input);
     at += d.used;
   }
   return keys;
 }
 
-KeyWord scan(uint8_t code) { return KeyWord{0, code}; }
-KeyWord ch(uint8_t character) { return KeyWord{character, 0}; }
+InputEvent scan(uint8_t code) { return keyEvent(KeyWord{0, code}); }
+InputEvent ch(uint8_t character) { return keyEvent(KeyWord{character, 0}); }
+InputEvent text(uint8_t byte) { return characterEvent(byte); }
 
 TEST(DeclaredKeys, TheEntrysKeysGoBeforeTheXtermAndAltReadings) {
   KeyDecoding vt52 = capsFor("vt52").keys;
@@ -148,7 +149,8 @@ TEST(DeclaredKeys, TheEntrysKeysGoBeforeTheXtermAndAltReadings) {
 TEST(Latin1Keys, BytesAreLatin1CharactersInCodePage437OrRefused) {
   KeyDecoding latin1;
   latin1.latin1Input = true;
-  EXPECT_EQ(decodeAll("caf\xe9\xfc\xa0\xc4", latin1), Keys({ch('c'), ch('a'), ch('f'), ch(0x82), ch(0x81), ch(0xFF), ch(0x8E)}));
+  EXPECT_EQ(decodeAll("caf\xe9\xfc\xa0\xc4\xa7\xb6", latin1),  // § and ¶ too are characters, not Ctrl+U and Ctrl+T
+            Keys({ch('c'), ch('a'), ch('f'), text(0x82), text(0x81), text(0xFF), text(0x8E), text(0x15), text(0x14)}));
   EXPECT_EQ(decodeAll("\x80\x9f\xa4\xbe", latin1),  // C1 bytes, and a currency sign and 3/4 that code page 437 lacks
             Keys({scan(unmappedCharacterScan), scan(unmappedCharacterScan), scan(unmappedCharacterScan),
                   scan(unmappedCharacterScan)}));

@@ -407,6 +407,26 @@ TEST_F(OtherTerminal, LocaleWithoutUtf8ShowsAsciiOnlyAndTakesLatin1Keys) {
   EXPECT_NE(readFile(dir.file("HINGECUT.LSP")).find("\"W\x82\xFF\x81\""), std::string::npos);
 }
 
+// TERM=dumb in a Latin-1 locale: the terminal hands over each typed line, and its bytes above 0x7F
+// are the Latin-1 characters typed, as at any other terminal in that locale: é is code page 437
+// 0x82 (not Θ, 0xE9), § and ¶ are characters (not Ctrl+U and Ctrl+T), a C1 byte is refused.
+TEST_F(OtherTerminal, DumbTerminalInALatin1LocaleTakesLatin1Characters) {
+  start(80, 25, "TERM=dumb LANG=C");
+  sendLiteral(tmux, "door");
+  sendKey(tmux, "Enter");
+  ASSERT_TRUE(waitFor([](const TmuxScreen& s) {
+    return std::any_of(s.lines.begin(), s.lines.end(),
+                       [](const std::string& line) { return line.rfind("Enter LAYER Name for Walls:", 0) == 0; });
+  })) << screen.text();
+  sendLiteral(tmux, "W");
+  sendBytes({"e9", "a7", "b6", "80", "fc"});  // é § ¶, a C1 byte, ü
+  sendKey(tmux, "Enter");
+  pressEnter(tmux, 7);
+  ASSERT_EQ(waitForExit(tmux), 0) << captureScreen(tmux).text();
+  std::vector<std::string> answers = {"door", "W", "", "", "", "", "", "", ""};
+  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineWithEnteredAnswer(answers, 1, "W\x82\x15\x14\x81", "DOOR.LSP"));
+}
+
 TEST_F(OtherTerminal, DumbTerminalIsUsedAsRedirectedInputAndOutput) {
   start(80, 25, "TERM=dumb LANG=C.UTF-8");
   ASSERT_TRUE(waitFor([](const TmuxScreen& s) {

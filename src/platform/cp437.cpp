@@ -60,8 +60,6 @@ char asciiLookAlike(uint8_t byte) {
   return highLookAlikes[byte - 0x7F];
 }
 
-int cp437FromLatin1(uint8_t byte) { return byte < 0xA0 && byte >= 0x7F ? -1 : cp437FromUnicode(byte); }
-
 int cp437FromUnicode(char32_t codePoint) {
   if (codePoint >= 0x20 && codePoint < 0x7F) return static_cast<int>(codePoint);
   for (int byte = 1; byte < 256; ++byte) {

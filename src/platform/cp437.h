@@ -22,10 +22,6 @@ inline std::string lowerCaseAscii(std::string text) {
   return text;
 }
 
-// The code page 437 byte for a typed Latin-1 byte (a single-byte locale), or -1 when code page
-// 437 has no such character.
-int cp437FromLatin1(uint8_t byte);
-
 // What decodeUtf8 found at the front of a byte buffer.
 enum class Utf8Status : uint8_t {
   character,   // `codePoint` holds the character; `length` bytes make it up

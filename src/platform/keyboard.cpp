@@ -1,4 +1,5 @@
-// The keyboard: terminal bytes decoded into PC key words, and the blocking key wait.
+// The keyboard: terminal bytes decoded into PC key words and the characters of the terminal's text,
+// and the blocking key wait.
 // Sequences understood (ESC = 0x1B, CSI = ESC [, SS3 = ESC O, m = xterm modifier 2..8):
 //   CR Enter; 0x7F and 0x08 Backspace; 0x09 Tab; other control bytes as Ctrl+letters; NUL Ctrl+2;
 //   a lone ESC (nothing more within 25 ms) Esc; ESC with one byte the Alt keys (letters, digits,
@@ -7,7 +8,8 @@
 //   CSI or SS3 A B C D H F (also CSI 1;m X), CSI n~ and CSI n;m~ (1 7 Home, 2 Ins, 3 Del, 4 8 End,
 //   5 PgUp, 6 PgDn, 11-15 17-21 23 24 F1-F12), SS3 P-S and CSI 1;m P-S F1-F4, CSI [ A-E F1-F5,
 //   CSI Z Shift+Tab; and before all these the sequences the terminfo entry declares for its keys.
-//   Every other complete escape sequence is dropped; malformed UTF-8 too.
+//   Every other complete escape sequence is dropped; malformed UTF-8 too. A character outside
+//   ASCII (UTF-8, or a Latin-1 byte in a single-byte locale) is a character, not a key.
 #include "platform/keyboard.h"
 #include "platform/keyboard_testing.h"
 
@@ -28,7 +30,8 @@ constexpr uint8_t escape = 0x1B;
 int loneEscapeMilliseconds = 25;
 constexpr size_t longestSequence = 32;  // a control sequence still open after this is dropped
 
-KeyDecode keyOf(size_t used, KeyWord key) { return KeyDecode{DecodeResult::key, used, key}; }
+KeyDecode keyOf(size_t used, KeyWord key) { return KeyDecode{DecodeResult::input, used, keyEvent(key)}; }
+KeyDecode inputOf(size_t used, InputEvent input) { return KeyDecode{DecodeResult::input, used, input}; }
 KeyDecode droppedBytes(size_t used) { return KeyDecode{DecodeResult::dropped, used, {}}; }
 KeyDecode moreNeeded() { return KeyDecode{DecodeResult::needMore, 0, {}}; }
 
@@ -164,11 +167,11 @@ KeyDecode decodeControlSequence(const uint8_t* bytes, size_t count, bool noMoreS
 }
 
 // One UTF-8 character as its code page 437 byte.
-KeyDecode keyOfUtf8(const uint8_t* bytes, size_t count, bool noMoreSoon) {
+KeyDecode characterOfUtf8(const uint8_t* bytes, size_t count, bool noMoreSoon) {
   Utf8Character character = decodeUtf8(bytes, count);
   if (character.status == Utf8Status::incomplete) return incomplete(count, noMoreSoon);
   if (character.status == Utf8Status::malformed) return droppedBytes(character.length);
-  return keyOf(character.length, keyOfCharacter(character.codePoint));
+  return inputOf(character.length, inputOfCharacter(character.codePoint));
 }
 
 // ESC ESC: Alt+Esc, which gives the line entry nothing, or Alt with a key sent as a sequence.
@@ -192,7 +195,7 @@ KeyDecode decodeEscape(const uint8_t* bytes, size_t count, bool noMoreSoon, cons
   if (uint8_t alt = altScanCode(next)) return keyOf(2, scanKey(alt));
   if (next == ' ') return keyOf(2, KeyWord{' ', 0x39});
   if (next < 0x80 || decoding.latin1Input) return droppedBytes(2);
-  KeyDecode character = keyOfUtf8(bytes + 1, count - 1, noMoreSoon);
+  KeyDecode character = characterOfUtf8(bytes + 1, count - 1, noMoreSoon);
   if (character.result == DecodeResult::needMore) return character;
   return droppedBytes(1 + character.used);
 }
@@ -221,13 +224,6 @@ bool decodeDeclaredKey(const uint8_t* bytes, size_t count, bool noMoreSoon, cons
   return longest > 0;
 }
 
-// A byte of 0x80 or above in a single-byte locale: a Latin-1 character.
-KeyWord keyOfLatin1(uint8_t byte) {
-  int cp437 = cp437FromLatin1(byte);
-  if (cp437 < 0) return scanKey(unmappedCharacterScan);
-  return KeyWord{static_cast<uint8_t>(cp437), 0};
-}
-
 // A single byte below 0x80 other than ESC.
 KeyWord keyOfByte(uint8_t byte) {
   if (byte == 0x00) return scanKey(ctrlTwoScan);
@@ -242,12 +238,12 @@ void dropFront(KeyboardRecord& keyboard, size_t used) {
 
 // The terminal's suspend key (Ctrl+Z) at the front of the buffer: it is no key but a stop.
 bool isSuspendKey(const KeyboardRecord& keyboard, const KeyDecode& decoded) {
-  return decoded.result == DecodeResult::key && decoded.used == 1 && keyboard.bytes[0] == keyboard.suspendByte;
+  return decoded.result == DecodeResult::input && decoded.used == 1 && keyboard.bytes[0] == keyboard.suspendByte;
 }
 
 // Decodes from the front of the buffer, throwing dropped bytes away; true with a whole key. The
 // suspend key is taken as the terminal would: SIGTSTP, which the caller acts on.
-bool takeBufferedKey(KeyboardRecord& keyboard, const SignalRecord& signals, KeyWord& key, bool noMoreSoon) {
+bool takeBufferedKey(KeyboardRecord& keyboard, const SignalRecord& signals, InputEvent& input, bool noMoreSoon) {
   while (keyboard.count > 0) {
     KeyDecode decoded = decodeKey(keyboard.bytes, keyboard.count, noMoreSoon, keyboard.decoding);
     if (decoded.result == DecodeResult::needMore) return false;
@@ -257,8 +253,8 @@ bool takeBufferedKey(KeyboardRecord& keyboard, const SignalRecord& signals, KeyW
       keyboard.suspendTyped = true;
       raise(SIGTSTP);  // recorded by its handler (or ignored, as it was at start)
       if (signals.repaintPending) return false;
-    } else if (decoded.result == DecodeResult::key) {
-      key = decoded.key;
+    } else if (decoded.result == DecodeResult::input) {
+      input = decoded.input;
       return true;
     }
   }
@@ -271,7 +267,7 @@ bool bufferedKeyWaiting(KeyboardRecord& keyboard) {
   while (keyboard.count > 0) {
     KeyDecode decoded = decodeKey(keyboard.bytes, keyboard.count, false, keyboard.decoding);
     if (isSuspendKey(keyboard, decoded)) return false;
-    if (decoded.result == DecodeResult::key) return true;
+    if (decoded.result == DecodeResult::input) return true;
     if (decoded.result == DecodeResult::needMore) return false;
     dropFront(keyboard, decoded.used);
   }
@@ -324,10 +320,10 @@ Arrival readArrival(KeyboardRecord& keyboard, const SignalRecord& signals, int m
 
 }  // namespace
 
-KeyWord keyOfCharacter(char32_t codePoint) {
+InputEvent inputOfCharacter(char32_t codePoint) {
   int cp437 = cp437FromUnicode(codePoint);
-  if (cp437 < 0) return scanKey(unmappedCharacterScan);
-  return KeyWord{static_cast<uint8_t>(cp437), 0};
+  if (cp437 < 0) return keyEvent(scanKey(unmappedCharacterScan));
+  return characterEvent(static_cast<uint8_t>(cp437));
 }
 
 KeyDecode decodeKey(const uint8_t* bytes, size_t count, bool noMoreSoon, const KeyDecoding& decoding) {
@@ -339,19 +335,20 @@ KeyDecode decodeKey(const uint8_t* bytes, size_t count, bool noMoreSoon, const K
     return decodeEscape(bytes, count, noMoreSoon, decoding);
   }
   if (first < 0x80) return keyOf(1, keyOfByte(first));
-  if (decoding.latin1Input) return keyOf(1, keyOfLatin1(first));
-  return keyOfUtf8(bytes, count, noMoreSoon);
+  // A Latin-1 byte is the code point of its value.
+  if (decoding.latin1Input) return inputOf(1, inputOfCharacter(first));
+  return characterOfUtf8(bytes, count, noMoreSoon);
 }
 
-bool takeKey(KeyboardRecord& keyboard, SignalRecord& signals, KeyWord& key) {
+bool takeKey(KeyboardRecord& keyboard, SignalRecord& signals, InputEvent& input) {
   for (;;) {
     if (signals.breakPending) {
       signals.breakPending = 0;
-      key = KeyWord{0, 0};
+      input = keyEvent(KeyWord{0, 0});
       return true;
     }
     if (signals.endingSignal || signals.repaintPending) return false;
-    if (takeBufferedKey(keyboard, signals, key, false)) return true;
+    if (takeBufferedKey(keyboard, signals, input, false)) return true;
     // A sequence begun but not finished waits briefly for its rest; then it stands as it is.
     int wait = keyboard.count > 0 ? loneEscapeMilliseconds : -1;
     switch (readArrival(keyboard, signals, wait)) {
@@ -359,7 +356,7 @@ bool takeKey(KeyboardRecord& keyboard, SignalRecord& signals, KeyWord& key) {
       case Arrival::interrupted:
         break;
       case Arrival::timeout:
-        if (takeBufferedKey(keyboard, signals, key, true)) return true;
+        if (takeBufferedKey(keyboard, signals, input, true)) return true;
         break;
       case Arrival::gone:  // the terminal hung up: end the run as a hangup would
         keyboard.count = 0;

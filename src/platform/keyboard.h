@@ -17,6 +17,19 @@ struct KeyWord {
   bool operator==(const KeyWord&) const = default;
 };
 
+// What the terminal gives: a key, as the PC's key word, or a character of its text decoded from
+// UTF-8 or Latin-1, as its code page 437 byte. Only keys act as editing keys: the character ♪ is
+// the byte 0x0D, yet no Enter.
+enum class InputKind : uint8_t { key, character };
+struct InputEvent {
+  InputKind kind = InputKind::key;
+  KeyWord key;            // a key: its key word
+  uint8_t character = 0;  // a character: its code page 437 byte, 0x01 to 0xFF
+  bool operator==(const InputEvent&) const = default;
+};
+inline InputEvent keyEvent(KeyWord key) { return InputEvent{InputKind::key, key, 0}; }
+inline InputEvent characterEvent(uint8_t byte) { return InputEvent{InputKind::character, KeyWord{}, byte}; }
+
 // Scan code given to a typed character that has no code page 437 byte: refused, like Ctrl+PrtSc.
 constexpr uint8_t unmappedCharacterScan = 0x72;
 // Scan code of Ctrl+2 (the terminal's NUL byte, Ctrl+Space).
@@ -80,7 +93,7 @@ struct KeyboardRecord {
 
 // What the decoding of a byte buffer found at its front (keyboard_testing.h: decodeKey).
 enum class DecodeResult : uint8_t {
-  key,        // `key` holds a key word; `used` bytes make it up
+  input,      // `input` holds a key or a character; `used` bytes make it up
   dropped,    // `used` bytes form a sequence or malformed text that is no key: thrown away
   needMore,   // the bytes so far start a key that is not complete yet
 };
@@ -88,18 +101,18 @@ enum class DecodeResult : uint8_t {
 struct KeyDecode {
   DecodeResult result = DecodeResult::needMore;
   size_t used = 0;
-  KeyWord key;
+  InputEvent input;
 };
 
-// The key word of a typed character: its code page 437 byte, or refused (unmappedCharacterScan)
-// when code page 437 has no such character.
-KeyWord keyOfCharacter(char32_t codePoint);
-// Waits for one whole key. Returns false when a signal interrupted the wait and one of
-// signals.endingSignal / signals.repaintPending is set (a terminal that hung up is recorded as
+// A decoded character outside ASCII (a Latin-1 byte is the code point of its value): the character
+// of its code page 437 byte, or the refused key (unmappedCharacterScan) when code page 437 has none.
+InputEvent inputOfCharacter(char32_t codePoint);
+// Waits for one whole key or character. Returns false when a signal interrupted the wait and one
+// of signals.endingSignal / signals.repaintPending is set (a terminal that hung up is recorded as
 // SIGHUP); a pending break is taken and gives the key word 0000h.
-bool takeKey(KeyboardRecord& keyboard, SignalRecord& signals, KeyWord& key);
-// True when a whole key can be taken without waiting (reads what the terminal has, never blocks);
-// a pending break counts as one.
+bool takeKey(KeyboardRecord& keyboard, SignalRecord& signals, InputEvent& input);
+// True when a whole key or character can be taken without waiting (reads what the terminal has,
+// never blocks); a pending break counts as one.
 bool keyWaiting(KeyboardRecord& keyboard, const SignalRecord& signals);
 // Throws away every key already typed (DOS function 0Ch), and a pending break with them.
 void flushKeyboard(KeyboardRecord& keyboard, SignalRecord& signals);

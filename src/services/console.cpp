@@ -378,6 +378,7 @@ void writeHeldOutput() {
 
 bool inputRedirected() { return console.inputRedirected; }
 bool utf8Locale() { return console.utf8Locale; }
+bool inputIsLatin1Terminal() { return console.lineTerminalInput && !console.utf8Locale; }
 bool outputRedirected() { return console.outputRedirected; }
 bool hasTerminalDisplay() { return hasDisplay(); }
 int screenWidth() { return console.width; }
@@ -432,6 +433,11 @@ void writeEnteredLine(const std::string& line) {
 
 void screenWriteRun(const std::string& bytes) {
   for (char c : bytes) screenWriteChar(static_cast<uint8_t>(c));
+}
+
+void screenWriteGlyphs(const std::string& bytes) {
+  useScreen();
+  for (char c : bytes) putPrintable(static_cast<uint8_t>(c));
 }
 
 void screenWriteChar(uint8_t byte) {
@@ -503,14 +509,14 @@ void presentScreen() {
   present(cursorRequest(console.insertShape ? CursorLook::block : CursorLook::underline));
 }
 
-KeyWord waitForKey() {
-  KeyWord key;
+InputEvent waitForKey() {
+  InputEvent input;
   for (;;) {
     actOnSignals();
-    if (console.runEnding && console.signals.endingSignal) return KeyWord{0, 0};
+    if (console.runEnding && console.signals.endingSignal) return keyEvent(KeyWord{0, 0});
     presentScreen();
     // A wait interrupted by a signal (or a terminal that hung up, noted as SIGHUP) is looked at above.
-    if (takeKey(console.keyboard, console.signals, key)) return key;
+    if (takeKey(console.keyboard, console.signals, input)) return input;
   }
 }
 

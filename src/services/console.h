@@ -23,6 +23,9 @@ void writeHeldOutput();
 bool inputRedirected();
 // The locale's character set is UTF-8 (read by consoleStart).
 bool utf8Locale();
+// Standard input is a terminal without cursor addressing in a locale that is not UTF-8: each
+// byte above 0x7F it gives is a Latin-1 character as typed.
+bool inputIsLatin1Terminal();
 bool outputRedirected();
 bool hasTerminalDisplay();
 int screenWidth();
@@ -48,6 +51,9 @@ void writeEnteredLine(const std::string& line);
 // Writes bytes as writeChar does on the screen, without writeText's line-fit step.
 void screenWriteRun(const std::string& bytes);
 void screenWriteChar(uint8_t byte);
+// Writes each byte as a printable byte is written, as its glyph whatever its value: the characters
+// of an entered line, among which 0x07 or 0x1C is a character like any other.
+void screenWriteGlyphs(const std::string& bytes);
 // A line end on the screen (column 1 of the next row, scrolling the window at its bottom).
 void screenLineEnd();
 // Column - 1, or from column 1 to the last column of the row above.
@@ -59,11 +65,11 @@ void hideCursor();
 void switchKeyLabels();
 // Brings the terminal up to date with the model (one write); done before every key wait.
 void presentScreen();
-// Presents the screen and waits for one key; handles repaints and stops. A signal that ends the run
-// raises it (raiseSignalEnd); once the run is ending, it gives the key word 0000h instead. The
-// break key arrives as the key word 0000h.
-KeyWord waitForKey();
-// True when a key is waiting (never blocks).
+// Presents the screen and waits for one key or character; handles repaints and stops. A signal
+// that ends the run raises it (raiseSignalEnd); once the run is ending, it gives the key word 0000h
+// instead. The break key arrives as the key word 0000h.
+InputEvent waitForKey();
+// True when a key or character is waiting (never blocks).
 bool keyReady();
 // Throws away every key already typed (DOS function 0Ch).
 void discardTypedKeys();

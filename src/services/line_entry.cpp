@@ -1,5 +1,6 @@
-// The line entry: a small line editor on PC key words, shown at the console cursor, fed by the
-// keyboard or by a redirected standard input, ending in Enter, the break key or the input's end.
+// The line entry: a small line editor on PC key words and decoded characters, shown at the console
+// cursor, fed by the keyboard or by a redirected standard input, ending in Enter, the break key or
+// the input's end.
 #include "services/line_entry.h"
 #include "services/line_entry_testing.h"
 
@@ -18,15 +19,18 @@ constexpr uint8_t zeroByteStandIn = 0xFE;
 
 int linesRead = 0;  // lines asked for in this run: the number of the answer being entered
 
-// A line of redirected input read ahead from its first byte outside ASCII to its end, as keys.
+// A line of redirected input read ahead from its first byte outside ASCII to its end, as keys and
+// characters.
 struct LineReadAhead {
-  std::vector<KeyWord> keys;   // not yet taken
+  std::vector<InputEvent> keys;  // not yet taken
   size_t next = 0;
   int ending = 0;              // what ended it (CR, inputEnded, breakArrived), given after the keys
   bool bytesToLineEnd = false; // too long to read ahead: the rest of the line is taken byte by byte
+  size_t lineBytes = 0;        // bytes of the line read so far, from its start, its line end not counted
 };
 
 LineReadAhead readAhead;
+// The longest line that is read ahead: 64 KiB from the line's first byte, its line end not counted.
 constexpr size_t longestReadAhead = 65536;
 
 enum class KeyKind { character, editingCode, functionKey, refused, dropped };
@@ -114,11 +118,17 @@ uint8_t characterUnderCursor(const LineEditor& editor) {
   return editor.cursor < editor.line.size() ? static_cast<uint8_t>(editor.line[editor.cursor]) : ' ';
 }
 
+// The character under the cursor (a blank at the end of the line) as its glyph, which moves the
+// console cursor on.
+void writeCharacterUnderCursor(const LineEditor& editor) {
+  screenWriteGlyphs(std::string(1, static_cast<char>(characterUnderCursor(editor))));
+}
+
 // At the pending wrap, the character under the cursor is written and the cursor steps back onto it,
 // so the cursor shows at column 1 of the next row, never beyond the last column.
 void rightEdgeStep(const LineEditor& editor) {
   if (!cursorAtPendingWrap()) return;
-  screenWriteChar(characterUnderCursor(editor));
+  writeCharacterUnderCursor(editor);
   screenStepBack();
 }
 
@@ -127,10 +137,10 @@ void rightEdgeStep(const LineEditor& editor) {
 void updateDisplay(const LineEditor& editor, size_t oldCursor, size_t start, size_t oldLength) {
   if (!editor.shown) return;
   stepBack(oldCursor - start);
-  screenWriteRun(editor.line.substr(start));
+  screenWriteGlyphs(editor.line.substr(start));
   if (oldLength > editor.line.size()) {
     size_t blanks = oldLength - editor.line.size();
-    screenWriteRun(std::string(blanks, ' '));
+    screenWriteGlyphs(std::string(blanks, ' '));
     stepBack(blanks);
   }
   stepBack(editor.line.size() - editor.cursor);
@@ -138,7 +148,7 @@ void updateDisplay(const LineEditor& editor, size_t oldCursor, size_t start, siz
 }
 
 void stepRight(LineEditor& editor) {
-  if (editor.shown) screenWriteChar(characterUnderCursor(editor));
+  if (editor.shown) writeCharacterUnderCursor(editor);
   editor.cursor += 1;
   if (editor.shown) rightEdgeStep(editor);
 }
@@ -314,6 +324,10 @@ KeyMeaning meaningOf(KeyWord key) {
   return meaningOfScanCode(key.scanCode);
 }
 
+// A character whose byte ends a line (0x0A, 0x0D) or the file (0x1A) in a text file: the answer
+// goes into NAME.LSP as it is, so such a character is refused there, as one code page 437 lacks.
+bool endsLineOrFile(uint8_t byte) { return byte == 0x0A || byte == 0x0D || byte == 0x1A; }
+
 EntryStep carryOutEditingCode(LineEditor& editor, uint8_t code) {
   const EditingKey* key = editingKeyOfCode(code);
   if (key == nullptr) return refuse(editor);
@@ -323,61 +337,69 @@ EntryStep carryOutEditingCode(LineEditor& editor, uint8_t code) {
 
 // --- Where the keys come from ---
 
-// One key from the keyboard; a group typed ahead goes into the line once no key is waiting.
-KeyWord nextConsoleKey(LineEditor& editor) {
+// One key or character from the keyboard; a group typed ahead goes into the line once nothing is
+// waiting.
+InputEvent nextConsoleKey(LineEditor& editor) {
   if (!editor.group.empty() && !keyReady()) putTypedAhead(editor);
   showCursor(editor.insertMode);
-  KeyWord key = waitForKey();
+  InputEvent input = waitForKey();
   hideCursor();
-  return key;
+  return input;
 }
 
 // A byte of redirected standard input as the key it is: its character, a zero byte as 0xFE.
-KeyWord keyOfInputByte(int byte) { return KeyWord{static_cast<uint8_t>(byte == 0x00 ? zeroByteStandIn : byte), 0}; }
+InputEvent keyOfInputByte(uint8_t byte) { return keyEvent(KeyWord{byte == 0x00 ? zeroByteStandIn : byte, 0}); }
 
-// The keys of `bytes` as typed keys are decoded when they are UTF-8 text: each character outside
-// ASCII its code page 437 byte or refused. False when they are not UTF-8 throughout.
-bool decodeAsTyped(const std::string& bytes, std::vector<KeyWord>& keys) {
+// The keys of `bytes` as typed keys are decoded when they are UTF-8 text: each ASCII byte its key,
+// each character outside ASCII its code page 437 character or refused. False when they are not
+// UTF-8 throughout.
+bool decodeAsTyped(const std::string& bytes, std::vector<InputEvent>& keys) {
   const uint8_t* at = reinterpret_cast<const uint8_t*>(bytes.data());
   const uint8_t* end = at + bytes.size();
   while (at < end) {
     Utf8Character character = decodeUtf8(at, static_cast<size_t>(end - at));
     if (character.status != Utf8Status::character) return false;
-    keys.push_back(character.codePoint < 0x80 ? keyOfInputByte(*at) : keyOfCharacter(character.codePoint));
+    keys.push_back(character.codePoint < 0x80 ? keyOfInputByte(*at) : inputOfCharacter(character.codePoint));
     at += character.length;
   }
   return true;
 }
 
+std::vector<InputEvent> keysOfBytes(const std::string& bytes) {
+  std::vector<InputEvent> keys;
+  for (char byte : bytes) keys.push_back(keyOfInputByte(static_cast<uint8_t>(byte)));
+  return keys;
+}
+
 // In a UTF-8 locale, from a line's first byte outside ASCII: the rest of the line is read, and
 // taken as typed keys when the whole line is UTF-8 (the part before was ASCII), else byte by byte
 // as in any other locale, so that code page 437 answer files keep their bytes. A line that does not
-// end (the input's end, the break) or runs past longestReadAhead is taken byte by byte.
+// end (the input's end, the break) or is longer than longestReadAhead is taken byte by byte.
 void readLineAhead(int first) {
   std::string bytes(1, static_cast<char>(first));
   int ending = 0;
-  while (ending == 0 && bytes.size() < longestReadAhead) {
+  // One byte past the longest line tells a line of just that length from a longer one.
+  while (ending == 0 && readAhead.lineBytes + bytes.size() <= longestReadAhead) {
     int byte = readRedirectedInput();
     if (byte == 0x0D || byte == inputEnded || byte == breakArrived)
       ending = byte;
     else
       bytes += static_cast<char>(byte);
   }
-  readAhead.keys.clear();
+  readAhead.lineBytes += bytes.size();
   readAhead.next = 0;
   readAhead.ending = ending;
   readAhead.bytesToLineEnd = ending == 0;
-  if (ending == 0x0D && decodeAsTyped(bytes, readAhead.keys)) return;
-  readAhead.keys.clear();
-  for (char byte : bytes) readAhead.keys.push_back(keyOfInputByte(static_cast<uint8_t>(byte)));
+  readAhead.keys = ending == 0x0D ? inputOfAnswersLine(bytes) : keysOfBytes(bytes);
 }
 
-// One key of redirected standard input, the line read ahead first; false at the end of the input.
-// A SIGINT that arrived during the line entry gives the break key word 0000h.
-bool nextRedirectedKey(KeyWord& key) {
+// One key or character of redirected standard input, the line read ahead first; false at the end
+// of the input. A SIGINT that arrived during the line entry gives the break key word 0000h. From a
+// terminal in a Latin-1 locale a byte above 0x7F is the character typed.
+bool nextRedirectedKey(InputEvent& input) {
   for (;;) {
     if (readAhead.next < readAhead.keys.size()) {
-      key = readAhead.keys[readAhead.next++];
+      input = readAhead.keys[readAhead.next++];
       return true;
     }
     int byte = readAhead.ending != 0 ? readAhead.ending : readRedirectedInput();
@@ -386,9 +408,19 @@ bool nextRedirectedKey(KeyWord& key) {
       readLineAhead(byte);
       continue;
     }
-    if (byte == 0x0D) readAhead.bytesToLineEnd = false;
     if (byte == inputEnded) return false;
-    key = byte == breakArrived ? KeyWord{0, 0} : keyOfInputByte(byte);
+    if (byte == breakArrived) {
+      input = keyEvent(KeyWord{0, 0});
+      return true;
+    }
+    if (byte == 0x0D) {
+      readAhead.bytesToLineEnd = false;
+      readAhead.lineBytes = 0;
+    } else {
+      readAhead.lineBytes += 1;
+    }
+    bool latin1 = byte >= 0x80 && inputIsLatin1Terminal();
+    input = latin1 ? inputOfCharacter(static_cast<char32_t>(byte)) : keyOfInputByte(static_cast<uint8_t>(byte));
     return true;
   }
 }
@@ -423,6 +455,19 @@ void putTypedAhead(LineEditor& editor) {
   putCharacters(editor, group);
 }
 
+std::vector<InputEvent> inputOfAnswersLine(const std::string& bytes) {
+  std::vector<InputEvent> keys;
+  if (decodeAsTyped(bytes, keys)) return keys;
+  return keysOfBytes(bytes);
+}
+
+EntryStep enterInput(LineEditor& editor, const InputEvent& input) {
+  if (input.kind == InputKind::key) return enterKey(editor, input.key);
+  if (endsLineOrFile(input.character)) return enterKey(editor, KeyWord{0, unmappedCharacterScan});
+  receiveCharacter(editor, input.character);
+  return EntryStep::goOn;
+}
+
 EntryStep enterKey(LineEditor& editor, KeyWord key) {
   KeyMeaning meaning = meaningOf(key);
   switch (meaning.kind) {
@@ -455,14 +500,14 @@ std::string readLine(const std::string& prompt, Place at) {
   startLineEntry(editor, !(inputRedirected() && outputRedirected()));
   EntryStep step = EntryStep::goOn;
   while (step == EntryStep::goOn) {
-    KeyWord key;
+    InputEvent input;
     if (!inputRedirected()) {
-      key = nextConsoleKey(editor);
-    } else if (!nextRedirectedKey(key)) {
+      input = nextConsoleKey(editor);
+    } else if (!nextRedirectedKey(input)) {
       endLineEntry();
       raiseError(error::inputPastEndOfFile, at);
     }
-    step = enterKey(editor, key);
+    step = enterInput(editor, input);
   }
   endLineEntry();
   if (step == EntryStep::breakKey) raiseBreak();

@@ -9,8 +9,8 @@
 // Ends the run with "Input past end of file" (62, at `at`) or through the break.
 std::string readLine(const std::string& prompt, Place at);
 
-// --- The editor core, driven by key words (readLine feeds it from the keyboard or standard input;
-// its procedures are in line_entry_testing.h, for tests and fuzz targets) ---
+// --- The editor core, driven by key words and characters (readLine feeds it from the keyboard or
+// standard input; its procedures are in line_entry_testing.h, for tests and fuzz targets) ---
 
 // The line being entered.
 struct LineEditor {
