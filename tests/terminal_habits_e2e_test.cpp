@@ -168,7 +168,7 @@ TEST_F(TerminalHabits, ThroughTeeTheTranscriptFollowsEveryEndOfTheRun) {
            std::string copied; } ends[] = {
       {"error report", "nosuch\\door", 9, 0, transcript(answersFor("nosuch\\door")) + report("Path not found", "0002:0000"),
        "Path not found in module HINGECUT at address 0002:0000",
-       "hingecut: Path not found in module HINGECUT at address 0002:0000 (file \"nosuch\\door.lsp\")"},
+       "hingecut: Path not found in module HINGECUT at address 0002:0000 (file \"nosuch\\\\door.lsp\")"},
       {"SIGTERM", "ab", 0, SIGTERM, begun, firstPrompt + " ab", ""},
   };
   for (const auto& end : ends) {

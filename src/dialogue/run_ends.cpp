@@ -30,11 +30,12 @@ void writeConsoleLineEnd() { writeConsoleText("\r\n"); }
 // lands in the middle of the dialogue drawn there.
 std::string heldErrorLines;
 
-// A code page 437 text in UTF-8, within double quotes.
+// A code page 437 text in UTF-8, within double quotes, escaped as every printed name is (its
+// glyphs hold no control character, so only a backslash is escaped, as \\).
 std::string quotedUtf8(const std::string& text) {
-  std::string quoted = "\"";
-  for (char byte : text) appendGlyphUtf8(quoted, static_cast<uint8_t>(byte));
-  return quoted + "\"";
+  std::string glyphs;
+  for (char byte : text) appendGlyphUtf8(glyphs, static_cast<uint8_t>(byte));
+  return "\"" + printableText(glyphs) + "\"";
 }
 
 // When standard output is not a terminal, a report line is repeated on standard error, so that
