@@ -1,0 +1,5 @@
+#!/usr/bin/env bash
+# Everything built with clang and tested.
+source "$(dirname "$0")/../common.sh"
+
+build_and_test build-ci-clang -DCMAKE_CXX_COMPILER=clang++
