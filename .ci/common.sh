@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by .ci/run and by every leg under .ci/legs/: the repository's top as the working
 # directory, strict mode, the parallel jobs and the sanitizers' settings, and the helpers the
 # legs share.
@@ -30,7 +31,7 @@ readme_test_command() {
 
 # Whether one alternative of a Depends field ("libc6 (>= 2.34)", "libfoo:amd64") is installed.
 dependency_installed() {
-  local name=${1%% *} relation= version= installed
+  local name=${1%% *} relation='' version='' installed
   name=${name%%:*}
   if [[ $1 =~ \((<<|<=|=|>=|>>)\ *([^\)]+)\) ]]; then
     relation=${BASH_REMATCH[1]} version=${BASH_REMATCH[2]}

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the package legs: the bash completion of an unpacked package, tried word by word.
 
 # Completes the words after "hingecut" with the completion file $1 (loaded as bash-completion

@@ -2,6 +2,7 @@
 # The flags a Debian package build uses (hardening included), then the package from that build:
 # lintian, its dependencies found installed, unpacked into a scratch folder, run from its
 # usr/bin, its man page found there.
+# shellcheck source=.ci/common.sh
 source "$(dirname "$0")/../common.sh"
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The README's run command on a machine without GoogleTest builds the program alone; asking for
 # the tests there fails at configure time and says how to get GoogleTest.
+# shellcheck source=.ci/common.sh
 source "$(dirname "$0")/../common.sh"
 
 # With tmux missing from PATH, asking for the tests stops at configure time and names its package;

@@ -3,7 +3,9 @@
 # commit in two folders, the two packages are the same bytes. lintian finds no hardening tag and
 # nothing worse than a note; the package holds the bash completion, which completes when
 # unpacked into a scratch folder, where the program and its man page are found too.
+# shellcheck source=.ci/common.sh
 source "$(dirname "$0")/../common.sh"
+# shellcheck source=.ci/completion.sh
 source .ci/completion.sh
 
 top=$(mktemp -d)

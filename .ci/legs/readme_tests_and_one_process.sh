@@ -2,6 +2,7 @@
 # The README's test command exactly as it stands (warnings as errors through CXXFLAGS), then the
 # same unit tests in one process, shuffled and three times over, so that no test leans on
 # another's leftovers.
+# shellcheck source=.ci/common.sh
 source "$(dirname "$0")/../common.sh"
 
 command=$(readme_test_command)
