@@ -105,8 +105,8 @@ std::string missingFrom(const Options& wanted, const Options& listed) {
 
 TEST(OptionLists, TheReadmeCommandLineTableListsTheOptionsOfHelp) {
   HelpOptions help = helpOptions();
-  ASSERT_TRUE(help.all.count("--preview") && help.all.count("-o")) << "options read from --help:"
-                                                                   << missingFrom(help.all, {});
+  ASSERT_TRUE(help.all.count("--preview") && help.all.count("-o"))
+      << "options read from --help:" << missingFrom(help.all, {});
   Options table = optionsIn(tableAfter("## Command line"));
   EXPECT_EQ(missingFrom(help.all, table), "") << "missing from the README's command-line table";
   EXPECT_EQ(missingFrom(table, help.all), "") << "in the README's command-line table, not in --help";
