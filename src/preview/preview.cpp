@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <set>
+#include <tuple>
 
 #include "platform/cp437.h"
 #include "platform/message_text.h"
@@ -135,17 +137,25 @@ Sheet sheetOfRuns(std::vector<Lisp> runs) {
 
 namespace {
 
+constexpr size_t mostWarningsShown = 50;
+
+// Each warning once, the first 50 of them; one line then says how many more there were.
 void printWarnings(const std::string& file, const std::vector<Warning>& warnings) {
-  std::vector<const Warning*> shown;
+  auto before = [](const Warning* a, const Warning* b) { return std::tie(a->line, a->text) < std::tie(b->line, b->text); };
+  std::set<const Warning*, decltype(before)> seen(before);
+  size_t leftOut = 0;
   for (const Warning& w : warnings) {
-    bool repeated = false;
-    for (const Warning* s : shown) repeated = repeated || (s->line == w.line && s->text == w.text);
-    if (repeated) continue;
-    shown.push_back(&w);
+    if (!seen.insert(&w).second) continue;
+    if (seen.size() > mostWarningsShown) {
+      ++leftOut;
+      continue;
+    }
     std::fprintf(stderr, "hingecut: %s:%d: warning: %s\n", printableText(file).c_str(), w.line,
                  terminalText(w.text).c_str());
-    if (shown.size() >= 50) break;
   }
+  if (leftOut > 0)
+    std::fprintf(stderr, "hingecut: %s: %zu more warning%s not shown (only the first %zu are)\n",
+                 printableText(file).c_str(), leftOut, leftOut == 1 ? "" : "s", mostWarningsShown);
 }
 
 // AutoCAD's command line ends a word at a blank, and a name with a path in it (the routine of
