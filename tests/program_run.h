@@ -37,6 +37,9 @@ struct RunOptions {
   long addressSpaceLimit = -1;             // RLIMIT_AS in bytes; -1: as inherited
   std::vector<int> ignoredSignals;         // set to SIG_IGN before the program starts (as nohup does)
   int user = -1;                           // run as this user and group id (the test must be root); -1: as the test
+  // flock(2) fails at once with this error in the program (ENOLCK, EOPNOTSUPP), as on a file
+  // system without locks; a seccomp filter gives the kernel's answer. 0: flock as it is.
+  int flockError = 0;
   std::string program;                     // the binary to run; empty: the one this build made
   std::vector<std::string> arguments;      // the command line after the program's name
 };
