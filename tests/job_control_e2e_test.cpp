@@ -261,4 +261,54 @@ TEST_F(ShellJobs, KilledInTheBackgroundTheRunEndsBySignalAndLeavesTheShellsTermi
   }
 }
 
+// Stopped at a question, by the suspend key or by SIGTTOU or SIGTTIN from outside, then killed
+// with `kill %1`, under bash (whose kill continues a stopped job) and dash (whose kill does
+// not): the terminal is the shell's as it was while the job is stopped, so the shell takes a
+// command line, and the kill ends the job with 143.
+TEST_F(ShellJobs, KilledAfterAStopTheJobEndsWith143AndTheShellsTerminalIsAsItWas) {
+  struct Stop {
+    const char* name;
+    int signalNumber;  // 0: the suspend key
+  };
+  for (const char* shell : {"bash", "dash"}) {
+    for (const Stop& stop : {Stop{"the suspend key", 0}, Stop{"SIGTTOU", SIGTTOU}, Stop{"SIGTTIN", SIGTTIN}}) {
+      SCOPED_TRACE(std::string(shell) + ", " + stop.name);
+      ShellRun run;
+      ASSERT_TRUE(startShellInTmux(run.tmux, run.dir.path(), 80, 25, shell));
+      typeCommand(run.tmux, "$HC");
+      ASSERT_NO_FATAL_FAILURE(run.typeDoorAtTheFirstQuestion());
+      pid_t program = programPid(run.tmux);
+      ASSERT_EQ(processName(program), "hingecut");
+      if (stop.signalNumber == 0)
+        sendKey(run.tmux, "C-z");
+      else
+        kill(program, stop.signalNumber);
+      ASSERT_TRUE(run.waitForStops(1)) << run.screen.text();
+      ASSERT_TRUE(waitForShellPrompt(run.tmux, run.screen)) << run.screen.text();
+      ASSERT_EQ(processState(program), 'T');
+      // A command line the shell can only run on a terminal in its own settings (Enter a line end).
+      typeCommand(run.tmux, "stty -g > stty.stopped");
+      ASSERT_TRUE(waitUntil([&] { return readFile(run.dir.file("stty.stopped")).size() > 0; }))
+          << "the shell took no command line\n" << captureScreen(run.tmux).text();
+      EXPECT_EQ(readFile(run.dir.file("stty.stopped")), sttyBefore(run.tmux));
+      typeCommand(run.tmux, "kill %1");
+      int zombieStatus = -1;
+      ASSERT_TRUE(waitUntil([&] {
+        char state = processState(program);
+        if (state == 'Z') zombieStatus = zombieWaitStatus(program);
+        return zombieStatus >= 0 || state == '?';
+      })) << "the job did not end\n" << captureScreen(run.tmux).text();
+      recordRunEnd(run.tmux);
+      ASSERT_GE(waitForExit(run.tmux), 0) << captureScreen(run.tmux).text();
+      if (zombieStatus >= 0) {
+        EXPECT_EQ(shellStatus(zombieStatus), 143) << "wait status " << zombieStatus;
+      } else {
+        EXPECT_TRUE(run.waitForReports(std::string(shell) == "bash" ? "Exit 143" : "Done(143)", 1)) << run.screen.text();
+      }
+      EXPECT_EQ(sttyAfter(run.tmux), sttyBefore(run.tmux));
+      EXPECT_FALSE(fileExists(run.dir.file("DOOR.LSP")));
+    }
+  }
+}
+
 }  // namespace

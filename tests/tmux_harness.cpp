@@ -118,10 +118,14 @@ bool startInTmux(TmuxSession& session, const std::string& directory, int columns
   return session.gated || waitUntilReady(session);
 }
 
-bool startShellInTmux(TmuxSession& session, const std::string& directory, int columns, int rows) {
-  std::vector<std::string> shell = {"env", "-u", "LC_ALL", "-u", "LC_CTYPE", "LANG=C.UTF-8", "PS1=hc$ ",
-                                    "HISTFILE=/dev/null", std::string("HC=") + HINGECUT_BINARY,
-                                    "bash", "--norc", "--noprofile", "-i"};
+bool startShellInTmux(TmuxSession& session, const std::string& directory, int columns, int rows,
+                      const std::string& shellName) {
+  std::vector<std::string> shell = {"env", "-u", "LC_ALL", "-u", "LC_CTYPE", "-u", "ENV", "LANG=C.UTF-8", "PS1=hc$ ",
+                                    "HISTFILE=/dev/null", std::string("HC=") + HINGECUT_BINARY};
+  if (shellName == "dash")
+    shell.insert(shell.end(), {"dash", "-i"});
+  else
+    shell.insert(shell.end(), {"bash", "--norc", "--noprofile", "-i"});
   session.started = runCommand(newSessionCommand(session, directory, columns, rows, shell)).status == 0;
   if (!session.started) return false;
   TmuxScreen screen;
