@@ -131,10 +131,13 @@ ProgramRun collectProgram(pid_t pid, const std::string& directory, int timeoutMs
   ProgramRun run;
   int status = 0;
   pid_t done = 0;
-  for (int waited = 0; (done = waitpid(pid, &status, WNOHANG)) == 0 && waited < timeoutMs * 10; ++waited) usleep(100);
+  rusage usage{};
+  for (int waited = 0; (done = wait4(pid, &status, WNOHANG, &usage)) == 0 && waited < timeoutMs * 10; ++waited)
+    usleep(100);
   if (done == pid) {
     run.killedBySignal = WIFSIGNALED(status);
     run.exitStatus = shellStatus(status);
+    run.peakResidentKiB = usage.ru_maxrss;
   } else {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);

@@ -12,6 +12,7 @@ struct ProgramRun {
   bool killedBySignal = false;
   std::string output;           // all bytes written to standard output
   std::string errors;           // all bytes written to standard error
+  long peakResidentKiB = -1;    // the process's peak resident memory (maximum RSS), as time -v gives it
 };
 
 // Whether this build runs under AddressSanitizer, which reserves far more address space than any

@@ -4,11 +4,13 @@
 #include "preview/preview.h"
 #include "preview/preview_testing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <set>
 #include <tuple>
@@ -184,17 +186,31 @@ bool drawsSomething(const Lisp& lisp) {
 }
 
 // The two files of the runs: one drawing, or the sheet of the four placements.
+// The texts are moved into place, never copied: each is counted once in the memory budget.
 std::vector<OutputFile> drawingFiles(std::vector<Lisp> runs, bool sheet, const std::string& base) {
   // The smaller SVG first: a limit on file size is then met by the DXF, after the SVG is complete.
-  if (!sheet) return {{base + ".svg", svgText(runs[0].drawing, captionOf(runs[0], true))}, {base + ".dxf", dxfText(runs[0].drawing)}};
+  std::vector<OutputFile> files(2);
+  files[0].path = base + ".svg";
+  files[1].path = base + ".dxf";
+  if (!sheet) {
+    files[0].bytes = svgText(runs[0].drawing, captionOf(runs[0], true));
+    files[1].bytes = dxfText(runs[0].drawing);
+    return files;
+  }
   Sheet composed = sheetOfRuns(std::move(runs));
-  return {{base + ".svg", svgSheetText(composed)}, {base + ".dxf", dxfSheetText(composed)}};
+  files[0].bytes = svgSheetText(composed);
+  files[1].bytes = dxfSheetText(composed);
+  return files;
 }
 
-// Every run's warnings, in the order of the runs (printWarnings shows a repeated one once).
-std::vector<Warning> warningsOf(const std::vector<Lisp>& runs) {
+// Every run's warnings, in the order of the runs (printWarnings shows a repeated one once),
+// taken out of the runs.
+std::vector<Warning> warningsOf(std::vector<Lisp>& runs) {
   std::vector<Warning> all;
-  for (const Lisp& run : runs) all.insert(all.end(), run.drawing.warnings.begin(), run.drawing.warnings.end());
+  for (Lisp& run : runs) {
+    std::move(run.drawing.warnings.begin(), run.drawing.warnings.end(), std::back_inserter(all));
+    run.drawing.warnings.clear();
+  }
   return all;
 }
 
