@@ -8,7 +8,7 @@
 set(hingecut_label_patterns
   stress "^(SigtermStorm|SignalsWhileOutputIsBlocked)\\.|^PreviewFiles\\.(SigtermAtAnyMoment|ConcurrentRuns|ALockHeldBy)"
   pictures "\\.(Ezdxf|LibreCad|Rsvg)|^PreviewSheet\\.APolylineWallSheetIsReadPrintedAndRendered$"
-  terminal "^(TerminalRun|OtherTerminal|TerminalHabits|ScreenRun|LineEntryTerminal|SignalsAtAQuestion|StopAndContinue|ShellJobs)\\.|(AtA|OnA|ToThe)Terminal")
+  terminal "^(TerminalRun|TerminalTeardown|OtherTerminal|TerminalHabits|ScreenRun|LineEntryTerminal|SignalsAtAQuestion|StopAndContinue|ShellJobs)\\.|(AtA|OnA|ToThe)Terminal")
 foreach(test IN LISTS unit_tests_TESTS)
   set(label unit)
   set(patterns ${hingecut_label_patterns})

@@ -331,6 +331,51 @@ std::string processName(pid_t pid) {
   return name;
 }
 
+namespace {
+
+// Field 22 of /proc/PID/stat, the start time in clock ticks since boot; "" once it is gone.
+std::string startTime(pid_t pid) {
+  std::string stat = readProcessFile(pid, "stat");
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return "";
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+  }
+  return field;
+}
+
+bool stillRunning(const ProcessMark& mark) {
+  char state = processState(mark.pid);
+  return state != '?' && state != 'Z' && state != 'X' && startTime(mark.pid) == mark.started;
+}
+
+}  // namespace
+
+std::vector<ProcessMark> descendantsNamed(pid_t pid, const std::string& name) {
+  std::vector<ProcessMark> found;
+  std::vector<pid_t> toVisit = childrenOf(pid);
+  while (!toVisit.empty()) {
+    pid_t next = toVisit.back();
+    toVisit.pop_back();
+    if (processName(next) == name) found.push_back({next, startTime(next)});
+    for (pid_t child : childrenOf(next)) toVisit.push_back(child);
+  }
+  return found;
+}
+
+std::vector<pid_t> waitUntilEnded(const std::vector<ProcessMark>& marks, int timeoutMs) {
+  auto allEnded = [&] { return std::none_of(marks.begin(), marks.end(), stillRunning); };
+  std::vector<pid_t> left;
+  if (waitUntil(allEnded, timeoutMs, 5)) return left;
+  for (const ProcessMark& mark : marks)
+    if (stillRunning(mark)) {
+      kill(mark.pid, SIGKILL);
+      left.push_back(mark.pid);
+    }
+  return left;
+}
+
 bool waitUntil(const std::function<bool()>& reached, int timeoutMs, int pauseMs) {
   for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
        std::chrono::steady_clock::now() < until;) {

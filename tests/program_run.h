@@ -120,6 +120,17 @@ std::string processName(pid_t pid);
 int zombieWaitStatus(pid_t pid);
 // How many times process `pid` has been switched out so far (voluntary and not), -1 when gone.
 long contextSwitches(pid_t pid);
+// One process as found at a moment: its id and its start time, so that an id used again by a
+// later process is not taken for it.
+struct ProcessMark {
+  pid_t pid = -1;
+  std::string started;
+};
+// The processes below `pid` (its children, theirs, ...) whose command name is `name`.
+std::vector<ProcessMark> descendantsNamed(pid_t pid, const std::string& name);
+// Waits up to `timeoutMs` until every marked process has ended (a zombie has); those still there
+// then are killed with SIGKILL and returned.
+std::vector<pid_t> waitUntilEnded(const std::vector<ProcessMark>& marks, int timeoutMs = 10000);
 // Polls every `pauseMs` milliseconds, for up to `timeoutMs`, until `reached` holds; false when it
 // never did.
 bool waitUntil(const std::function<bool()>& reached, int timeoutMs = 10000, int pauseMs = 1);

@@ -2,6 +2,8 @@
 // but the harness's own; waits poll the screen with a bounded timeout.
 #include "tmux_harness.h"
 
+#include <gtest/gtest.h>
+
 #include "program_run.h"
 #include "writers/routine_file.h"
 
@@ -96,8 +98,15 @@ std::string TmuxScreen::text() const {
          (cursorVisible ? " visible" : " hidden");
 }
 
+// The server goes, and with it the pane's terminal: the programs in the pane end by the hangup.
+// The teardown waits until they have (a slow end under a sanitizer would outlive the test).
 TmuxSession::~TmuxSession() {
-  if (started) runCommand(tmuxCommand(*this, {"kill-server"}));
+  if (!started) return;
+  pid_t pane = std::atoi(runTmux(*this, {"display-message", "-p", "-t", "hc", "#{pane_pid}"}).c_str());
+  std::vector<ProcessMark> programs = pane > 0 ? descendantsNamed(pane, "hingecut") : std::vector<ProcessMark>{};
+  runCommand(tmuxCommand(*this, {"kill-server"}));
+  for (pid_t left : waitUntilEnded(programs))
+    ADD_FAILURE() << "hingecut (process " << left << ") still ran 10 s after its terminal was gone; killed";
 }
 
 bool tmuxAvailable() { return runCommand({"tmux", "-V"}).status == 0; }
