@@ -369,11 +369,15 @@ std::vector<pid_t> waitUntilEnded(const std::vector<ProcessMark>& marks, int tim
   std::vector<pid_t> left;
   if (waitUntil(allEnded, timeoutMs, 5)) return left;
   for (const ProcessMark& mark : marks)
-    if (stillRunning(mark)) {
-      kill(mark.pid, SIGKILL);
-      left.push_back(mark.pid);
-    }
+    if (stillRunning(mark)) left.push_back(mark.pid);
   return left;
+}
+
+bool ignoresHangup(pid_t pid) {
+  std::istringstream status(readProcessFile(pid, "status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigIgn:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) & (1ULL << (SIGHUP - 1))) != 0;
+  return false;
 }
 
 bool waitUntil(const std::function<bool()>& reached, int timeoutMs, int pauseMs) {

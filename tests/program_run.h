@@ -128,9 +128,11 @@ struct ProcessMark {
 };
 // The processes below `pid` (its children, theirs, ...) whose command name is `name`.
 std::vector<ProcessMark> descendantsNamed(pid_t pid, const std::string& name);
-// Waits up to `timeoutMs` until every marked process has ended (a zombie has); those still there
-// then are killed with SIGKILL and returned.
+// Waits up to `timeoutMs` until every marked process has ended (a zombie has); returns those
+// still running then.
 std::vector<pid_t> waitUntilEnded(const std::vector<ProcessMark>& marks, int timeoutMs = 10000);
+// Whether process `pid` ignores SIGHUP (as under nohup).
+bool ignoresHangup(pid_t pid);
 // Polls every `pauseMs` milliseconds, for up to `timeoutMs`, until `reached` holds; false when it
 // never did.
 bool waitUntil(const std::function<bool()>& reached, int timeoutMs = 10000, int pauseMs = 1);

@@ -8,6 +8,7 @@
 #include "writers/routine_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,15 +99,30 @@ std::string TmuxScreen::text() const {
          (cursorVisible ? " visible" : " hidden");
 }
 
-// The server goes, and with it the pane's terminal: the programs in the pane end by the hangup.
-// The teardown waits until they have (a slow end under a sanitizer would outlive the test).
+// The programs in the pane end first, by the SIGHUP a closing terminal sends them (with SIGCONT
+// for a stopped one), while their terminal and the shell that started them are still there; then
+// the server goes. The teardown waits, at most 10 s each time, until they have ended, so that no
+// program outlives its test. (Killing the server first left the end to the hangup, and when the
+// shell went before the program, the SIGCONT its orphaned process group gets could cancel the
+// stop that a sanitizer's leak check at exit waits for, which then waited for ever.)
 TmuxSession::~TmuxSession() {
   if (!started) return;
   pid_t pane = std::atoi(runTmux(*this, {"display-message", "-p", "-t", "hc", "#{pane_pid}"}).c_str());
   std::vector<ProcessMark> programs = pane > 0 ? descendantsNamed(pane, "hingecut") : std::vector<ProcessMark>{};
+  bool hungUp = false;
+  for (const ProcessMark& program : programs) {
+    if (ignoresHangup(program.pid)) continue;
+    bool stopped = processState(program.pid) == 'T';
+    kill(program.pid, SIGHUP);
+    if (stopped) kill(program.pid, SIGCONT);
+    hungUp = true;
+  }
+  if (hungUp) waitUntilEnded(programs);
   runCommand(tmuxCommand(*this, {"kill-server"}));
-  for (pid_t left : waitUntilEnded(programs))
+  for (pid_t left : waitUntilEnded(programs)) {
+    kill(left, SIGKILL);
     ADD_FAILURE() << "hingecut (process " << left << ") still ran 10 s after its terminal was gone; killed";
+  }
 }
 
 bool tmuxAvailable() { return runCommand({"tmux", "-V"}).status == 0; }
