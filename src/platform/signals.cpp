@@ -78,7 +78,8 @@ sigset_t runEndingSignals() {
   sigemptyset(&set);
   auto addIfOurs = [&](int signalNumber) {
     struct sigaction found {};
-    if (sigaction(signalNumber, nullptr, &found) == 0 && found.sa_handler == onEndingSignal) sigaddset(&set, signalNumber);
+    if (sigaction(signalNumber, nullptr, &found) == 0 && found.sa_handler == onEndingSignal)
+      sigaddset(&set, signalNumber);
   };
   for (int signalNumber : endingSignals) addIfOurs(signalNumber);
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) addIfOurs(signalNumber);

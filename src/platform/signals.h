@@ -20,9 +20,9 @@ inline int statusAfterSignal(int signalNumber) { return 128 + signalNumber; }
 // its number in signals.endingSignal (the first one stays); SIGINT during a line entry
 // (signals.inLineEntry) sets signals.breakPending instead. With a display, SIGTSTP, SIGTTOU and
 // SIGTTIN record a stop, SIGCONT a resume and SIGWINCH a repaint (each also sets
-// signals.repaintPending, so that a key wait returns). SIGPIPE and SIGXFSZ are ignored: a failed write is reported by its error, not
-// by death. A signal that was ignored at start stays ignored. The record lives as long as the
-// program.
+// signals.repaintPending, so that a key wait returns). SIGPIPE and SIGXFSZ are ignored: a failed
+// write is reported by its error, not by death. A signal that was ignored at start stays ignored.
+// The record lives as long as the program.
 void installRunSignals(SignalRecord& signals, bool withDisplay);
 // Installs `handler` for `signalNumber` unless the signal was ignored at start; the recording
 // signals are held back while it runs. No SA_RESTART: a signal interrupts a blocked wait.

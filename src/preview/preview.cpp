@@ -143,7 +143,9 @@ constexpr size_t mostWarningsShown = 50;
 
 // Each warning once, the first 50 of them; one line then says how many more there were.
 void printWarnings(const std::string& file, const std::vector<Warning>& warnings) {
-  auto before = [](const Warning* a, const Warning* b) { return std::tie(a->line, a->text) < std::tie(b->line, b->text); };
+  auto before = [](const Warning* a, const Warning* b) {
+    return std::tie(a->line, a->text) < std::tie(b->line, b->text);
+  };
   std::set<const Warning*, decltype(before)> seen(before);
   size_t leftOut = 0;
   for (const Warning& w : warnings) {
