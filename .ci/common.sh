@@ -16,6 +16,29 @@ build_and_test() {
   cmake -S . -B "$folder" -DHINGECUT_WERROR=ON -DHINGECUT_TESTS=ON "$@"
   cmake --build "$folder" -j"$jobs"
   ctest --test-dir "$folder" --output-on-failure --no-tests=error -j"$jobs"
+  no_program_left "$folder"
+}
+
+# Fails when a process of folder $1's own hingecut is still running once its tests are done: a
+# test left its program behind. Only that binary's (by /proc/PID/exe), since other builds may
+# run on the machine; those found are killed.
+no_program_left() {
+  local binary exe target pid
+  local left=()
+  binary=$(realpath "$1/hingecut")
+  for exe in /proc/[0-9]*/exe; do
+    target=$(readlink "$exe" 2>/dev/null) || continue
+    if [[ $target == "$binary" || $target == "$binary (deleted)" ]]; then
+      pid=${exe#/proc/}
+      left+=("${pid%/exe}")
+    fi
+  done
+  if ((${#left[@]})); then
+    echo "the tests left $binary running: ${left[*]}" >&2
+    ps -o pid,ppid,stat,args -p "$(IFS=,; echo "${left[*]}")" >&2 || true
+    kill -KILL "${left[@]}" 2>/dev/null || true
+    return 1
+  fi
 }
 
 # The README's test command: the line right above the comment that names it.

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 # Writes crafted routine files that try to make the preview hold as much memory as a file under
-# 256 KiB can: long names copied, strings held by calls and bindings, warnings and waiting answers.
+# 256 KiB can: long names copied, strings held by calls and bindings, warnings and waiting answers,
+# and drawings whose DXF and SVG texts are large.
 #   bench/crafted_routines.py DIRECTORY
 import itertools
 import os
@@ -60,6 +61,16 @@ def many_points():
             '(command "pline"%s ""))\n' % repeated(' p q', 9000))
 
 
+def points_on_a_long_layer():
+    # 95000 vertices of far coordinates on a layer of 255 characters, which the DXF repeats on
+    # every vertex: 33 MB of DXF for one run, four times that for a sheet.
+    layer = 'L' * 255
+    pline = '(command "pline"' + ' p q' * 9500 + ' "")\n'
+    return ('(defun c:door ()\n (command "layer" "m" "%s" "")\n'
+            ' (setq p (polar (getvar "lastpoint") 1 123456789012.123456)) (setq q (polar p 2 1.5))\n'
+            % layer + pline * 5 + ')\n')
+
+
 ROUTINES = {
     'long_parameters': many_long_parameters,
     'strings_in_a_call': strings_held_by_one_call,
@@ -67,6 +78,7 @@ ROUTINES = {
     'warnings_long_names': warnings_of_long_names,
     'strings_kept': strings_kept_by_symbols,
     'many_points': many_points,
+    'layer_points': points_on_a_long_layer,
 }
 
 if __name__ == '__main__':

@@ -81,10 +81,12 @@ struct ShellRun {
   // foreground job, then gives its prompt. The program leaves the dialogue as shown and its cursor
   // at column 1 of the row below, as at an end, so that the shell's report (which bash starts
   // with a line end) and its prompt come below that row.
-  void suspendAndWaitForThePrompt() {
+  // (dash, which writes its report with no line end before it, is only waited for.)
+  void suspendAndWaitForThePrompt(const std::string& shell = "bash") {
     sendKey(tmux, "C-z");
     ASSERT_TRUE(waitForStops(1)) << screen.text();
     ASSERT_TRUE(waitForShellPrompt(tmux, screen)) << screen.text();
+    if (shell != "bash") return;
     std::vector<std::string> dialogue = firstQuestionWith("door");
     ASSERT_GE(screen.lines.size(), dialogue.size() + 3) << screen.text();
     EXPECT_TRUE(std::equal(dialogue.begin(), dialogue.end(), screen.lines.begin())) << screen.text();
@@ -211,9 +213,10 @@ TEST_F(ShellJobs, SigtstpToTheProgramAloneStopsItAloneAndSigcontGoesOn) {
   EXPECT_EQ(rowsHolding(history, "Stopped"), 0) << "the shell saw the job stop";
 }
 
-// Killed as a stopped background job, started with & or sent there with Ctrl+Z and bg: the run
-// ends by the signal with 143 and leaves the terminal alone, which is the shell's: no change of
-// its settings (that would stop the program once more), and nothing drawn over the shell's rows.
+// Killed as a stopped background job, started with & or sent there with Ctrl+Z and bg, under bash
+// and under dash (whose kill sends no SIGCONT): the run ends by the signal with 143 and leaves the
+// terminal alone, which is the shell's: no change of its settings (that would stop the program
+// once more), and nothing drawn over the shell's rows.
 TEST_F(ShellJobs, KilledInTheBackgroundTheRunEndsBySignalAndLeavesTheShellsTerminalAlone) {
   struct Way {
     const char* name;
@@ -221,43 +224,98 @@ TEST_F(ShellJobs, KilledInTheBackgroundTheRunEndsBySignalAndLeavesTheShellsTermi
     long titles;          // copies of the dialogue's title row on the terminal at the end
     const char* shellRow; // a row of the shell's that must still be there
   };
-  for (const Way& way : {Way{"bg after Ctrl+Z", true, 1, "hc$ bg"}, Way{"started with &", false, 0, "hc$ $HC &"}}) {
-    SCOPED_TRACE(way.name);
-    ShellRun run;
-    ASSERT_TRUE(startShellInTmux(run.tmux, run.dir.path()));
-    if (way.suspendedFirst) {
+  for (const char* shell : {"bash", "dash"}) {
+    for (const Way& way : {Way{"bg after Ctrl+Z", true, 1, "hc$ bg"}, Way{"started with &", false, 0, "hc$ $HC &"}}) {
+      SCOPED_TRACE(std::string(shell) + ", " + way.name);
+      ShellRun run;
+      ASSERT_TRUE(startShellInTmux(run.tmux, run.dir.path(), 80, 25, shell));
+      if (way.suspendedFirst) {
+        typeCommand(run.tmux, "$HC");
+        ASSERT_NO_FATAL_FAILURE(run.typeDoorAtTheFirstQuestion());
+        ASSERT_NO_FATAL_FAILURE(run.suspendAndWaitForThePrompt(shell));
+        ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("bg"));
+      } else {
+        ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("$HC &"));
+      }
+      // How the run ended comes from the kernel while the program is a zombie, or else from the
+      // shell's report: bash's own bookkeeping is not enough. Under load bash -b left an exited
+      // background child unreaped and reported nothing, and `wait` can give the stop it saw before
+      // the kill (150) for a job that has already ended.
+      pid_t program = programPid(run.tmux);
+      ASSERT_EQ(processName(program), "hingecut");
+      typeCommand(run.tmux, "kill %1");
+      int zombieStatus = -1;
+      ASSERT_TRUE(waitUntil([&] {
+        char state = processState(program);
+        if (state == 'Z') zombieStatus = zombieWaitStatus(program);
+        return zombieStatus >= 0 || state == '?';
+      })) << "the program did not end";
+      recordRunEnd(run.tmux);  // a command line: bash reports a job it has reaped before its prompt
+      ASSERT_GE(waitForExit(run.tmux), 0) << captureScreen(run.tmux).text();
+      if (zombieStatus >= 0) {
+        EXPECT_TRUE(WIFEXITED(zombieStatus) && WEXITSTATUS(zombieStatus) == 143) << "wait status " << zombieStatus;
+      } else {
+        std::string ended = std::string(shell) == "bash" ? "Exit 143" : "Done(143)";
+        EXPECT_TRUE(run.waitForReports(ended, 1)) << run.screen.text();
+      }
+      EXPECT_EQ(sttyAfter(run.tmux), sttyBefore(run.tmux));
+      EXPECT_FALSE(fileExists(run.dir.file("DOOR.LSP")));
+      std::vector<std::string> history = captureHistory(run.tmux);
+      EXPECT_EQ(std::count(history.begin(), history.end(), "HINGECUT.LSP - Installation Program."), way.titles);
+      EXPECT_NE(std::find(history.begin(), history.end(), way.shellRow), history.end())
+          << captureScreen(run.tmux).text();
+    }
+  }
+}
+
+// Stopped at a question, by the suspend key or by SIGTTOU or SIGTTIN from outside, then killed
+// with `kill %1`, under bash (whose kill continues a stopped job) and dash (whose kill does
+// not): the terminal is the shell's as it was while the job is stopped, so the shell takes a
+// command line, and the kill ends the job with 143.
+TEST_F(ShellJobs, KilledAfterAStopTheJobEndsWith143AndTheShellsTerminalIsAsItWas) {
+  struct Stop {
+    const char* name;
+    int signalNumber;  // 0: the suspend key
+  };
+  for (const char* shell : {"bash", "dash"}) {
+    for (const Stop& stop : {Stop{"the suspend key", 0}, Stop{"SIGTTOU", SIGTTOU}, Stop{"SIGTTIN", SIGTTIN}}) {
+      SCOPED_TRACE(std::string(shell) + ", " + stop.name);
+      ShellRun run;
+      ASSERT_TRUE(startShellInTmux(run.tmux, run.dir.path(), 80, 25, shell));
       typeCommand(run.tmux, "$HC");
       ASSERT_NO_FATAL_FAILURE(run.typeDoorAtTheFirstQuestion());
-      ASSERT_NO_FATAL_FAILURE(run.suspendAndWaitForThePrompt());
-      ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("bg"));
-    } else {
-      ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("$HC &"));
+      pid_t program = programPid(run.tmux);
+      ASSERT_EQ(processName(program), "hingecut");
+      if (stop.signalNumber == 0)
+        sendKey(run.tmux, "C-z");
+      else
+        kill(program, stop.signalNumber);
+      ASSERT_TRUE(run.waitForStops(1)) << run.screen.text();
+      ASSERT_TRUE(waitForShellPrompt(run.tmux, run.screen)) << run.screen.text();
+      ASSERT_EQ(processState(program), 'T');
+      // A command line the shell can only run on a terminal in its own settings (Enter a line end).
+      typeCommand(run.tmux, "stty -g > stty.stopped");
+      ASSERT_TRUE(waitUntil([&] { return readFile(run.dir.file("stty.stopped")).size() > 0; }))
+          << "the shell took no command line\n" << captureScreen(run.tmux).text();
+      EXPECT_EQ(readFile(run.dir.file("stty.stopped")), sttyBefore(run.tmux));
+      typeCommand(run.tmux, "kill %1");
+      int zombieStatus = -1;
+      ASSERT_TRUE(waitUntil([&] {
+        char state = processState(program);
+        if (state == 'Z') zombieStatus = zombieWaitStatus(program);
+        return zombieStatus >= 0 || state == '?';
+      })) << "the job did not end\n" << captureScreen(run.tmux).text();
+      recordRunEnd(run.tmux);
+      ASSERT_GE(waitForExit(run.tmux), 0) << captureScreen(run.tmux).text();
+      if (zombieStatus >= 0) {
+        EXPECT_EQ(shellStatus(zombieStatus), 143) << "wait status " << zombieStatus;
+      } else {
+        std::string ended = std::string(shell) == "bash" ? "Exit 143" : "Done(143)";
+        EXPECT_TRUE(run.waitForReports(ended, 1)) << run.screen.text();
+      }
+      EXPECT_EQ(sttyAfter(run.tmux), sttyBefore(run.tmux));
+      EXPECT_FALSE(fileExists(run.dir.file("DOOR.LSP")));
     }
-    // How the run ended comes from the kernel while the program is a zombie, or else from the
-    // shell's report: bash's own bookkeeping is not enough. Under load bash -b left an exited
-    // background child unreaped and reported nothing, and `wait` can give the stop it saw before
-    // the kill (150) for a job that has already ended.
-    pid_t program = programPid(run.tmux);
-    ASSERT_EQ(processName(program), "hingecut");
-    typeCommand(run.tmux, "kill %1");
-    int zombieStatus = -1;
-    ASSERT_TRUE(waitUntil([&] {
-      char state = processState(program);
-      if (state == 'Z') zombieStatus = zombieWaitStatus(program);
-      return zombieStatus >= 0 || state == '?';
-    })) << "the program did not end";
-    recordRunEnd(run.tmux);  // a command line: bash reports a job it has reaped before its prompt
-    ASSERT_GE(waitForExit(run.tmux), 0) << captureScreen(run.tmux).text();
-    if (zombieStatus >= 0) {
-      EXPECT_TRUE(WIFEXITED(zombieStatus) && WEXITSTATUS(zombieStatus) == 143) << "wait status " << zombieStatus;
-    } else {
-      EXPECT_TRUE(run.waitForReports("Exit 143", 1)) << run.screen.text();
-    }
-    EXPECT_EQ(sttyAfter(run.tmux), sttyBefore(run.tmux));
-    EXPECT_FALSE(fileExists(run.dir.file("DOOR.LSP")));
-    std::vector<std::string> history = captureHistory(run.tmux);
-    EXPECT_EQ(std::count(history.begin(), history.end(), "HINGECUT.LSP - Installation Program."), way.titles);
-    EXPECT_NE(std::find(history.begin(), history.end(), way.shellRow), history.end()) << captureScreen(run.tmux).text();
   }
 }
 

@@ -686,15 +686,19 @@ TEST(PreviewCommandLine, OnlyTheProgramsRoutinesGetAnswersNamed) {
                    "of them a control character or < > / \\\\ \" : ; ? * | , = ` (" + question3 + "`\\e]0;x\\007`)\n");
 }
 
-// A routine full of warnings shows the first 50; each is shown once though a sheet runs the
-// routine four times.
+// A routine full of warnings shows the first 50, and one line says how many more there were;
+// each is shown once though a sheet runs the routine four times.
 TEST(PreviewCommandLine, WarningsAreShownOnceEachAndAtMost50) {
   struct Case {
     int colourCommands;
     bool sheet;
     size_t shown;
+    std::string last;  // the line after the warnings, if any
   };
-  for (const Case& c : {Case{60, false, 50}, Case{20, true, 20}}) {
+  const std::string leftOut = "hingecut: MANY.LSP: 10 more warnings not shown (only the first 50 are)";
+  for (const Case& c : {Case{60, false, 50, leftOut}, Case{60, true, 50, leftOut},
+                        Case{51, false, 50, "hingecut: MANY.LSP: 1 more warning not shown (only the first 50 are)"},
+                        Case{50, false, 50, ""}, Case{20, true, 20, ""}}) {
     SCOPED_TRACE(std::to_string(c.colourCommands) + (c.sheet ? " in a sheet" : ""));
     TempDir dir;
     std::string routine = "(defun c:many ()\n (setq o (getvar \"lastpoint\"))\n";
@@ -707,10 +711,13 @@ TEST(PreviewCommandLine, WarningsAreShownOnceEachAndAtMost50) {
     std::vector<std::string> lines;
     std::istringstream in(r.err);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
-    ASSERT_EQ(lines.size(), c.shown);
-    for (size_t i = 0; i < lines.size(); ++i) {
+    ASSERT_EQ(lines.size(), c.shown + (c.last.empty() ? 0 : 1)) << r.err;
+    for (size_t i = 0; i < c.shown; ++i) {
       std::string start = "hingecut: MANY.LSP:" + std::to_string(i + 3) + ": warning: COLOR 0 is BYBLOCK";
       EXPECT_EQ(lines[i].compare(0, start.size(), start), 0) << lines[i];
+    }
+    if (!c.last.empty()) {
+      EXPECT_EQ(lines.back(), c.last);
     }
   }
 }

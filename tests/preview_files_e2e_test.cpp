@@ -15,8 +15,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,17 +144,70 @@ bool runTracedToRenameOver(pid_t child, const std::string& name) {
 
 void resumeTraced(pid_t child) { ptrace(PTRACE_DETACH, child, nullptr, nullptr); }
 
-// Waits until the run has ended (left for finishPreview to collect) or waits for a file lock.
+// Whether the run has ended (left for finishPreview to collect).
+bool hasEnded(pid_t child) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
+}
+
+// Waits until the run has ended or waits for the directory's lock: it tries the lock without
+// blocking and sleeps between the tries, and sleeps nowhere else.
 bool endedOrWaitingForALock(pid_t child) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  const std::string waiting = std::to_string(SYS_flock) + " ";
   while (std::chrono::steady_clock::now() < until) {
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child) return true;
-    if (readFile("/proc/" + std::to_string(child) + "/syscall").rfind(waiting, 0) == 0) return true;
+    if (hasEnded(child)) return true;
+    std::string call = readFile("/proc/" + std::to_string(child) + "/syscall");
+    for (long number : {SYS_flock, SYS_nanosleep, SYS_clock_nanosleep})
+      if (call.rfind(std::to_string(number) + " ", 0) == 0) return true;
     usleep(1000);
   }
   return false;
+}
+
+// `flock -s DIRECTORY sleep 60` in a process group of its own, returned once it holds the lock
+// (its sleep has started); killLockHolder ends it.
+pid_t holdLockWithFlock(const std::string& directory) {
+  pid_t child = fork();
+  if (child == 0) {
+    setpgid(0, 0);
+    redirectToLogs("/dev/null", "/dev/null");
+    execlp("flock", "flock", "-s", directory.c_str(), "sleep", "60", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  waitUntil([&] { return !childrenOf(child).empty() || hasEnded(child); });
+  return child;
+}
+
+void killLockHolder(pid_t holder) {
+  kill(-holder, SIGKILL);
+  waitpid(holder, nullptr, 0);
+}
+
+// The full path of `directory`, as the preview names it.
+std::string fullPath(const std::string& directory) {
+  char* full = realpath(directory.c_str(), nullptr);
+  std::string path = full != nullptr ? full : directory;
+  free(full);
+  return path;
+}
+
+// A preview into `dir` while `holder` holds the directory's lock: it says so while it waits,
+// naming the directory and the holder, gives up after ten seconds with exit 1, and leaves the
+// directory as it was.
+void expectGivenUpWhileHeld(const TempDir& dir, const std::string& holder) {
+  std::vector<std::string> before = contents(dir.path());
+  TempDir logs;
+  pid_t waiting = startPreview(dir.path(), logs.path(), {"DOOR.LSP", "-o", "plan"});
+  const std::string said = "hingecut: waiting for the lock on " + fullPath(dir.path()) + " (" + holder +
+                           "); giving up after 10 seconds\n";
+  ASSERT_TRUE(waitUntil([&] { return readFile(logs.file("err")) == said || hasEnded(waiting); }, 60000, 5));
+  EXPECT_FALSE(hasEnded(waiting)) << "ended before it said it waits: " << readFile(logs.file("err"));
+  Outcome r = finishPreview(waiting, logs.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, said + "hingecut: gave up after 10 seconds: " + fullPath(dir.path()) + " is still locked (" +
+                       holder + "); nothing written\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(contents(dir.path()), before);
 }
 
 // The names of the run's temporary files in `directory` that end in `extension`.
@@ -495,6 +550,58 @@ TEST(PreviewFiles, ARunHeldBetweenItsRenamesLeavesOthersFilesAlone) {
       EXPECT_EQ(left.second, "another program's picture\n");
       EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"DOOR.LSP", "plan.svg"}));
     }
+  }
+}
+
+// Any program may hold a flock on a directory it can read, as `flock -s DIR sleep 60` does: a
+// preview into it does not wait for ever in silence.
+TEST(PreviewFiles, ALockHeldByAnotherProgramIsSaidAndGivenUpAfterTenSeconds) {
+  TempDir dir;
+  writeFile(dir.file("DOOR.LSP"), doorRoutine());
+  pid_t holder = holdLockWithFlock(dir.path());
+  ASSERT_FALSE(hasEnded(holder));
+  expectGivenUpWhileHeld(dir, "process " + std::to_string(holder) + ", flock");
+  killLockHolder(holder);
+  EXPECT_EQ(preview(dir.path(), {"DOOR.LSP", "-o", "plan"}).status, 0) << "the lock is free again";
+}
+
+// A preview stopped (SIGSTOP) between its two renames holds the lock: another preview into the
+// directory names it as stopped and gives up; continued, the stopped one ends as it would have.
+TEST(PreviewFiles, ALockHeldByAStoppedPreviewIsSaidAndGivenUpAfterTenSeconds) {
+  TempDir dir, heldLogs;
+  writeFile(dir.file("DOOR.LSP"), doorRoutine());
+  pid_t held = startPreview(dir.path(), heldLogs.path(), {"DOOR.LSP", "-o", "plan"}, {}, "", true);
+  ASSERT_TRUE(runTracedToRenameOver(held, "plan.svg"));
+  kill(held, SIGSTOP);  // taken once the rename is made
+  resumeTraced(held);
+  ASSERT_TRUE(waitUntil([&] { return processState(held) == 'T'; })) << "the preview did not stop";
+  expectGivenUpWhileHeld(dir, "process " + std::to_string(held) + ", hingecut, stopped");
+  kill(held, SIGCONT);
+  Outcome first = finishPreview(held, heldLogs.path());
+  EXPECT_EQ(first.status, 0) << first.err;
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"DOOR.LSP", "plan.dxf", "plan.svg"}));
+}
+
+// On a file system without flock (the call fails with ENOLCK, as over NFS without a lock
+// daemon, or EOPNOTSUPP) the files are written without the lock, at once, though another
+// program holds a lock where it could.
+TEST(PreviewFiles, ADirectoryThatCannotBeLockedIsWrittenWithoutWaiting) {
+  TempDir reference;
+  writeFile(reference.file("DOOR.LSP"), doorRoutine());
+  ASSERT_EQ(preview(reference.path(), {"DOOR.LSP", "-o", "plan"}).status, 0);
+  for (int error : {ENOLCK, EOPNOTSUPP}) {
+    SCOPED_TRACE(error == ENOLCK ? "ENOLCK" : "EOPNOTSUPP");
+    TempDir dir;
+    writeFile(dir.file("DOOR.LSP"), doorRoutine());
+    pid_t holder = holdLockWithFlock(dir.path());
+    RunOptions unlocked;
+    unlocked.flockError = error;
+    Outcome r = preview(dir.path(), {"DOOR.LSP", "-o", "plan"}, unlocked);
+    killLockHolder(holder);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "hingecut: wrote plan.dxf and plan.svg\n");
+    EXPECT_TRUE(filesOf(dir, "plan") == filesOf(reference, "plan"));
   }
 }
 

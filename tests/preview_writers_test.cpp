@@ -205,4 +205,44 @@ TEST(SvgWriter, StrokesAreA350thOfTheExtent) {
     EXPECT_NE(sheet.find(std::string(group) + " fill=\"none\" stroke-width=\"10\" "), std::string::npos) << group;
 }
 
+// The most an entity or a layer can take in each text, which the memory budget counts, is never
+// less than what the writers write, for numbers as long as the preview allows (below 1e15, all
+// decimals used) and a layer name of 255 bytes that XML writes six times as long: the texts of
+// 3000 such objects stay within the bounds, with room for the header, tables and captions.
+TEST(Writers, NoTextTakesMoreThanItsBoundSays) {
+  const double far = -987654321098765.123456789;
+  Drawing drawing;
+  drawing.layers.push_back({std::string(255, '"'), 1});
+  Entity line;
+  line.layer = drawing.layers.back().name;
+  line.points = {{far, far, far}, {-far, far, 0.123456789}};
+  Entity polyline = line;
+  polyline.kind = EntityKind::polyline;
+  polyline.points.assign(40, Point{far, -far, far});
+  polyline.width = 999.123456789;
+  Entity arc = line;
+  arc.kind = EntityKind::arc;
+  arc.centre = {far / 2, far / 2, far};
+  arc.radius = -far / 4;
+  arc.startAngle = 1.234567891;
+  arc.endAngle = 5.678912345;
+  long dxfBound = 0, svgBound = 0;
+  for (const Layer& layer : drawing.layers) {
+    dxfBound += dxfLayerBytesAtMost(layer);
+    svgBound += svgLayerBytesAtMost(layer);
+  }
+  for (int i = 0; i < 1000; ++i)
+    for (const Entity& e : {line, polyline, arc}) {
+      drawing.entities.push_back(e);
+      dxfBound += dxfEntityBytesAtMost(e);
+      svgBound += svgEntityBytesAtMost(e);
+    }
+  Sheet sheet = composeSheet({drawing}, {"caption"}, "title");
+  const long rest = 3000 * 22;
+  EXPECT_LE(static_cast<long>(dxfText(drawing).size()), dxfBound + rest);
+  EXPECT_LE(static_cast<long>(dxfSheetText(sheet).size()), dxfBound + rest);
+  EXPECT_LE(static_cast<long>(svgText(drawing, "caption").size()), svgBound + rest);
+  EXPECT_LE(static_cast<long>(svgSheetText(sheet).size()), svgBound + rest);
+}
+
 }  // namespace

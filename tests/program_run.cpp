@@ -4,7 +4,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +25,35 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+namespace {
+
+#if defined(__x86_64__)
+constexpr unsigned thisArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned thisArchitecture = AUDIT_ARCH_AARCH64;
+#else
+constexpr unsigned thisArchitecture = 0;
+#endif
+
+// From here on, in this process and what it runs, flock(2) fails with `error` and nothing else
+// changes. False when the kernel takes no filter.
+bool refuseFlock(int error) {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, thisArchitecture, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_flock, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return thisArchitecture != 0 && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+}
+
+}  // namespace
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
@@ -52,6 +87,7 @@ void execProgram(const std::string& directory, const RunOptions& options, const 
     setrlimit(RLIMIT_AS, &limit);
   }
   for (int signalNumber : options.ignoredSignals) signal(signalNumber, SIG_IGN);
+  if (options.flockError != 0 && !refuseFlock(options.flockError)) _exit(203);
   if (options.user >= 0 && (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.user)) != 0 ||
                             setuid(static_cast<uid_t>(options.user)) != 0))
     _exit(202);
@@ -95,10 +131,13 @@ ProgramRun collectProgram(pid_t pid, const std::string& directory, int timeoutMs
   ProgramRun run;
   int status = 0;
   pid_t done = 0;
-  for (int waited = 0; (done = waitpid(pid, &status, WNOHANG)) == 0 && waited < timeoutMs * 10; ++waited) usleep(100);
+  rusage usage{};
+  for (int waited = 0; (done = wait4(pid, &status, WNOHANG, &usage)) == 0 && waited < timeoutMs * 10; ++waited)
+    usleep(100);
   if (done == pid) {
     run.killedBySignal = WIFSIGNALED(status);
     run.exitStatus = shellStatus(status);
+    run.peakResidentKiB = usage.ru_maxrss;
   } else {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -314,6 +353,55 @@ std::string processName(pid_t pid) {
   std::string name = readProcessFile(pid, "comm");
   if (!name.empty() && name.back() == '\n') name.pop_back();
   return name;
+}
+
+namespace {
+
+// Field 22 of /proc/PID/stat, the start time in clock ticks since boot; "" once it is gone.
+std::string startTime(pid_t pid) {
+  std::string stat = readProcessFile(pid, "stat");
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return "";
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+  }
+  return field;
+}
+
+bool stillRunning(const ProcessMark& mark) {
+  char state = processState(mark.pid);
+  return state != '?' && state != 'Z' && state != 'X' && startTime(mark.pid) == mark.started;
+}
+
+}  // namespace
+
+std::vector<ProcessMark> descendantsNamed(pid_t pid, const std::string& name) {
+  std::vector<ProcessMark> found;
+  std::vector<pid_t> toVisit = childrenOf(pid);
+  while (!toVisit.empty()) {
+    pid_t next = toVisit.back();
+    toVisit.pop_back();
+    if (processName(next) == name) found.push_back({next, startTime(next)});
+    for (pid_t child : childrenOf(next)) toVisit.push_back(child);
+  }
+  return found;
+}
+
+std::vector<pid_t> waitUntilEnded(const std::vector<ProcessMark>& marks, int timeoutMs) {
+  auto allEnded = [&] { return std::none_of(marks.begin(), marks.end(), stillRunning); };
+  std::vector<pid_t> left;
+  if (waitUntil(allEnded, timeoutMs, 5)) return left;
+  for (const ProcessMark& mark : marks)
+    if (stillRunning(mark)) left.push_back(mark.pid);
+  return left;
+}
+
+bool ignoresHangup(pid_t pid) {
+  std::istringstream status(readProcessFile(pid, "status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("SigIgn:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) & (1ULL << (SIGHUP - 1))) != 0;
+  return false;
 }
 
 bool waitUntil(const std::function<bool()>& reached, int timeoutMs, int pauseMs) {

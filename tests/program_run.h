@@ -12,6 +12,7 @@ struct ProgramRun {
   bool killedBySignal = false;
   std::string output;           // all bytes written to standard output
   std::string errors;           // all bytes written to standard error
+  long peakResidentKiB = -1;    // the process's peak resident memory (maximum RSS), as time -v gives it
 };
 
 // Whether this build runs under AddressSanitizer, which reserves far more address space than any
@@ -37,6 +38,9 @@ struct RunOptions {
   long addressSpaceLimit = -1;             // RLIMIT_AS in bytes; -1: as inherited
   std::vector<int> ignoredSignals;         // set to SIG_IGN before the program starts (as nohup does)
   int user = -1;                           // run as this user and group id (the test must be root); -1: as the test
+  // flock(2) fails at once with this error in the program (ENOLCK, EOPNOTSUPP), as on a file
+  // system without locks; a seccomp filter gives the kernel's answer. 0: flock as it is.
+  int flockError = 0;
   std::string program;                     // the binary to run; empty: the one this build made
   std::vector<std::string> arguments;      // the command line after the program's name
 };
@@ -127,6 +131,19 @@ std::string processName(pid_t pid);
 int zombieWaitStatus(pid_t pid);
 // How many times process `pid` has been switched out so far (voluntary and not), -1 when gone.
 long contextSwitches(pid_t pid);
+// One process as found at a moment: its id and its start time, so that an id used again by a
+// later process is not taken for it.
+struct ProcessMark {
+  pid_t pid = -1;
+  std::string started;
+};
+// The processes below `pid` (its children, theirs, ...) whose command name is `name`.
+std::vector<ProcessMark> descendantsNamed(pid_t pid, const std::string& name);
+// Waits up to `timeoutMs` until every marked process has ended (a zombie has); returns those
+// still running then.
+std::vector<pid_t> waitUntilEnded(const std::vector<ProcessMark>& marks, int timeoutMs = 10000);
+// Whether process `pid` ignores SIGHUP (as under nohup).
+bool ignoresHangup(pid_t pid);
 // Polls every `pauseMs` milliseconds, for up to `timeoutMs`, until `reached` holds; false when it
 // never did.
 bool waitUntil(const std::function<bool()>& reached, int timeoutMs = 10000, int pauseMs = 1);

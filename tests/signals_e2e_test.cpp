@@ -617,12 +617,14 @@ class StopAndContinue : public testing::Test {
   pid_t job = -1;
 };
 
-// Every stop gives the terminal back, the second as the first.
+// Every stop gives the terminal back, the second as the first, and SIGTTOU and SIGTTIN as SIGTSTP.
 TEST_F(StopAndContinue, TheTerminalIsGivenBackWhileStoppedAndTakenAgainAfter) {
-  for (int stop = 1; stop <= 2; ++stop) {
-    SCOPED_TRACE("stop " + std::to_string(stop));
-    kill(job, SIGTSTP);
-    ASSERT_NO_FATAL_FAILURE(expectStoppedWithTheTerminalGivenBack(run, job, "SIGTSTP"));
+  const std::pair<int, const char*> stops[] = {
+      {SIGTSTP, "SIGTSTP"}, {SIGTSTP, "SIGTSTP again"}, {SIGTTOU, "SIGTTOU"}, {SIGTTIN, "SIGTTIN"}};
+  for (const auto& [signalNumber, name] : stops) {
+    SCOPED_TRACE(name);
+    kill(job, signalNumber);
+    ASSERT_NO_FATAL_FAILURE(expectStoppedWithTheTerminalGivenBack(run, job, name));
     drain(run, 20);
     size_t hidden = run.output.rfind("\x1b[?25l");
     EXPECT_TRUE(hidden == std::string::npos || run.output.find("\x1b[?25h", hidden) != std::string::npos)

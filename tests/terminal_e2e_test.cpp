@@ -47,6 +47,36 @@ class TerminalRun : public testing::Test {
   TmuxScreen screen;
 };
 
+// A session torn down while the program waits at a question (as every test that fails half-way
+// does) ends it by the hangup, and the teardown returns only once it has ended: no program
+// outlives its test, whatever shell or job it ran in.
+TEST(TerminalTeardown, TheSessionGoesOnlyOnceItsProgramsHaveEnded) {
+  if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
+  for (bool inAShell : {false, true}) {
+    SCOPED_TRACE(inAShell ? "a job of an interactive shell, stopped" : "the program alone");
+    TempDir dir;
+    pid_t program = -1;
+    {
+      TmuxSession tmux;
+      TmuxScreen screen;
+      if (inAShell) {
+        ASSERT_TRUE(startShellInTmux(tmux, dir.path()));
+        typeCommand(tmux, "$HC");
+        ASSERT_TRUE(waitForText(tmux, prompts[0].substr(0, 30), screen)) << screen.text();
+        program = programPid(tmux);
+        sendKey(tmux, "C-z");
+        ASSERT_TRUE(waitUntil([&] { return processState(program) == 'T'; }));
+      } else {
+        ASSERT_TRUE(startInTmux(tmux, dir.path()));
+        program = programPid(tmux);
+      }
+      ASSERT_EQ(processName(program), "hingecut");
+    }
+    char state = processState(program);
+    EXPECT_TRUE(state == '?' || state == 'Z') << "the program still runs: state " << state;
+  }
+}
+
 TEST_F(TerminalRun, StartShowsTitleNoticeRuleAndFirstPrompt) {
   waitForFirstPrompt();
   std::vector<std::string> expected = firstDialogueLines(5);

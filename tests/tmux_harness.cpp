@@ -2,11 +2,14 @@
 // but the harness's own; waits poll the screen with a bounded timeout.
 #include "tmux_harness.h"
 
+#include <gtest/gtest.h>
+
 #include "program_run.h"
 #include "writers/routine_file.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,8 +100,30 @@ std::string TmuxScreen::text() const {
          (cursorVisible ? " visible" : " hidden");
 }
 
+// The programs in the pane end first, by the SIGHUP a closing terminal sends them (with SIGCONT
+// for a stopped one), while their terminal and the shell that started them are still there; then
+// the server goes. The teardown waits, at most 10 s each time, until they have ended, so that no
+// program outlives its test. (Killing the server first left the end to the hangup, and when the
+// shell went before the program, the SIGCONT its orphaned process group gets could cancel the
+// stop that a sanitizer's leak check at exit waits for, which then waited for ever.)
 TmuxSession::~TmuxSession() {
-  if (started) runCommand(tmuxCommand(*this, {"kill-server"}));
+  if (!started) return;
+  pid_t pane = std::atoi(runTmux(*this, {"display-message", "-p", "-t", "hc", "#{pane_pid}"}).c_str());
+  std::vector<ProcessMark> programs = pane > 0 ? descendantsNamed(pane, "hingecut") : std::vector<ProcessMark>{};
+  bool hungUp = false;
+  for (const ProcessMark& program : programs) {
+    if (ignoresHangup(program.pid)) continue;
+    bool stopped = processState(program.pid) == 'T';
+    kill(program.pid, SIGHUP);
+    if (stopped) kill(program.pid, SIGCONT);
+    hungUp = true;
+  }
+  if (hungUp) waitUntilEnded(programs);
+  runCommand(tmuxCommand(*this, {"kill-server"}));
+  for (pid_t left : waitUntilEnded(programs)) {
+    kill(left, SIGKILL);
+    ADD_FAILURE() << "hingecut (process " << left << ") still ran 10 s after its terminal was gone; killed";
+  }
 }
 
 bool tmuxAvailable() { return runCommand({"tmux", "-V"}).status == 0; }
@@ -119,10 +144,14 @@ bool startInTmux(TmuxSession& session, const std::string& directory, int columns
   return session.gated || waitUntilReady(session);
 }
 
-bool startShellInTmux(TmuxSession& session, const std::string& directory, int columns, int rows) {
-  std::vector<std::string> shell = {"env", "-u", "LC_ALL", "-u", "LC_CTYPE", "LANG=C.UTF-8", "PS1=hc$ ",
-                                    "HISTFILE=/dev/null", std::string("HC=") + HINGECUT_BINARY,
-                                    "bash", "--norc", "--noprofile", "-i"};
+bool startShellInTmux(TmuxSession& session, const std::string& directory, int columns, int rows,
+                      const std::string& shellName) {
+  std::vector<std::string> shell = {"env", "-u", "LC_ALL", "-u", "LC_CTYPE", "-u", "ENV", "LANG=C.UTF-8", "PS1=hc$ ",
+                                    "HISTFILE=/dev/null", std::string("HC=") + HINGECUT_BINARY};
+  if (shellName == "dash")
+    shell.insert(shell.end(), {"dash", "-i"});
+  else
+    shell.insert(shell.end(), {"bash", "--norc", "--noprofile", "-i"});
   session.started = runCommand(newSessionCommand(session, directory, columns, rows, shell)).status == 0;
   if (!session.started) return false;
   TmuxScreen screen;

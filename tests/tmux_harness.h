@@ -45,8 +45,10 @@ struct TmuxSession {
 // with the prompt "hc$ ", job changes reported before its next prompt (no -b: bash -b prints
 // them from its SIGCHLD handler, and under load it then hung now and then), LANG=C.UTF-8 and HC naming
 // build/hingecut; saves `stty -g` of the shell's terminal into stty.before and waits for the
-// prompt. False on failure, or when the prompt has not shown within 20 s.
-bool startShellInTmux(TmuxSession& session, const std::string& directory, int columns = 80, int rows = 25);
+// prompt. False on failure, or when the prompt has not shown within 20 s. `shell` "dash" starts
+// an interactive dash instead, with the same prompt and variables.
+bool startShellInTmux(TmuxSession& session, const std::string& directory, int columns = 80, int rows = 25,
+                      const std::string& shell = "bash");
 // Waits until the shell shows its prompt on the cursor's row, ready for a command line.
 bool waitForShellPrompt(TmuxSession& session, TmuxScreen& last, int timeoutMs = 10000);
 // Types a command line and Enter.

@@ -9,4 +9,6 @@ command=$(readme_test_command)
 echo "$command"
 rm -rf build
 CXXFLAGS=-Werror CXX=g++ bash -c "$command"
+no_program_left build
 build/unit_tests --gtest_shuffle --gtest_repeat=3 --gtest_brief=1
+no_program_left build

@@ -2,6 +2,11 @@
 // no handler ever runs the program's own code; and the exit status the records give.
 #include "platform/signals.h"
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <initializer_list>
 
 namespace {
@@ -12,9 +17,12 @@ constexpr int endingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,   SIGUSR1
 // Ignored for the run: a write past a file-size limit or into a closed pipe fails with its error.
 constexpr int ignoredSignals[] = {SIGPIPE, SIGXFSZ};
 
+// The stops taken as the suspend key is: the terminal is given back first.
+constexpr int stopSignals[] = {SIGTSTP, SIGTTOU, SIGTTIN};
+
 SignalRecord* recordsInto = nullptr;
 volatile sig_atomic_t arrived = 0;
-volatile sig_atomic_t stopRequested = 0;
+volatile sig_atomic_t stopRequested = 0;  // the stop signal that arrived, 0 if none
 volatile sig_atomic_t resumed = 0;
 
 // The signals whose handlers record; blocked in every handler so the records change one at a time.
@@ -23,7 +31,8 @@ sigset_t recordingSet() {
   sigemptyset(&set);
   for (int signalNumber : endingSignals) sigaddset(&set, signalNumber);
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) sigaddset(&set, signalNumber);
-  for (int signalNumber : {SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&set, signalNumber);
+  for (int signalNumber : stopSignals) sigaddset(&set, signalNumber);
+  for (int signalNumber : {SIGCONT, SIGWINCH}) sigaddset(&set, signalNumber);
   return set;
 }
 
@@ -37,7 +46,7 @@ void onEndingSignal(int signalNumber) {
 }
 
 void onDisplaySignal(int signalNumber) {
-  if (signalNumber == SIGTSTP) stopRequested = 1;
+  if (signalNumber == SIGTSTP || signalNumber == SIGTTOU || signalNumber == SIGTTIN) stopRequested = signalNumber;
   if (signalNumber == SIGCONT) resumed = 1;
   recordsInto->repaintPending = 1;
   arrived = 1;
@@ -63,6 +72,57 @@ int holdBackAndTakeEndingSignal(const SignalRecord& signals) {
   return 0;
 }
 
+// The ending signals that are the run's (a handler records them), for the stop watcher.
+sigset_t runEndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  auto addIfOurs = [&](int signalNumber) {
+    struct sigaction found {};
+    if (sigaction(signalNumber, nullptr, &found) == 0 && found.sa_handler == onEndingSignal)
+      sigaddset(&set, signalNumber);
+  };
+  for (int signalNumber : endingSignals) addIfOurs(signalNumber);
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) addIfOurs(signalNumber);
+  return set;
+}
+
+// A stopped process takes no signal but SIGKILL until it is continued, and not every shell's
+// kill continues a stopped job (dash's does not). So for the time of a stop a watcher process in
+// the program's process group, which no stop signal stops, waits for a signal that ends the run
+// and hands it on to the program with SIGCONT; SIGCONT to the group (fg, bg) ends it. It dies with
+// the program. Returns its process id, -1 when there is none (the stop then goes on without).
+pid_t startStopWatcher() {
+  sigset_t watched = runEndingSignals();
+  sigaddset(&watched, SIGCONT);
+  sigset_t held = watched, previous;
+  for (int signalNumber : stopSignals) sigaddset(&held, signalNumber);
+  sigprocmask(SIG_BLOCK, &held, &previous);  // until the watcher waits for them
+  pid_t program = getpid();
+  pid_t watcher = fork();
+  if (watcher != 0) {
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return watcher;
+  }
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != program) _exit(0);
+  for (int signalNumber : stopSignals) signal(signalNumber, SIG_IGN);
+  int signalNumber;
+  while ((signalNumber = sigwaitinfo(&watched, nullptr)) < 0 && errno == EINTR) {
+  }
+  if (signalNumber > 0 && signalNumber != SIGCONT) {
+    kill(program, signalNumber);
+    kill(program, SIGCONT);
+  }
+  _exit(0);
+}
+
+void endStopWatcher(pid_t watcher) {
+  if (watcher <= 0) return;
+  kill(watcher, SIGKILL);
+  while (waitpid(watcher, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
 void installRunSignals(SignalRecord& signals, bool withDisplay) {
@@ -72,7 +132,8 @@ void installRunSignals(SignalRecord& signals, bool withDisplay) {
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
     installSignalHandler(signalNumber, onEndingSignal, 0);
   if (!withDisplay) return;
-  for (int signalNumber : {SIGTSTP, SIGCONT, SIGWINCH}) installSignalHandler(signalNumber, onDisplaySignal, 0);
+  for (int signalNumber : stopSignals) installSignalHandler(signalNumber, onDisplaySignal, 0);
+  for (int signalNumber : {SIGCONT, SIGWINCH}) installSignalHandler(signalNumber, onDisplaySignal, 0);
 }
 
 void installSignalHandler(int signalNumber, void (*handler)(int), int flags) {
@@ -92,10 +153,12 @@ const volatile sig_atomic_t& signalArrivalFlag() { return arrived; }
 
 void clearSignalArrival() { arrived = 0; }
 
-bool takeStopRequest() {
-  if (!stopRequested) return false;
+bool stopRequestPending() { return stopRequested != 0; }
+
+int takeStopRequest() {
+  int signalNumber = stopRequested;
   stopRequested = 0;
-  return true;
+  return signalNumber;
 }
 
 bool takeResumeNote() {
@@ -104,23 +167,28 @@ bool takeResumeNote() {
   return true;
 }
 
-void stopLikeTerminalStop(bool wholeGroup) {
-  struct sigaction ours {};
+void stopLikeTerminalStop(int stopSignal, bool wholeGroup) {
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
   sigemptyset(&byDefault.sa_mask);
-  sigaction(SIGTSTP, &byDefault, &ours);
+  struct sigaction ours {};
+  sigaction(stopSignal, &byDefault, &ours);
+  pid_t watcher = startStopWatcher();
   sigset_t stop;
   sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
+  sigaddset(&stop, stopSignal);
   sigset_t previous;
   sigprocmask(SIG_UNBLOCK, &stop, &previous);
-  if (wholeGroup)
-    kill(0, SIGTSTP);  // this process among them: stops here until SIGCONT
-  else
-    raise(SIGTSTP);  // stops here until SIGCONT
+  // One recorded while the watcher started ends the run instead of a stop.
+  if (recordsInto == nullptr || recordsInto->endingSignal == 0) {
+    if (wholeGroup)
+      kill(0, stopSignal);  // this process among them: stops here until SIGCONT
+    else
+      raise(stopSignal);  // stops here until SIGCONT
+  }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
-  sigaction(SIGTSTP, &ours, nullptr);
+  endStopWatcher(watcher);
+  sigaction(stopSignal, &ours, nullptr);
 }
 
 int exitStatusAfterSignals(const SignalRecord& signals, int status) {

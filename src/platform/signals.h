@@ -18,11 +18,11 @@ inline int statusAfterSignal(int signalNumber) { return 128 + signalNumber; }
 
 // Installs the handlers for the run. Every signal whose default action ends the process records
 // its number in signals.endingSignal (the first one stays); SIGINT during a line entry
-// (signals.inLineEntry) sets signals.breakPending instead. With a display, SIGTSTP records a
-// stop, SIGCONT a resume and SIGWINCH a repaint (each also sets signals.repaintPending, so that a
-// key wait returns). SIGPIPE and SIGXFSZ are ignored: a failed write is reported by its error, not
-// by death. A signal that was ignored at start stays ignored. The record lives as long as the
-// program.
+// (signals.inLineEntry) sets signals.breakPending instead. With a display, SIGTSTP, SIGTTOU and
+// SIGTTIN record a stop, SIGCONT a resume and SIGWINCH a repaint (each also sets
+// signals.repaintPending, so that a key wait returns). SIGPIPE and SIGXFSZ are ignored: a failed
+// write is reported by its error, not by death. A signal that was ignored at start stays ignored.
+// The record lives as long as the program.
 void installRunSignals(SignalRecord& signals, bool withDisplay);
 // Installs `handler` for `signalNumber` unless the signal was ignored at start; the recording
 // signals are held back while it runs. No SA_RESTART: a signal interrupts a blocked wait.
@@ -34,15 +34,20 @@ void recordEndingSignal(SignalRecord& signals, int signalNumber);
 const volatile sig_atomic_t& signalArrivalFlag();
 // Clears the arrival flag; the records themselves stay until taken.
 void clearSignalArrival();
-// True once when SIGTSTP arrived since the last call.
-bool takeStopRequest();
+// The stop signal (SIGTSTP, SIGTTOU or SIGTTIN) that arrived since the last call, else 0.
+int takeStopRequest();
+// Whether a stop signal has arrived that takeStopRequest has not taken yet.
+bool stopRequestPending();
 // True once when SIGCONT arrived since the last call.
 bool takeResumeNote();
-// Stops the process as SIGTSTP's default action does; returns once it is continued. For the
+// Stops the process as `stopSignal`'s default action does; returns once it is continued. For the
 // terminal's suspend key (`wholeGroup`), the program's whole process group stops, as the terminal
 // stops its foreground group: a shell script, make or another program that started this one
-// stops with it, so that the shell gets the terminal back.
-void stopLikeTerminalStop(bool wholeGroup);
+// stops with it, so that the shell gets the terminal back. A signal that ends the run and is sent
+// while the program is stopped (kill %1) continues it, whether or not the sender sends SIGCONT:
+// a short-lived watcher process in the group hands it on. An ending signal recorded already
+// leaves the process running.
+void stopLikeTerminalStop(int stopSignal, bool wholeGroup);
 
 // The exit status of the run, the last look before exit: holds every recording signal back, then
 // gives 128 + n for the ending signal n recorded or held back, else `status`, the status of the

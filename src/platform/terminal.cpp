@@ -399,6 +399,8 @@ bool sendToTerminal(TerminalDisplay& display, const char* bytes, size_t count) {
     if (put > 0) {
       bytes += put;
       count -= static_cast<size_t>(put);
+    } else if (put < 0 && errno == EINTR && stopRequestPending()) {
+      return false;  // a stop first (from the background, the terminal refuses with SIGTTOU)
     } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
       if (!waitForRoom(display)) {
         display.stalled = 1;
@@ -439,10 +441,11 @@ bool endingSignalRecorded(const TerminalDisplay& display) {
 }
 
 // Switches to raw mode made from the saved settings, read first when `readSettings` (at start).
-// From the background the terminal stops the program (SIGTTOU) before it changes anything; once
-// continued the call fails with EINTR and is tried again, which stops the program again while it
-// is still in the background (bg), until it is in the foreground (fg) or an ending signal is
-// recorded. The settings are read at every try: in the background they are another program's.
+// From the background the terminal refuses the change with SIGTTOU, sent to the program's whole
+// process group; the program stops as that signal's default action does, and once continued the
+// change is tried again, which stops the program again while it is still in the background (bg),
+// until it is in the foreground (fg) or an ending signal is recorded. The settings are read at
+// every try: in the background they are another program's.
 bool takeRawMode(TerminalDisplay& display, bool readSettings) {
   for (;;) {
     if (readSettings && tcgetattr(display.fd, &display.savedSettings) != 0) return false;
@@ -454,6 +457,7 @@ bool takeRawMode(TerminalDisplay& display, bool readSettings) {
       return true;
     }
     if (errno != EINTR || endingSignalRecorded(display)) return false;
+    if (int stopSignal = takeStopRequest()) stopLikeTerminalStop(stopSignal, false);
   }
 }
 
@@ -519,14 +523,23 @@ void enterRawMode(TerminalDisplay& display) {
 
 namespace {
 
+// The terminal's foreground is another process group. Async-signal-safe.
+bool inAnotherJobsHands(int fd) {
+  pid_t foreground = tcgetpgrp(fd);
+  return foreground > 0 && foreground != getpgrp();
+}
+
 // Puts back exactly the settings saved by enterRawMode, once the output has gone (at once when
 // a write was given up, or a signal interrupted the wait: the output may never go). Only while
 // raw mode is taken: after a stop the terminal is the shell's. Async-signal-safe: the signal
 // handlers use it.
+// From the background the change is refused with SIGTTOU (EINTR here): the terminal is then
+// another job's, whose settings stay.
 void putBackSavedSettings(const TerminalDisplay& display) {
   if (!display.rawTaken) return;
   int when = display.stalled ? TCSANOW : TCSADRAIN;
-  while (tcsetattr(display.fd, when, &display.savedSettings) != 0 && errno == EINTR) when = TCSANOW;
+  while (tcsetattr(display.fd, when, &display.savedSettings) != 0 && errno == EINTR && !inAnotherJobsHands(display.fd))
+    when = TCSANOW;
 }
 
 void leaveRawMode(TerminalDisplay& display) {
@@ -671,6 +684,5 @@ bool terminalInAnotherJobsHands(const TerminalDisplay& display) {
   if (display.fd < 0) return false;
   // Fails (ENOTTY) for a terminal that is not the controlling one, and gives 0 after a hangup:
   // the program then draws as before.
-  pid_t foreground = tcgetpgrp(display.fd);
-  return foreground > 0 && foreground != getpgrp();
+  return inAnotherJobsHands(display.fd);
 }

@@ -171,12 +171,50 @@ void writeBlocks(std::string& out, const Sheet& sheet) {
   group(out, 0, "ENDSEC");
 }
 
+// The most a group can take: its code line and its value line.
+constexpr long groupBytes(long valueBytes) { return 3 + 2 + valueBytes + 2; }
+// A number below 1e16 in magnitude: a sign, 16 digits, the point and 9 decimals.
+constexpr long numberBytes = groupBytes(1 + 16 + 1 + 9);
+constexpr long pointBytes = 3 * numberBytes;
+// The header, the line type, the captions and what surrounds the entities.
+constexpr long frameBytes = 64L << 10;
+
+long layersAndEntitiesBytesAtMost(const std::vector<Layer>& layers, const std::vector<Entity>& entities) {
+  long bytes = 0;
+  for (const Layer& layer : layers) bytes += dxfLayerBytesAtMost(layer);
+  for (const Entity& e : entities) bytes += dxfEntityBytesAtMost(e);
+  return bytes;
+}
+
 }  // namespace
+
+long dxfEntityBytesAtMost(const Entity& e) {
+  long layer = groupBytes(static_cast<long>(e.layer.size()));
+  long bytes = groupBytes(8) + layer + groupBytes(3);
+  switch (e.kind) {
+    case EntityKind::line:
+      return bytes + 2 * pointBytes;
+    case EntityKind::polyline:
+      bytes += groupBytes(1) + pointBytes + groupBytes(1) + 2 * numberBytes;
+      bytes += static_cast<long>(e.points.size()) * (groupBytes(6) + layer + pointBytes + groupBytes(1));
+      return bytes + groupBytes(6) + layer;
+    case EntityKind::arc:
+      return bytes + pointBytes + 3 * numberBytes;
+  }
+  return bytes;
+}
+
+long dxfLayerBytesAtMost(const Layer& layer) {
+  return groupBytes(5) + groupBytes(static_cast<long>(layer.name.size())) + groupBytes(1) + groupBytes(3) +
+         groupBytes(10);
+}
 
 std::string dxfText(const Drawing& d) {
   Point low, high;
   drawingBounds(d, low, high);
   std::string out;
+  // Room for the whole text at once: a text that grew by doubling would need up to twice its size.
+  out.reserve(static_cast<size_t>(frameBytes + layersAndEntitiesBytesAtMost(d.layers, d.entities)));
   writeHeader(out, low, high);
   writeTables(out, d.layers);
   group(out, 0, "SECTION");
@@ -193,8 +231,12 @@ std::string dxfText(const Drawing& d) {
 
 std::string dxfSheetText(const Sheet& sheet) {
   std::string out;
+  std::vector<Layer> layers = sheetLayers(sheet);
+  long room = frameBytes * static_cast<long>(1 + sheet.placements.size());
+  for (const Placement& p : sheet.placements) room += layersAndEntitiesBytesAtMost({}, p.drawing.entities);
+  out.reserve(static_cast<size_t>(room + layersAndEntitiesBytesAtMost(layers, {})));
   writeHeader(out, sheet.low, sheet.high);
-  writeTables(out, sheetLayers(sheet));
+  writeTables(out, layers);
   writeBlocks(out, sheet);
   group(out, 0, "SECTION");
   group(out, 2, "ENTITIES");

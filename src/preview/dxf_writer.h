@@ -13,4 +13,9 @@ std::string dxfText(const Drawing& drawing);
 // it; the title a TEXT under the row.
 std::string dxfSheetText(const Sheet& sheet);
 
+// The most bytes an entity, or a layer in the layer table, can take in the DXF text, for a
+// drawing whose numbers are within +-1e16 (the preview keeps them within 1e15).
+long dxfEntityBytesAtMost(const Entity& entity);
+long dxfLayerBytesAtMost(const Layer& layer);
+
 }  // namespace preview

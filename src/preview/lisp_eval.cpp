@@ -23,6 +23,8 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "preview/dxf_writer.h"
+#include "preview/svg_writer.h"
 
 namespace preview {
 
@@ -60,8 +62,16 @@ std::string nameOf(const Call& call) { return std::string(call.name); }
 
 // ---- The budget of steps and memory ----
 
+// An entity, with the most its text in the DXF and the SVG file can take: both files are
+// composed in memory before they are written.
 long entityBytes(const Entity& e) {
-  return static_cast<long>(sizeof e + e.points.capacity() * sizeof(Point)) + heapBytes(e.layer);
+  return static_cast<long>(sizeof e + e.points.capacity() * sizeof(Point)) + heapBytes(e.layer) +
+         dxfEntityBytesAtMost(e) + svgEntityBytesAtMost(e);
+}
+
+long layerBytes(const Layer& layer) {
+  return static_cast<long>(sizeof(Layer)) + heapBytes(layer.name) + dxfLayerBytesAtMost(layer) +
+         svgLayerBytesAtMost(layer);
 }
 
 // Adds to the budget what the drawing made since it was last counted: entities, layers and
@@ -71,8 +81,7 @@ void countDrawing(Lisp& lisp) {
   DrawingCount& counted = lisp.counted;
   for (; counted.entities < d.entities.size(); ++counted.entities)
     lisp.heldBytes += entityBytes(d.entities[counted.entities]);
-  for (; counted.layers < d.layers.size(); ++counted.layers)
-    lisp.heldBytes += static_cast<long>(sizeof(Layer)) + heapBytes(d.layers[counted.layers].name);
+  for (; counted.layers < d.layers.size(); ++counted.layers) lisp.heldBytes += layerBytes(d.layers[counted.layers]);
   for (; counted.warnings < d.warnings.size(); ++counted.warnings)
     lisp.heldBytes += static_cast<long>(sizeof(Warning)) + heapBytes(d.warnings[counted.warnings].text);
 }
@@ -84,12 +93,17 @@ void countWaitingAnswers(Lisp& lisp) {
   lisp.counted.waiting = bytes;
 }
 
-void countStep(Lisp& lisp, Place where) {
-  if (++lisp.steps + lisp.drawing.work > maxSteps)
-    failAt(where, "the routine runs too long (more than " + std::to_string(maxSteps) + " steps)");
+// Counts what the drawing made and fails when the routine holds more than the budget.
+void checkBytesHeld(Lisp& lisp, Place where) {
   countDrawing(lisp);
   if (bytesHeld(lisp) > maxBytes)
     failAt(where, "the routine needs more than " + std::to_string(maxBytes >> 20) + " MiB");
+}
+
+void countStep(Lisp& lisp, Place where) {
+  if (++lisp.steps + lisp.drawing.work > maxSteps)
+    failAt(where, "the routine runs too long (more than " + std::to_string(maxSteps) + " steps)");
+  checkBytesHeld(lisp, where);
 }
 
 // ---- Symbols ----
@@ -629,6 +643,7 @@ Value commandOf(Lisp& lisp, const Call& call) {
   }
   giveCommand(lisp.drawing, tokens);
   countWaitingAnswers(lisp);
+  checkBytesHeld(lisp, call.place);  // the objects of the routine's last command too
   return nilValue();
 }
 

@@ -4,12 +4,16 @@
 #include "preview/preview.h"
 #include "preview/preview_testing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
+#include <set>
+#include <tuple>
 
 #include "platform/cp437.h"
 #include "platform/message_text.h"
@@ -161,17 +165,27 @@ Sheet sheetOfRuns(std::vector<Lisp> runs) {
 
 namespace {
 
+constexpr size_t mostWarningsShown = 50;
+
+// Each warning once, the first 50 of them; one line then says how many more there were.
 void printWarnings(const std::string& file, const std::vector<Warning>& warnings, const AnswerRows& answers) {
-  std::vector<const Warning*> shown;
+  auto before = [](const Warning* a, const Warning* b) {
+    return std::tie(a->line, a->text) < std::tie(b->line, b->text);
+  };
+  std::set<const Warning*, decltype(before)> seen(before);
+  size_t leftOut = 0;
   for (const Warning& w : warnings) {
-    bool repeated = false;
-    for (const Warning* s : shown) repeated = repeated || (s->line == w.line && s->text == w.text);
-    if (repeated) continue;
-    shown.push_back(&w);
+    if (!seen.insert(&w).second) continue;
+    if (seen.size() > mostWarningsShown) {
+      ++leftOut;
+      continue;
+    }
     std::fprintf(stderr, "hingecut: %s:%d: warning: %s\n", printableText(file).c_str(), w.line,
                  terminalText(w.text + answerNote(answers, w.line)).c_str());
-    if (shown.size() >= 50) break;
   }
+  if (leftOut > 0)
+    std::fprintf(stderr, "hingecut: %s: %zu more warning%s not shown (only the first %zu are)\n",
+                 printableText(file).c_str(), leftOut, leftOut == 1 ? "" : "s", mostWarningsShown);
 }
 
 // AutoCAD's command line ends a word at a blank, and a name with a path in it (the routine of
@@ -200,17 +214,31 @@ bool drawsSomething(const Lisp& lisp) {
 }
 
 // The two files of the runs: one drawing, or the sheet of the four placements.
+// The texts are moved into place, never copied: each is counted once in the memory budget.
 std::vector<OutputFile> drawingFiles(std::vector<Lisp> runs, bool sheet, const std::string& base) {
   // The smaller SVG first: a limit on file size is then met by the DXF, after the SVG is complete.
-  if (!sheet) return {{base + ".svg", svgText(runs[0].drawing, captionOf(runs[0], true))}, {base + ".dxf", dxfText(runs[0].drawing)}};
+  std::vector<OutputFile> files(2);
+  files[0].path = base + ".svg";
+  files[1].path = base + ".dxf";
+  if (!sheet) {
+    files[0].bytes = svgText(runs[0].drawing, captionOf(runs[0], true));
+    files[1].bytes = dxfText(runs[0].drawing);
+    return files;
+  }
   Sheet composed = sheetOfRuns(std::move(runs));
-  return {{base + ".svg", svgSheetText(composed)}, {base + ".dxf", dxfSheetText(composed)}};
+  files[0].bytes = svgSheetText(composed);
+  files[1].bytes = dxfSheetText(composed);
+  return files;
 }
 
-// Every run's warnings, in the order of the runs (printWarnings shows a repeated one once).
-std::vector<Warning> warningsOf(const std::vector<Lisp>& runs) {
+// Every run's warnings, in the order of the runs (printWarnings shows a repeated one once),
+// taken out of the runs.
+std::vector<Warning> warningsOf(std::vector<Lisp>& runs) {
   std::vector<Warning> all;
-  for (const Lisp& run : runs) all.insert(all.end(), run.drawing.warnings.begin(), run.drawing.warnings.end());
+  for (Lisp& run : runs) {
+    std::move(run.drawing.warnings.begin(), run.drawing.warnings.end(), std::back_inserter(all));
+    run.drawing.warnings.clear();
+  }
   return all;
 }
 

@@ -6,11 +6,18 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/random.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
 
 #include "platform/cp437.h"
 #include "platform/message_text.h"
@@ -235,17 +242,97 @@ int openLockableDirectory(const std::string& path) {
   return directory;
 }
 
+// How long a preview waits for another's turn in silence, and how long it waits in all.
+constexpr long long lockQuietMilliseconds = 500;
+constexpr long long lockGiveUpMilliseconds = 10000;
+
+long long steadyMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The directory as it is named in messages: its full path where it can be found.
+std::string directoryName(const std::string& path) {
+  char* full = realpath(path.c_str(), nullptr);
+  std::string name = full != nullptr ? full : path;
+  std::free(full);
+  return printableText(name);
+}
+
+// Who holds a flock on the file open on `fd`, as the kernel lists it in /proc/locks (its
+// device as major:minor in hex, then the inode): "process 123, flock" with ", stopped" for a
+// stopped one, or "" when the kernel does not say.
+std::string lockHolder(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return "";
+  char device[64];
+  std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(info.st_dev), minor(info.st_dev),
+                static_cast<unsigned long long>(info.st_ino));
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, pid, file;
+    fields >> number >> kind;
+    if (kind == "->") continue;  // a waiter, not a holder
+    fields >> mode >> access >> pid >> file;
+    if (kind != "FLOCK" || file != device || std::atoi(pid.c_str()) <= 0) continue;
+    std::string holder = "process " + pid;
+    std::ifstream comm("/proc/" + pid + "/comm");
+    std::string name;
+    if (std::getline(comm, name) && !name.empty()) holder += ", " + printableText(name);
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string status;
+    std::getline(stat, status);
+    size_t close = status.rfind(')');
+    if (close != std::string::npos && close + 2 < status.size() && status[close + 2] == 'T') holder += ", stopped";
+    return holder;
+  }
+  return "";
+}
+
+std::string heldBy(int fd) {
+  std::string holder = lockHolder(fd);
+  return holder.empty() ? "" : " (" + holder + ")";
+}
+
+// Sleeps `milliseconds`; 0, or the exit status after an ending signal.
+int pauseForLock(long long milliseconds) {
+  timespec pause{0, static_cast<long>(milliseconds) * 1000000L};
+  if (nanosleep(&pause, nullptr) != 0 && errno == EINTR) return signalEndStatus();
+  return 0;
+}
+
 // Takes the lock on the directory that every run takes before it writes there, and that goes
 // with the descriptor when it is closed or the run ends: runs into one directory check, write
 // and place their files one after the other, so that the two names always hold one run's pair.
+// Any program may hold a flock on a directory it can read (flock -s DIR sleep 60), and a preview
+// may be stopped while it holds it: a run that does not get it at once says so after half a
+// second, naming the directory and the holder, and gives up after ten seconds, nothing written.
 // A directory that cannot be locked (one opened as a path only, a file system without flock)
-// is written unlocked. 0, or the exit status after an ending signal while waiting.
-int waitForDirectoryLock(int directory) {
-  while (flock(directory, LOCK_EX) != 0) {
-    if (errno != EINTR) return 0;
-    if (int status = signalEndStatus()) return status;
+// is written unlocked. 0, or the exit status after its message or an ending signal.
+int waitForDirectoryLock(int directory, const std::string& path) {
+  long long start = steadyMilliseconds();
+  bool said = false;
+  for (long long pause = 1;; pause = std::min(pause * 2, 20LL)) {
+    if (flock(directory, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno == EINTR) {
+      if (int status = signalEndStatus()) return status;
+      continue;
+    }
+    if (errno != EWOULDBLOCK) return 0;
+    long long waited = steadyMilliseconds() - start;
+    if (waited >= lockGiveUpMilliseconds) {
+      std::fprintf(stderr, "hingecut: gave up after %lld seconds: %s is still locked%s; nothing written\n",
+                   lockGiveUpMilliseconds / 1000, directoryName(path).c_str(), heldBy(directory).c_str());
+      return 1;
+    }
+    if (!said && waited >= lockQuietMilliseconds) {
+      std::fprintf(stderr, "hingecut: waiting for the lock on %s%s; giving up after %lld seconds\n",
+                   directoryName(path).c_str(), heldBy(directory).c_str(), lockGiveUpMilliseconds / 1000);
+      said = true;
+    }
+    if (int status = pauseForLock(pause)) return status;
   }
-  return 0;
 }
 
 }  // namespace
@@ -311,7 +398,7 @@ int writeOutputFiles(const std::vector<OutputFile>& files, const RoutineFile& ro
   std::string directoryPath = directoryPart(files.at(0).path);
   int directory = openLockableDirectory(directoryPath);
   if (directory < 0) return failWithErrno(files[0].path, errno);
-  int status = waitForDirectoryLock(directory);
+  int status = waitForDirectoryLock(directory, directoryPath);
   std::vector<std::string> names;
   for (const OutputFile& file : files) {
     names.push_back(namePart(file.path));

@@ -123,12 +123,17 @@ void writeOpening(std::string& out, double x, double y, double width, double hei
 void writeLayerGroups(std::string& out, const Drawing& d, const std::string& indent, const std::string& idPrefix,
                       double strokeWidth) {
   for (const Layer& layer : d.layers) {
-    std::string body;
-    for (const Entity& e : d.entities)
-      if (!e.erased && e.layer == layer.name) writeEntity(body, indent + "  ", d, e);
-    if (body.empty()) continue;
+    // Written in place, and taken back when the layer has no entity.
+    size_t start = out.size();
     out += indent + "<g id=\"" + xmlText(idPrefix + layer.name) + "\" fill=\"none\" stroke-width=\"" + num(strokeWidth) +
-           "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n" + body + indent + "</g>\n";
+           "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
+    size_t bodyStart = out.size();
+    for (const Entity& e : d.entities)
+      if (!e.erased && e.layer == layer.name) writeEntity(out, indent + "  ", d, e);
+    if (out.size() == bodyStart)
+      out.resize(start);
+    else
+      out += indent + "</g>\n";
   }
 }
 
@@ -138,7 +143,44 @@ void writeCaption(std::string& out, const std::string& indent, Point at, double 
          num(size) + "\" fill=\"#E8E8E8\">" + xmlText(text) + "</text>\n";
 }
 
+// A number below 1e16 in magnitude: a sign, 16 digits, the point and 6 decimals.
+constexpr long numberBytes = 1 + 16 + 1 + 6;
+constexpr long indentBytes = 6;  // inside a sheet's placement and layer groups
+constexpr long strokeBytes = sizeof " stroke=\"#RRGGBB\"" - 1;
+// The opening, the background, the captions and the placements' groups.
+constexpr long frameBytes = 64L << 10;
+
+long layersAndEntitiesBytesAtMost(const std::vector<Layer>& layers, const std::vector<Entity>& entities) {
+  long bytes = 0;
+  for (const Layer& layer : layers) bytes += svgLayerBytesAtMost(layer);
+  for (const Entity& e : entities) bytes += svgEntityBytesAtMost(e);
+  return bytes;
+}
+
 }  // namespace
+
+long svgEntityBytesAtMost(const Entity& e) {
+  long point = 2 * numberBytes + 1;
+  long bytes = indentBytes + strokeBytes + sizeof "/>\n" - 1;
+  switch (e.kind) {
+    case EntityKind::line:
+      return bytes + sizeof "<line x1=\"\" y1=\"\" x2=\"\" y2=\"\"" - 1 + 4 * numberBytes;
+    case EntityKind::polyline:
+      bytes += sizeof "<polyline points=\"\" stroke-width=\"\" stroke-linecap=\"butt\" stroke-linejoin=\"miter\"" - 1;
+      return bytes + numberBytes + static_cast<long>(e.points.size()) * (point + 1);
+    case EntityKind::arc:
+      return bytes + sizeof "<path d=\"M  A   0 1 0 \"" - 1 + 2 * point + 2 * numberBytes;
+  }
+  return bytes;
+}
+
+long svgLayerBytesAtMost(const Layer& layer) {
+  // The name as XML text: at most 6 bytes for a byte ("&quot;").
+  return 2 * indentBytes + static_cast<long>(sizeof "placement-99-") + 6 * static_cast<long>(layer.name.size()) +
+         static_cast<long>(sizeof "<g id=\"\" fill=\"none\" stroke-width=\"\" stroke-linecap=\"round\" "
+                                  "stroke-linejoin=\"round\">\n</g>\n") +
+         numberBytes;
+}
 
 std::string svgText(const Drawing& d, const std::string& caption) {
   Point low, high;
@@ -153,6 +195,9 @@ std::string svgText(const Drawing& d, const std::string& caption) {
   double boxX = low.x - margin, boxY = -high.y - margin;
   double boxWidth = width + 2 * margin, boxHeight = height + 2 * margin + captionRoom;
   std::string out;
+  // Room for the whole text at once: a text that grew by doubling would need up to twice its size.
+  out.reserve(static_cast<size_t>(frameBytes + 6 * static_cast<long>(caption.size()) +
+                                  layersAndEntitiesBytesAtMost(d.layers, d.entities)));
   writeOpening(out, boxX, boxY, boxWidth, boxHeight, 960);
   writeLayerGroups(out, d, "  ", "", extent / 350);
   writeCaption(out, "  ", Point{low.x, low.y - margin - captionRoom * 0.6, 0}, fontSize, caption);
@@ -164,6 +209,11 @@ std::string svgSheetText(const Sheet& sheet) {
   double width = sheet.high.x - sheet.low.x, height = sheet.high.y - sheet.low.y;
   double margin = std::max(width, height) * 0.02;
   std::string out;
+  long room = frameBytes + 6 * static_cast<long>(sheet.title.size());
+  for (const Placement& p : sheet.placements)
+    room += frameBytes + 6 * static_cast<long>(p.caption.size()) +
+            layersAndEntitiesBytesAtMost(p.drawing.layers, p.drawing.entities);
+  out.reserve(static_cast<size_t>(room));
   writeOpening(out, sheet.low.x - margin, -sheet.high.y - margin, width + 2 * margin, height + 2 * margin, 1920);
   for (size_t i = 0; i < sheet.placements.size(); ++i) {
     const Placement& p = sheet.placements[i];

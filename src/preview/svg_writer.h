@@ -14,4 +14,9 @@ std::string svgText(const Drawing& drawing, const std::string& caption);
 // layer groups of its drawing and its caption; the title under the row.
 std::string svgSheetText(const Sheet& sheet);
 
+// The most bytes an entity, or the group of a layer, can take in the SVG text (of a sheet too),
+// for a drawing whose numbers are within +-1e16 (the preview keeps them within 1e15).
+long svgEntityBytesAtMost(const Entity& entity);
+long svgLayerBytesAtMost(const Layer& layer);
+
 }  // namespace preview

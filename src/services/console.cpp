@@ -552,21 +552,27 @@ int readRedirectedInput() {
 
 void actOnSignals() {
   clearSignalArrival();
-  // A stop gives the terminal back first; once continued (after our stop or anyone's), the
-  // terminal is taken again and every cell sent again. The suspend key stops the whole group.
-  bool stopped = takeStopRequest() && hasDisplay();
+  // A stop (SIGTSTP, SIGTTOU, SIGTTIN) gives the terminal back first; once continued (after our
+  // stop or anyone's), the terminal is taken again and every cell sent again. The suspend key
+  // stops the whole group.
+  int stopSignal = takeStopRequest();
+  bool stopped = stopSignal != 0 && hasDisplay();
   bool byKey = console.keyboard.suspendTyped;
   console.keyboard.suspendTyped = false;
-  if (stopped) {
+  if (stopped && console.signals.endingSignal == 0) {
     restoreTerminalForStop(console.display);
-    stopLikeTerminalStop(byKey);
+    stopLikeTerminalStop(stopSignal, byKey);
   }
+  // Killed as a stopped job, the run ends before it takes the terminal again: the terminal is
+  // the shell's, and from the background the change would stop the program once more.
+  if (console.signals.endingSignal != 0 && !console.runEnding) raiseSignalEnd(console.signals.endingSignal);
   if ((takeResumeNote() || stopped) && hasDisplay()) {
     reenterRawMode(console.display);
     takeResumeNote();  // the fg that ended a stop by the terminal while raw mode was being taken
     requestFullRepaint(console.display);
   }
   if (!hasDisplay()) console.signals.repaintPending = 0;
+  // One that came while raw mode was being taken again (a kill after bg).
   if (console.signals.endingSignal != 0 && !console.runEnding) raiseSignalEnd(console.signals.endingSignal);
 }
 
