@@ -225,7 +225,9 @@ TEST_P(AnswerRows, RoutineRowsCarryTheAnswer) {
   if (c.previewError.empty()) {
     EXPECT_EQ(preview.exitStatus, 0) << preview.errors;
     EXPECT_EQ(preview.output, "hingecut: wrote " + c.fileName.substr(0, c.fileName.size() - 4) + ".dxf and " +
-                                  c.fileName.substr(0, c.fileName.size() - 4) + ".svg\n");
+                                  c.fileName.substr(0, c.fileName.size() - 4) + ".svg\n" +
+                                  "hingecut: settings as found: CMDECHO, HIGHLIGHT, OSMODE, BLIPMODE, CECOLOR, CLAYER, "
+                                  "screen menu\n");
   } else {
     EXPECT_EQ(preview.exitStatus, 1);
     EXPECT_EQ(preview.errors, "hingecut: " + c.fileName + ":" + c.previewError + "\n");

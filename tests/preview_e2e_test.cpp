@@ -114,7 +114,7 @@ TEST_P(PreviewDoor, DxfEntitiesAreTheDoorOfTheAnswers) {
   Result r = runPreview(dir.path(), arguments);
   ASSERT_EQ(r.status, 0) << r.err;
   std::string base = routine.substr(0, routine.size() - 4);
-  EXPECT_EQ(r.out, "hingecut: wrote " + base + ".dxf and " + base + ".svg\n");
+  EXPECT_EQ(r.out, "hingecut: wrote " + base + ".dxf and " + base + ".svg\n" + settingsAsFound);
   Dxf dxf = parseDxf(readFile(dir.file(base + ".dxf")));
   EXPECT_EQ(dxf.version, "AC1009");
   std::vector<DxfEntity> want = expectedDoor(c);
@@ -476,7 +476,7 @@ TEST(PreviewCommandLine, OutputBaseAndDefaultBaseInTheCurrentDirectory) {
   writeFile(dir.file("in/DOOR.LSP"), golden("all_enter.lsp"));
   Result r = runPreview(dir.path(), {"in/DOOR.LSP"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "hingecut: wrote DOOR.dxf and DOOR.svg\n");
+  EXPECT_EQ(r.out, "hingecut: wrote DOOR.dxf and DOOR.svg\n" + settingsAsFound);
   EXPECT_TRUE(fileExists(dir.file("DOOR.dxf")));
   EXPECT_TRUE(fileExists(dir.file("DOOR.svg")));
   r = runPreview(dir.path(), {"-o", "out/plan", "in/DOOR.LSP"});
@@ -498,22 +498,22 @@ TEST(PreviewCommandLine, RoutineErrorsGiveOneLineWithLineAndColumnAndExit1) {
        "hingecut: A'B.LSP:7:19: quote (') is not used in door routines\n"},
       // ";|" in one layer and "|;" in the other make rows 57 to 65 one command of row 57.
       {"layers holding an inline comment", {"cmt", "", "A\";|", "|;\"B", "", "", "", "", ""}, "",
-       "hingecut: CMT.LSP:65:33: LAYER option \"B\" is not one the preview knows (m, s, n)\n"},
+       "hingecut: CMT.LSP:72:33: LAYER option \"B\" is not one the preview knows (m, s, n)\n"},
       {"a real without a digit before the point", {}, "(defun c:door ()\r\n  (setq a (polar p1 a1 .5 )))",
        "hingecut: DOOR.LSP:2:24: misplaced dot on input\n"},
       // A door of 1E20 mm lies beyond the bound on coordinates: an error at the first polyline.
       {"thickness 1E20", {"huge", "", "", "", "", "", "1E20", "1E20", ""}, "",
-       "hingecut: HUGE.LSP:60:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm\n"},
+       "hingecut: HUGE.LSP:67:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm\n"},
       {"name with a blank", {"my door", "", "", "", "", "", "", "", ""}, "",
        "hingecut: MY DOOR.LSP:7:21: defun: the parameter list is not a list\n"},
       // The quote in the layer name shifts every string after it; the last one is left open.
       {"layer with a quote", {"quoted", "", "a\"b", "", "", "", "", "", ""}, "",
-       "hingecut: QUOTED.LSP:100:25: string not closed\n"},
+       "hingecut: QUOTED.LSP:108:25: string not closed\n"},
       {"not a routine", {}, "(princ \"hello\")\r\n", "hingecut: DOOR.LSP:1:1: not a door routine: the file defines no command (defun c:NAME ...)\n"},
       {"cut short", {}, "(defun c:door ()\r\n  (setq a (getdist \"\\nSelect width of door: \"))\r\n",
        "hingecut: DOOR.LSP:1:1: ( not closed\n"},
-      {"unknown function", {}, "(defun c:door ()\r\n  (command \"line\" (strcat \"1,2\") \"\"))\r\n",
-       "hingecut: DOOR.LSP:2:19: no function definition: STRCAT (the preview knows only the functions door routines use)\n"},
+      {"unknown function", {}, "(defun c:door ()\r\n  (command \"line\" (rtos \"1,2\") \"\"))\r\n",
+       "hingecut: DOOR.LSP:2:19: no function definition: RTOS (the preview knows only the functions door routines use)\n"},
       {"no scene answer", {}, "(defun c:door () (getdist \"\\nHow far? \"))",
        "hingecut: DOOR.LSP:1:18: getdist: the scene has no answer for the prompt \"\\nHow far? \"\n"},
       {"code page 437 in a message", {}, "(defun c:door () (getdist \"\x8e\"))",
@@ -554,7 +554,7 @@ TEST(PreviewCommandLine, WarningsOnlyWhereTheAnswersLeadSomewhereUnwanted) {
   ASSERT_EQ(r.status, 0);
   const std::string byblock = " warning: COLOR 0 is BYBLOCK: AutoCAD draws these objects in white, or in the colour of "
                               "a block they are put in (a colour answered as a word, such as red, is written as 0)\n";
-  EXPECT_EQ(r.err, "hingecut: WORDS.LSP:59:" + byblock + "hingecut: WORDS.LSP:66:" + byblock);
+  EXPECT_EQ(r.err, "hingecut: WORDS.LSP:66:" + byblock + "hingecut: WORDS.LSP:73:" + byblock);
   // A routine name with a path in it makes a command that cannot be typed.
   ASSERT_EQ(mkdir(dir.file("SUB").c_str(), 0700), 0);
   ASSERT_EQ(runProgram(dir.path(), answersFile(answersFor("sub\\door"))).exitStatus, 0);

@@ -158,9 +158,9 @@ TEST(PreviewEvaluator, ValuesAsAutoLispGivesThem) {
       {"(cdr (assoc 0 (entget (car " + h + "))))", "\"LINE\""},
       {"(cdr (assoc 62 (entget (car " + h + "))))", "nil"},
       {"(cdr (assoc 11 (entget (car (entsel \"Pick opposite wall\")))))", "(2910.0 100.0 0.0)"},
-      {"(angle (getpoint \"direction\") (car (cdr " + h + ")))", "3.141592653589793"},
-      {"(distance (getpoint \"direction\") (car (cdr " + h + ")))", "500.0"},
-      {"(osnap (polar (getpoint \"direction\") 1.0 3) \"nea\")", "(1501.6209069176043 0.0 0.0)"},
+      {"(setvar \"osmode\" 0) (angle (getpoint \"direction\") (car (cdr " + h + ")))", "3.141592653589793"},
+      {"(setvar \"osmode\" 0) (distance (getpoint \"direction\") (car (cdr " + h + ")))", "500.0"},
+      {"(setvar \"osmode\" 0) (osnap (polar (getpoint \"direction\") 1.0 3) \"nea\")", "(1501.6209069176043 0.0 0.0)"},
       {"(substr (getvar \"cecolor\") 1 1)", "\"B\""},
       {"(substr \"abc\" 5)", "\"\""},
       {"(strcase \"door\")", "\"DOOR\""},
@@ -368,7 +368,7 @@ TEST(PreviewDrawing, BreakRemovesThePartBetweenThePoints) {
     }
   }
   // Without f, the point the object was picked at is the first point.
-  Outcome picked = runCommand("(command \"break\" (entsel \"Select hinge point\") (polar (getpoint \"direction\") 0 100))");
+  Outcome picked = runCommand("(setvar \"osmode\" 0) (command \"break\" (entsel \"Select hinge point\") (polar (getpoint \"direction\") 0 100))");
   ASSERT_EQ(picked.value, "done");
   std::vector<std::pair<double, double>> wall = linesLeft(picked.lisp.drawing, 0);
   std::vector<std::pair<double, double>> want{{0, 1000}, {0, 2910}, {1600, 2910}};
@@ -419,24 +419,29 @@ TEST(PreviewDrawing, BreakOnAPolylineLeavesTheRestAsPolylines) {
 
 // osnap finds geometry only within the aperture, its edge included (25 mm unless the scene says
 // otherwise); a mode the preview does not model is an error naming it. The running snap acts on
-// getpoint only.
+// getpoint only; OSMODE starts at AutoCAD's initial 4133, whose CENTER the preview does not model.
 TEST(PreviewDrawing, SnapsReachAsFarAsTheAperture) {
-  const std::string direction = "(getpoint \"direction\")";
+  EXPECT_EQ(evaluateText("(getpoint \"direction\")").value,
+            "error 1:1 getpoint: the running snap CENTER is one the preview does not model");
+  EXPECT_EQ(evaluateText("(setvar \"osmode\" (+ 4133 16384)) (getpoint \"direction\")").value, "(1500.0 0.0 0.0)")
+      << "OSMODE's bit 16384 switches the running snaps off";
+  const std::string direction = "(progn (setvar \"osmode\" 0) (getpoint \"direction\"))";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"(osnap (polar " + direction + " (/ pi 2) 24.9) \"nea\")", "(1500.0 0.0 0.0)"},
       {"(osnap (polar " + direction + " (/ pi 2) 25) \"nea\")", "(1500.0 0.0 0.0)"},  // at the aperture itself
       {"(osnap (polar " + direction + " (/ pi 2) 25.1) \"nea\")", "nil"},
       {"(osnap (polar " + direction + " (/ pi 2) 80) \"_nearest\")", "(1500.0 100.0 0.0)"},
       {"(osnap (polar " + direction + " 0.5 10) \"end,mid\")", "(1455.0 0.0 0.0)"},
-      {"(osnap " + direction + " \"cen\")", "error 1:31 osnap: the preview does not model the snap mode CENTER"},
-      {"(osnap " + direction + " \"nea,qui\")", "error 1:31 osnap: the preview does not model the snap mode QUICK"},
-      {"(osnap " + direction + " \"ne\")", "error 1:31 osnap: unknown snap mode \"ne\""},
+      {"(osnap " + direction + " \"cen\")", "error 1:" + std::to_string(9 + direction.size()) + " osnap: the preview does not model the snap mode CENTER"},
+      {"(osnap " + direction + " \"nea,qui\")", "error 1:" + std::to_string(9 + direction.size()) + " osnap: the preview does not model the snap mode QUICK"},
+      {"(osnap " + direction + " \"ne\")", "error 1:" + std::to_string(9 + direction.size()) + " osnap: unknown snap mode \"ne\""},
       {"(command \"osnap\" \"int\") (getpoint \"direction\")",
        "error 1:25 getpoint: the running snap INTERSECTION is one the preview does not model"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(evaluateText(text).value, expected) << text;
   Scene off;
   off.pickOff = 20;
+  off.osmode = 0;
   const std::string probe = "(defun c:probe () (princ (cadr (entsel \"hinge point\"))) (princ (getpoint \"direction\"))"
                             " (command \"osnap\" \"nea\") (princ (cadr (entsel \"hinge point\"))) (princ (getpoint \"direction\")))";
   const std::string firstThree = "(1000.0 -20.0 0.0)(1500.0 -20.0 0.0)(1000.0 -20.0 0.0)";  // none snapped

@@ -148,7 +148,7 @@ class PreviewScene : public testing::Test {
     options.insert(options.end(), more.begin(), more.end());
     Result r = runPreview(dir.path(), previewArguments(routine, base, options));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "hingecut: wrote " + base + ".dxf and " + base + ".svg\n");
+    EXPECT_EQ(r.out, "hingecut: wrote " + base + ".dxf and " + base + ".svg\n" + settingsAsFound);
     return parseDxf(readFile(dir.file(base + ".dxf")));
   }
   TempDir dir;
