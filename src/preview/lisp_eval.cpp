@@ -640,9 +640,10 @@ bool promptSays(const std::string& prompt, const char* words) {
   failAt(call.place, nameOf(call) + ": the scene has no answer for the prompt \"" + prompt + "\"");
 }
 
-// Esc, when the scene gives it at this prompt: the routine is cancelled here.
+// Esc, when the scene gives it at this prompt: the routine is cancelled here (once: a prompt of
+// *error* itself gets the scene's answer).
 void cancelIfAsked(const Lisp& lisp, const Call& call, Prompt prompt) {
-  if (lisp.scene.cancelAt == prompt) throw Cancelled{call.place.line, call.place.column, promptName(prompt)};
+  if (lisp.scene.cancelAt == prompt && lisp.cancelled.prompt.empty()) throw Cancelled{call.place.line, call.place.column, promptName(prompt)};
 }
 
 // initget's bits for this user-input call; they go with it.
@@ -987,7 +988,6 @@ namespace {
 // a warning at the line of the call that failed.
 void endByError(Lisp& lisp, const std::string& message) {
   lisp.drawing.pending.clear();
-  lisp.scene.cancelAt = Prompt::none;
   lisp.drawing.cancelAtPause = false;
   Value handler = lookup(lisp, symbolValue("*error*"));
   if (handler.kind != Kind::usubr) return;
