@@ -953,6 +953,7 @@ Lisp newLisp(const Scene& scene) {
   Lisp lisp;
   lisp.valueBytesAtStart = liveValueBytes();
   lisp.scene = scene;
+  lisp.symbols.reserve(256);  // the built-ins and a routine's names without a rehash
   for (const Builtin& row : builtins) assign(lisp, symbolValue(row.name), builtinValue(row));
   assign(lisp, symbolValue("t"), trueValue());
   assign(lisp, symbolValue("pi"), realValue(std::numbers::pi));

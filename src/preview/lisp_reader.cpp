@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "platform/cp437.h"
 
@@ -17,6 +18,7 @@ struct Cursor {
   size_t at = 0;
   int line = 1;
   int column = 1;
+  std::unordered_map<std::string, Value> symbols;  // each name read once, its cell shared by every use
 };
 
 bool atEnd(const Cursor& c) { return c.at >= c.text.size(); }
@@ -142,7 +144,7 @@ bool misplacedDot(const std::string& atom, size_t& dot) {
   return atom.size() > dot + 1 && atom[dot] == '.' && isDigit(atom[dot + 1]);
 }
 
-Value atomValue(const std::string& atom, int line, int column) {
+Value atomValue(Cursor& c, const std::string& atom, int line, int column) {
   size_t dot = 0;
   if (atom == "." || misplacedDot(atom, dot)) failAt(line, column + static_cast<int>(dot), "misplaced dot on input");
   bool isReal = false;
@@ -159,7 +161,9 @@ Value atomValue(const std::string& atom, int line, int column) {
   }
   std::string name = lowerCaseAscii(atom);
   if (name == "nil") return nilValue();
-  return symbolValue(std::move(name));
+  auto [entry, added] = c.symbols.try_emplace(name);
+  if (added) entry->second = symbolValue(std::move(name));
+  return entry->second;
 }
 
 Value readForm(Cursor& c, int depth);
@@ -170,6 +174,8 @@ Value readList(Cursor& c, int depth) {
   advance(c);  // the opening parenthesis
   std::vector<Value> items;
   std::vector<Place> places;
+  items.reserve(8);  // most lists of a routine are shorter: one allocation, then the exact size
+  places.reserve(8);
   Value tail;
   bool dotted = false;
   while (true) {
@@ -206,15 +212,16 @@ Value readForm(Cursor& c, int depth) {
   if (byte == '\'') failAt(c.line, c.column, "quote (') is not used in door routines");
   int line = c.line, column = c.column;
   size_t start = c.at;
-  while (!atEnd(c) && !endsAtom(peek(c))) advance(c);
+  while (!atEnd(c) && !endsAtom(peek(c))) ++c.at;  // no line ends inside an atom: only the column moves
+  c.column += static_cast<int>(c.at - start);
   if (c.at - start > maxAtomBytes) failAt(line, column, "atom longer than " + std::to_string(maxAtomBytes) + " bytes");
-  return atomValue(c.text.substr(start, c.at - start), line, column);
+  return atomValue(c, c.text.substr(start, c.at - start), line, column);
 }
 
 }  // namespace
 
 std::vector<Value> readForms(const std::string& text) {
-  Cursor c{text};
+  Cursor c{text, 0, 1, 1, {}};
   std::vector<Value> forms;
   while (true) {
     skipBlanksAndComments(c);

@@ -191,9 +191,11 @@ std::vector<Warning> warningsOf(const std::vector<Lisp>& runs) {
   return all;
 }
 
-// The line naming the files on standard output; a failed write there is an error too.
-int reportWritten(const std::string& svgPath, const std::string& dxfPath) {
+// The line naming the files and the lines on the settings, on standard output; a failed write
+// there is an error too.
+int reportWritten(const std::string& svgPath, const std::string& dxfPath, const std::vector<std::string>& settings) {
   std::printf("hingecut: wrote %s and %s\n", printableText(dxfPath).c_str(), printableText(svgPath).c_str());
+  for (const std::string& line : settings) std::printf("hingecut: %s\n", terminalText(line).c_str());
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
   std::fprintf(stderr, "hingecut: cannot write to standard output: %s\n", std::strerror(errno));
   return 1;
@@ -234,10 +236,9 @@ std::vector<std::string> settingsReportLines(const std::vector<Lisp>& runs) {
   for (const Lisp& run : runs)
     reports.push_back(settingsReport(run.found, settingsOf(run.drawing), run.cancelled.prompt, run.cancelled.line));
   bool same = std::all_of(reports.begin(), reports.end(), [&](const std::string& r) { return r == reports[0]; });
-  if (same) return {"hingecut: " + reports[0] + "\n"};
+  if (same) return {reports[0]};
   std::vector<std::string> lines;
-  for (size_t i = 0; i < reports.size(); ++i)
-    lines.push_back("hingecut: " + sceneOptionsText(runs[i].scene, true) + ": " + reports[i] + "\n");
+  for (size_t i = 0; i < reports.size(); ++i) lines.push_back(sceneOptionsText(runs[i].scene, true) + ": " + reports[i]);
   return lines;
 }
 
@@ -273,9 +274,7 @@ int previewFile(const Options& options) {
   printWarnings(options.file, warnings);
   warnOfUntypableCommand(options.file, commandName);
   if (int status = signalEndStatus()) return status;
-  if (int status = reportWritten(files[0].path, files[1].path)) return status;
-  for (const std::string& line : settingsLines) std::fputs(terminalText(line.substr(0, line.size() - 1)).append("\n").c_str(), stdout);
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return reportWritten(files[0].path, files[1].path, settingsLines);
 }
 
 }  // namespace
