@@ -643,7 +643,8 @@ bool promptSays(const std::string& prompt, const char* words) {
 // Esc, when the scene gives it at this prompt: the routine is cancelled here (once: a prompt of
 // *error* itself gets the scene's answer).
 void cancelIfAsked(const Lisp& lisp, const Call& call, Prompt prompt) {
-  if (lisp.scene.cancelAt == prompt && lisp.cancelled.prompt.empty()) throw Cancelled{call.place.line, call.place.column, promptName(prompt)};
+  if (lisp.scene.cancelAt == prompt && lisp.cancelled.prompt.empty())
+    throw Cancelled{call.place.line, call.place.column, promptName(prompt)};
 }
 
 // initget's bits for this user-input call; they go with it.
@@ -707,8 +708,8 @@ Value getdistOf(Lisp& lisp, const Call& call) {
   if (enterAnswers(lisp, Prompt::width, bits)) return nilValue();
   double width = lisp.scene.width;
   if (((bits & refuseZero) && width == 0) || ((bits & refuseNegative) && width < 0))
-    failAt(call.place, "getdist: initget " + std::to_string(bits) + " refuses the scene's width " + captionNumber(width) +
-                           ", and AutoCAD asks again: the scene has no other answer");
+    failAt(call.place, "getdist: initget " + std::to_string(bits) + " refuses the scene's width " +
+                           captionNumber(width) + ", and AutoCAD asks again: the scene has no other answer");
   return realValue(width);
 }
 

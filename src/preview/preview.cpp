@@ -238,7 +238,8 @@ std::vector<std::string> settingsReportLines(const std::vector<Lisp>& runs) {
   bool same = std::all_of(reports.begin(), reports.end(), [&](const std::string& r) { return r == reports[0]; });
   if (same) return {reports[0]};
   std::vector<std::string> lines;
-  for (size_t i = 0; i < reports.size(); ++i) lines.push_back(sceneOptionsText(runs[i].scene, true) + ": " + reports[i]);
+  for (size_t i = 0; i < reports.size(); ++i)
+    lines.push_back(sceneOptionsText(runs[i].scene, true) + ": " + reports[i]);
   return lines;
 }
 

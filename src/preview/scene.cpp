@@ -222,7 +222,8 @@ std::string readSceneOption(SceneChoice& choice, const std::string& name, const 
     return "";
   }
   if (row->prompts) {
-    for (Prompt p : {Prompt::width, Prompt::hinge, Prompt::opposite, Prompt::direction, Prompt::basepoint, Prompt::move})
+    for (Prompt p :
+         {Prompt::width, Prompt::hinge, Prompt::opposite, Prompt::direction, Prompt::basepoint, Prompt::move})
       if ((row->prompts & promptBit(p)) && value == promptName(p)) {
         (row->field == Field::cancelAt ? choice.scene.cancelAt
          : row->field == Field::missAt ? choice.scene.missAt
@@ -275,7 +276,8 @@ std::string sceneOptionsText(const Scene& scene, bool placement) {
   if (scene.cancelAt != defaults.cancelAt) addPart(std::string("Esc at ") + promptName(scene.cancelAt));
   if (scene.missAt != defaults.missAt) addPart(std::string("miss at ") + promptName(scene.missAt));
   if (scene.enterAt != defaults.enterAt) addPart(std::string("Enter at ") + promptName(scene.enterAt));
-  if (scene.directionOff != defaults.directionOff) addPart("direction off " + captionNumber(scene.directionOff) + " mm");
+  if (scene.directionOff != defaults.directionOff)
+    addPart("direction off " + captionNumber(scene.directionOff) + " mm");
   if (scene.osmode != defaults.osmode) addPart("OSMODE " + std::to_string(scene.osmode));
   if (scene.noBlipmode != defaults.noBlipmode) addPart("no BLIPMODE");
   return text;
