@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -19,6 +21,8 @@ struct Cursor {
   int line = 1;
   int column = 1;
   std::unordered_map<std::string, Value> symbols;  // each name read once, its cell shared by every use
+  std::vector<Value> items;   // the items of the lists being read, innermost last
+  std::vector<Place> places;  // and where each was found
 };
 
 bool atEnd(const Cursor& c) { return c.at >= c.text.size(); }
@@ -93,6 +97,13 @@ char readEscape(Cursor& c) {
 Value readString(Cursor& c) {
   int line = c.line, column = c.column;
   advance(c);  // the opening quote
+  // Most strings hold no escape: their bytes are taken as they stand, up to the closing quote.
+  size_t end = c.text.find_first_of("\"\\", c.at);
+  if (end != std::string::npos && c.text[end] == '"' && end - c.at <= maxAtomBytes) {
+    std::string bytes = c.text.substr(c.at, end - c.at);
+    while (c.at <= end) advance(c);
+    return stringValue(std::move(bytes));
+  }
   std::string bytes;
   while (true) {
     if (atEnd(c)) failAt(line, column, "string not closed");
@@ -172,10 +183,7 @@ Value readList(Cursor& c, int depth) {
   int line = c.line, column = c.column;
   if (depth >= maxReadDepth) failAt(line, column, "lists nested deeper than " + std::to_string(maxReadDepth));
   advance(c);  // the opening parenthesis
-  std::vector<Value> items;
-  std::vector<Place> places;
-  items.reserve(8);  // most lists of a routine are shorter: one allocation, then the exact size
-  places.reserve(8);
+  size_t first = c.items.size();  // this list's items follow those of the lists around it
   Value tail;
   bool dotted = false;
   while (true) {
@@ -188,7 +196,7 @@ Value readList(Cursor& c, int depth) {
     if (dotted) failAt(c.line, c.column, "more than one item after a dot");
     bool lone = peek(c) == '.' && c.at + 1 < c.text.size() && endsAtom(c.text[c.at + 1]);
     if (lone) {
-      if (items.empty()) failAt(c.line, c.column, "dot with nothing before it");
+      if (c.items.size() == first) failAt(c.line, c.column, "dot with nothing before it");
       advance(c);
       skipBlanksAndComments(c);
       if (atEnd(c) || peek(c) == ')') failAt(line, column, "dot with nothing after it");
@@ -196,11 +204,17 @@ Value readList(Cursor& c, int depth) {
       dotted = true;
       continue;
     }
-    places.push_back({c.line, c.column});
-    items.push_back(readForm(c, depth + 1));
+    Place place{c.line, c.column};
+    Value item = readForm(c, depth + 1);
+    c.places.push_back(place);
+    c.items.push_back(std::move(item));
   }
-  items.shrink_to_fit();
-  places.shrink_to_fit();
+  // Moved out at their exact size, one allocation each.
+  std::vector<Value> items(std::make_move_iterator(c.items.begin() + static_cast<long>(first)),
+                           std::make_move_iterator(c.items.end()));
+  std::vector<Place> places(c.places.begin() + static_cast<long>(first), c.places.end());
+  c.items.resize(first);
+  c.places.resize(first);
   return readListValue(std::move(items), std::move(places), std::move(tail), {line, column});
 }
 
@@ -221,7 +235,7 @@ Value readForm(Cursor& c, int depth) {
 }  // namespace
 
 std::vector<Value> readForms(const std::string& text) {
-  Cursor c{text, 0, 1, 1, {}};
+  Cursor c{text, 0, 1, 1, {}, {}, {}};
   std::vector<Value> forms;
   while (true) {
     skipBlanksAndComments(c);
