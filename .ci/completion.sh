@@ -45,13 +45,21 @@ check_completion() {
   expect_completion "" --preview door.lsp --angle ""
   expect_completion "line pline" --preview door.lsp --walls ""
   expect_completion "" --preview door.lsp --pick-off ""
+  expect_completion "basepoint direction hinge move opposite width" --preview door.lsp --cancel-at ""
+  expect_completion "hinge opposite" --preview door.lsp --miss ""
+  expect_completion "direction width" --preview door.lsp --enter-at ""
+  expect_completion "" --preview door.lsp --direction-off ""
+  expect_completion "" --preview door.lsp --osmode ""
+  expect_completion "--cancel-at" --preview door.lsp --c
+  expect_completion "--direction --direction-off" --preview door.lsp --dir
+  expect_completion "--osmode" --preview door.lsp --no-blipmode --o
   expect_completion "--wall --walls" --preview door.lsp --width 900 --wa
   expect_completion "--walls" --preview door.lsp --wall 150 --wa
   expect_completion "--pick-along --pick-off --plinewid" --preview door.lsp --p
   expect_completion "--sheet --shift" --preview door.lsp --s
-  expect_completion "--angle --aperture --basepoint --direction --hinge-wall --pick-along --pick-off --plinewid --sheet --shift --wall --walls -o" \
+  expect_completion "--angle --aperture --basepoint --cancel-at --direction --direction-off --enter-at --hinge-wall --miss --no-blipmode --osmode --pick-along --pick-off --plinewid --sheet --shift --wall --walls -o" \
     --preview door.lsp --width 900 -
-  expect_completion "--angle --aperture --basepoint --pick-along --pick-off --plinewid --shift --wall --walls --width -o" \
+  expect_completion "--angle --aperture --basepoint --cancel-at --direction-off --enter-at --miss --no-blipmode --osmode --pick-along --pick-off --plinewid --shift --wall --walls --width -o" \
     --preview door.lsp --sheet -
   expect_completion "--shift" --preview door.lsp --direction back --s
   # Routine files whatever the case typed.
@@ -70,7 +78,7 @@ check_completion() {
   expect_completion "--wall --walls" --preview door.lsp --width = 900 --wa
   expect_completion "--wall --walls" --preview door.lsp --width=900 --wa
   expect_completion "--walls" --preview door.lsp --wall=150 --wa
-  expect_completion "--direction" --preview door.lsp -oplan --d
+  expect_completion "--direction --direction-off" --preview door.lsp -oplan --d
   expect_completion "--pick-along --pick-off --plinewid" --preview door.lsp -oplan --p
   expect_completion "" --preview door.lsp -oplan -o
   # After "--" only the routine file.

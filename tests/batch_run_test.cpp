@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -31,11 +32,11 @@ const std::vector<std::string> allEnter(9, "");
 // The rows that snap the picks and send the colours, as AutoCAD documents entsel, osnap, inters
 // and COLOR: 1-based line numbers of a file whose row 19 is missing.
 const std::vector<std::pair<int, std::string>> snappedPickRows = {
-    {28, "        (setq p1 (cond ((osnap (cadr ent) \"nea\")) ((cadr ent))))"},
-    {35, "        (setq p2 (cond ((osnap (cadr ent1) \"nea\")) ((cadr ent1))))"},
-    {36, "        (setq p3 (getpoint p1 \"\\nPick direction for opening: \"))"},
-    {37, "        (setq p3 (cond ((osnap p3 \"nea\")) (p3)))"},
-    {43, "        (setq p2 (cond ((inters p1 (polar p1 (+ a1 (/ pi 2)) 1.0) p2 (polar p2 a1 1.0) nil)) (p2)))"},
+    {32, "        (setq p1 (cond ((osnap (cadr ent) \"nea\")) ((cadr ent))))"},
+    {39, "        (setq p2 (cond ((osnap (cadr ent1) \"nea\")) ((cadr ent1))))"},
+    {41, "        (setq p3 (getpoint p1 \"\\nPick direction for opening: \"))"},
+    {42, "        (setq p3 (cond ((osnap p3 \"nea\")) (p3)))"},
+    {50, "        (setq p2 (cond ((inters p1 (polar p1 (+ a1 (/ pi 2)) 1.0) p2 (polar p2 a1 1.0) nil)) (p2)))"},
 };
 
 // Each (line, text) of `rows`, `shift` lines further down in `lines`.
@@ -63,13 +64,13 @@ TEST(BatchRun, AllEnterWritesTheDefaultRoutineAndNothingElse) {
   std::string routine = readFile(dir.file("HINGECUT.LSP"));
   EXPECT_EQ(routine, golden("all_enter.lsp"));
   std::vector<std::string> lines = linesOf(routine);
-  EXPECT_EQ(lines.size(), 101u);
+  EXPECT_EQ(lines.size(), 110u);
   expectRows(lines, snappedPickRows);
-  expectRows(lines, {{58, "        (command \"color\" \"bylayer\")"},
-                     {64, "        (command \"color\" \"bylayer\")"},
-                     {67, "        (command \"color\" (cond ((or (null col) (= col 256)) \"bylayer\") "
+  expectRows(lines, {{65, "        (command \"color\" \"bylayer\")"},
+                     {71, "        (command \"color\" \"bylayer\")"},
+                     {74, "        (command \"color\" (cond ((or (null col) (= col 256)) \"bylayer\") "
                           "((= col 0) \"byblock\") (col)))"},
-                     {95, "        (setvar \"cecolor\" c)"}});
+                     {102, "        (setvar \"cecolor\" c)"}});
   expectEveryColourSentAsAutoCadTakesIt(routine);
 }
 
@@ -84,13 +85,102 @@ TEST(BatchRun, EverythingGivenWithTheMenuWritesBothFiles) {
   std::string routine = readFile(dir.file("DOOR.LSP"));
   EXPECT_EQ(routine, golden("everything_given.lsp"));
   std::vector<std::string> lines = linesOf(routine);
-  EXPECT_EQ(lines.size(), 106u);
+  EXPECT_EQ(lines.size(), 115u);
   expectRows(lines, snappedPickRows, 1);  // row 19, the menu, is written
-  expectRows(lines, {{60, "        (command \"color\"  1 )"},
-                     {67, "        (command \"color\"  3 )"},
-                     {71, "        (command \"color\" \"bylayer\")"},
-                     {99, "        (setvar \"cecolor\" c)"}});
+  expectRows(lines, {{67, "        (command \"color\"  1 )"},
+                     {74, "        (command \"color\"  3 )"},
+                     {78, "        (command \"color\" \"bylayer\")"},
+                     {106, "        (setvar \"cecolor\" c)"}});
   expectEveryColourSentAsAutoCadTakesIt(routine);
+}
+
+// The rows that keep the user's settings, each as it replaces or joins a row of the routine
+// before them: the old row's text, its line in the old routine with the menu, and the rows
+// written before it, in its place (none: the old row stays) and after it.
+struct RowChange {
+  std::string oldRow;
+  int lineWithMenu;
+  std::vector<std::string> before, instead, after;
+};
+
+std::string handlerRow(bool menu) {
+  return std::string("        (defun *error* (msg) (setq *error* olderr) (setvar \"cecolor\" c) (setvar \"clayer\" lay) "
+                     "(setvar \"osmode\" om) (setvar \"highlight\" hl) (if bm (setvar \"blipmode\" bm)) ") +
+         (menu ? "(menucmd \"s=*\") " : "") +
+         "(setvar \"cmdecho\" ce) (if (/= msg \"Function cancelled\") (princ (strcat \"\\nError: \" msg))) (princ))";
+}
+
+std::vector<RowChange> settingsRowChanges(bool menu) {
+  return {
+      {"        (setvar \"cmdecho\" 0)", 11,
+       {"        (setq ce (getvar \"cmdecho\") hl (getvar \"highlight\") om (getvar \"osmode\") bm (getvar \"blipmode\"))"}, {}, {}},
+      {"        (setq c (getvar \"cecolor\"))", 14, {}, {}, {"        (setq olderr *error*)", handlerRow(menu)}},
+      {"        (setq a (getdist \"\\nSelect width of door: \"))", 21, {"        (initget 7)"}, {}, {}},
+      {"        (setq ent (entsel \"\\nSelect hinge point of door: \"))", 24, {},
+       {"        (while (not (setq ent (entsel \"\\nSelect hinge point of door: \"))))"}, {}},
+      {"        (setq ent1 (entsel \"\\nPick opposite wall: \"))", 33, {},
+       {"        (while (not (setq ent1 (entsel \"\\nPick opposite wall: \"))))"}, {}},
+      {"        (setq p3 (getpoint p1 \"\\nPick direction for opening: \"))", 37, {"        (initget 1)"}, {}, {}},
+      {"        (setvar \"blipmode\" 0)", 42, {}, {"        (if bm (setvar \"blipmode\" 0))"}, {}},
+      {"        (setq a1 (angle p1 p3))", 43, {}, {},
+       {"        (setq w (entget (car ent)))",
+        "        (if (= (cdr (assoc 0 w)) \"LINE\") (setq a1 (angle (trans (cdr (assoc 10 w)) 0 1) (trans (cdr (assoc "
+        "11 w)) 0 1)) a1 (if (< (cos (- (angle p1 p3) a1)) 0) (+ a1 pi) a1)))"}},
+      {"        (setvar \"highlight\" 1)", 101, {}, {"        (setvar \"highlight\" hl)"}, {}},
+      {"        (setvar \"blipmode\" 1)", 102, {}, {"        (if bm (setvar \"blipmode\" bm))"},
+       {"        (setvar \"osmode\" om)"}},
+      {"        (setvar \"cmdecho\" 1)", 104, {}, {"        (setvar \"cmdecho\" ce)"}, {}},
+      {"        (prin1)", 105, {"        (setq *error* olderr)"}, {}, {}},
+  };
+}
+
+// The routine of the same answers before the settings rows (a fixture), with `changes` made.
+std::vector<std::string> withChanges(const std::vector<std::string>& old, const std::vector<RowChange>& changes,
+                                     bool menu) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < old.size(); ++i) {
+    const RowChange* change = nullptr;
+    for (const RowChange& c : changes)
+      if (c.oldRow == old[i]) change = &c;
+    if (!change) {
+      lines.push_back(old[i]);
+      continue;
+    }
+    if (menu) {
+      EXPECT_EQ(static_cast<int>(i) + 1, change->lineWithMenu) << change->oldRow;
+    }
+    lines.insert(lines.end(), change->before.begin(), change->before.end());
+    if (change->instead.empty())
+      lines.push_back(old[i]);
+    else
+      lines.insert(lines.end(), change->instead.begin(), change->instead.end());
+    lines.insert(lines.end(), change->after.begin(), change->after.end());
+  }
+  return lines;
+}
+
+// Each changed row at its line, and every other row as it was, with and without the menu.
+TEST(BatchRun, TheSettingsRowsAreTheOnlyChangesToTheRoutine) {
+  struct { const char* what; std::vector<std::string> answers; const char* file; const char* before; size_t lines; } cases[] = {
+      {"all Enter", allEnter, "HINGECUT.LSP", "preview/unguarded.lsp", 110},
+      {"everything given", {"door", "WALLS", "DOORS", "ARCS", "1", "3", "45", "60", "Y"}, "DOOR.LSP",
+       "preview/unguarded_menu.lsp", 115},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool menu = c.answers[8] == "Y";
+    TempDir dir;
+    ASSERT_EQ(runProgram(dir.path(), answersFile(c.answers)).exitStatus, 0);
+    std::vector<std::string> old = linesOf(golden(c.before));
+    std::vector<RowChange> changes = settingsRowChanges(menu);
+    for (const RowChange& change : changes)
+      EXPECT_EQ(std::count(old.begin(), old.end(), change.oldRow), 1) << change.oldRow;
+    std::vector<std::string> lines = linesOf(readFile(dir.file(c.file)));
+    EXPECT_EQ(lines.size(), c.lines);
+    std::vector<std::string> expected = withChanges(old, changes, menu);
+    ASSERT_EQ(lines.size(), expected.size());
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], expected[i]) << "line " << i + 1;
+  }
 }
 
 TEST(BatchRun, AnswerFilesWithAnyLineEndGiveTheSameRun) {
@@ -137,58 +227,59 @@ TEST_P(AnswerRows, RoutineRowsCarryTheAnswer) {
   if (c.previewError.empty()) {
     EXPECT_EQ(preview.exitStatus, 0) << preview.errors;
     EXPECT_EQ(preview.output, "hingecut: wrote " + c.fileName.substr(0, c.fileName.size() - 4) + ".dxf and " +
-                                  c.fileName.substr(0, c.fileName.size() - 4) + ".svg\n");
+                                  c.fileName.substr(0, c.fileName.size() - 4) + ".svg\n" +
+                                  "hingecut: settings as found: CMDECHO, HIGHLIGHT, OSMODE, BLIPMODE, CECOLOR, CLAYER, "
+                                  "screen menu\n");
   } else {
     EXPECT_EQ(preview.exitStatus, 1);
     EXPECT_EQ(preview.errors, "hingecut: " + c.fileName + ":" + c.previewError + "\n");
   }
 }
 
-// In an all-Enter file, template row r is line r - 1 for 20 <= r <= 37 (row 19 is missing), the
-// snapped direction pick follows as line 37, rows 38 to 42 are lines 38 to 42, the perpendicular
-// foot is line 43, and row r is line r + 1 for 43 <= r <= 56; the line after them is row 57, 58 or
-// 59, whichever is written first, and row 70 would be line 67.
+// In an all-Enter file, template row r is line r + 2 for row 20, r + 3 for 21 <= r <= 36, r + 4
+// for row 37, r + 5 for 38 <= r <= 42 and r + 8 for 43 <= r <= 56; the line after them (65) is
+// row 57, 58 or 59, whichever is written first, and row 70 would be line 74.
 // Every routine is then previewed: it loads and draws, or fails where the answer breaks it.
 INSTANTIATE_TEST_SUITE_P(
     Answers, AnswerRows,
     testing::Values(
         AnswerCase{1, "door", "DOOR.LSP",
                    {{2, ";                           door.LSP"}, {7, "        (defun c:door()"},
-                    {19, "        (princ \"\\nHINGECUT.LSP - Door routine generator for AutoCAD\")"},
-                    {101, ") ; End of door.LSP"}},
-                   101},
+                    {22, "        (princ \"\\nHINGECUT.LSP - Door routine generator for AutoCAD\")"},
+                    {110, ") ; End of door.LSP"}},
+                   110},
         AnswerCase{2, " ", "HINGECUT.LSP",
-                   {{67, "        (command \"layer\" \"m\" \" \" \"\")"}, {68, "        (command \"color\" \"bylayer\")"},
-                    {69, "        (command \"line\" p1 p2 \"\")"}},
-                   102},
+                   {{74, "        (command \"layer\" \"m\" \" \" \"\")"}, {75, "        (command \"color\" \"bylayer\")"},
+                    {76, "        (command \"line\" p1 p2 \"\")"}},
+                   111},
         AnswerCase{5, "1", "HINGECUT.LSP",
-                   {{58, "        (command \"color\"  1 )"}, {64, "        (command \"color\" \"bylayer\")"}}, 101},
-        AnswerCase{5, "red", "HINGECUT.LSP", {{58, "        (command \"color\"  0 )"}}, 101},
+                   {{65, "        (command \"color\"  1 )"}, {71, "        (command \"color\" \"bylayer\")"}}, 110},
+        AnswerCase{5, "red", "HINGECUT.LSP", {{65, "        (command \"color\"  0 )"}}, 110},
         AnswerCase{6, "3", "HINGECUT.LSP",
-                   {{58, "        (command \"color\" \"bylayer\")"}, {64, "        (command \"color\"  3 )"}}, 101},
+                   {{65, "        (command \"color\" \"bylayer\")"}, {71, "        (command \"color\"  3 )"}}, 110},
         AnswerCase{8, "-5", "HINGECUT.LSP",
-                   {{48, "        (setq p1a (polar p1 a1 -5 ))"}, {51, "        (setq p4a (polar p4 a4 -5 ))"}}, 101},
-        AnswerCase{8, "40mm", "HINGECUT.LSP", {{48, "        (setq p1a (polar p1 a1 40 ))"}}, 101},
+                   {{55, "        (setq p1a (polar p1 a1 -5 ))"}, {58, "        (setq p4a (polar p4 a4 -5 ))"}}, 110},
+        AnswerCase{8, "40mm", "HINGECUT.LSP", {{55, "        (setq p1a (polar p1 a1 40 ))"}}, 110},
         AnswerCase{7, "12.5", "HINGECUT.LSP",
-                   {{53, "        (setq p6 (polar p5 a1 12.5 ))"}, {54, "        (setq p7 (polar p1a a1 12.5 ))"}}, 101},
-        AnswerCase{7, "0.5", "HINGECUT.LSP", {{53, "        (setq p6 (polar p5 a1 0.5 ))"}}, 101},
-        AnswerCase{7, "-0.5", "HINGECUT.LSP", {{54, "        (setq p7 (polar p1a a1 -0.5 ))"}}, 101},
-        AnswerCase{8, ".25", "HINGECUT.LSP", {{50, "        (setq p3a (polar p3 a4 0.25 ))"}}, 101},
+                   {{60, "        (setq p6 (polar p5 a1 12.5 ))"}, {61, "        (setq p7 (polar p1a a1 12.5 ))"}}, 110},
+        AnswerCase{7, "0.5", "HINGECUT.LSP", {{60, "        (setq p6 (polar p5 a1 0.5 ))"}}, 110},
+        AnswerCase{7, "-0.5", "HINGECUT.LSP", {{61, "        (setq p7 (polar p1a a1 -0.5 ))"}}, 110},
+        AnswerCase{8, ".25", "HINGECUT.LSP", {{57, "        (setq p3a (polar p3 a4 0.25 ))"}}, 110},
         // A jamb of 1E20 mm puts the door beyond the preview's bound on coordinates.
-        AnswerCase{8, "1E20", "HINGECUT.LSP", {{49, "        (setq p2a (polar p2 a1 1E+20 ))"}}, 101,
-                   "60:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm (question 8 \"Enter "
-                   "Thickness of Door Jamb\": answer read as 1E+20 at 48:32)"},
-        AnswerCase{7, "1E-20", "HINGECUT.LSP", {{53, "        (setq p6 (polar p5 a1 9.999999999999999E-21 ))"}}, 101},
-        AnswerCase{8, "-1.5E-7", "HINGECUT.LSP", {{51, "        (setq p4a (polar p4 a4 -0.00000015 ))"}}, 101},
-        AnswerCase{6, "-2", "HINGECUT.LSP", {{64, "        (command \"color\"  -2 )"}}, 101,
-                   "64:27: COLOR: -2 is not a colour number 0 to 256 (question 6 \"Enter COLOUR Number for Door Swing Arc\": "
+        AnswerCase{8, "1E20", "HINGECUT.LSP", {{56, "        (setq p2a (polar p2 a1 1E+20 ))"}}, 110,
+                   "67:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm (question 8 \"Enter "
+                   "Thickness of Door Jamb\": answer read as 1E+20 at 55:32)"},
+        AnswerCase{7, "1E-20", "HINGECUT.LSP", {{60, "        (setq p6 (polar p5 a1 9.999999999999999E-21 ))"}}, 110},
+        AnswerCase{8, "-1.5E-7", "HINGECUT.LSP", {{58, "        (setq p4a (polar p4 a4 -0.00000015 ))"}}, 110},
+        AnswerCase{6, "-2", "HINGECUT.LSP", {{71, "        (command \"color\"  -2 )"}}, 110,
+                   "71:27: COLOR: -2 is not a colour number 0 to 256 (question 6 \"Enter COLOUR Number for Door Swing Arc\": "
                    "answer read as -2)"},
-        AnswerCase{7, "   ", "HINGECUT.LSP", {{53, "        (setq p6 (polar p5 a1 0 ))"}}, 101},
-        AnswerCase{8, "0", "HINGECUT.LSP", {{48, "        (setq p1a (polar p1 a1 0 ))"}}, 101},
-        AnswerCase{9, "yes", "HINGECUT.LSP", {{19, "        (princ \"\\nHINGECUT.LSP - Door routine generator for AutoCAD\")"}}, 101},
+        AnswerCase{7, "   ", "HINGECUT.LSP", {{60, "        (setq p6 (polar p5 a1 0 ))"}}, 110},
+        AnswerCase{8, "0", "HINGECUT.LSP", {{55, "        (setq p1a (polar p1 a1 0 ))"}}, 110},
+        AnswerCase{9, "yes", "HINGECUT.LSP", {{22, "        (princ \"\\nHINGECUT.LSP - Door routine generator for AutoCAD\")"}}, 110},
         // The quotes leave "A " (the layer A) and the symbol b, the door's width plus 100.
-        AnswerCase{3, "A \"B\"", "HINGECUT.LSP", {{58, "        (command \"layer\" \"m\" \"A \"B\"\" \"\")"}, {59, "        (command \"color\" \"bylayer\")"}}, 102,
-                   "58:34: LAYER option 910.0 is not one the preview knows (m, s, n) (question 3 \"Enter LAYER Name for Door "
+        AnswerCase{3, "A \"B\"", "HINGECUT.LSP", {{65, "        (command \"layer\" \"m\" \"A \"B\"\" \"\")"}, {66, "        (command \"color\" \"bylayer\")"}}, 111,
+                   "65:34: LAYER option 910.0 is not one the preview knows (m, s, n) (question 3 \"Enter LAYER Name for Door "
                    "Leaf and Jambs\": answer `A \"B\"`)"}));
 
 // In a UTF-8 locale (the runs' LANG=C.UTF-8) a line of an answers file that is UTF-8 text holding

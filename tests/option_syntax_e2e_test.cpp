@@ -39,7 +39,7 @@ TEST(PreviewOptionSyntax, AValueAfterEqualsOrAttachedToDashOIsTheNextArgumentsVa
     Result one = runPreview(dir.path(), apart), other = runPreview(dir.path(), joined);
     ASSERT_EQ(one.status, 0) << one.err;
     ASSERT_EQ(other.status, 0) << other.err;
-    EXPECT_EQ(other.out, "hingecut: wrote joined.dxf and joined.svg\n");
+    EXPECT_EQ(other.out, "hingecut: wrote joined.dxf and joined.svg\n" + settingsAsFound);
     EXPECT_EQ(readFile(dir.file("joined.dxf")), readFile(dir.file("apart.dxf")));
     EXPECT_EQ(readFile(dir.file("joined.svg")), readFile(dir.file("apart.svg")));
   }
@@ -73,7 +73,7 @@ TEST(PreviewOptionSyntax, TheEndOfTheOptionsAndTheFileAfterEquals) {
       continue;
     }
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, c.written);
+    EXPECT_EQ(r.out, c.written + settingsAsFound);
     EXPECT_EQ(r.err, "");
   }
 }

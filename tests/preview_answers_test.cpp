@@ -1,6 +1,7 @@
 // The dialogue's answers found in the routines the real program writes: every row that carries
 // one, whatever rows stand between them and whatever the line ends; none in other files; and the
 // warnings of degenerate doors.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ std::vector<std::string> linesOf(const std::string& text) {
 // agree.
 TEST(AnswerPlaces, EveryRowThatCarriesAnAnswerIsFoundWhereItStands) {
   const std::vector<std::vector<std::string>> answerSets = {
-      {"qx", "WALLQ", "LEAFQ", "ARCQ", "11", "13", "41", "52", "y"},
+      {"qx", "WALLQ", "LEAFQ", "ARCQ", "17", "13", "41", "52", "y"},
       {"qx", "", "", "", "", "", "41", "52", ""},
       {"qx", "WALLQ", "", "ARCQ", "", "13", "-41.5", "1E20", "n"},
   };
@@ -83,13 +84,15 @@ TEST(AnswerPlaces, AddedRowsAndOtherLineEndsMoveOnlyTheLines) {
   std::string added = routine;
   added.insert(added.find("\r\n", added.find("(defun c:qx()")) + 2,
                "        (setq olderr *error*)\r\n        (defun *error* (msg) (princ msg))\r\n");
-  added.insert(added.find(";   EXECUTE AUTOCAD COMMANDS TO DRAW DOOR"), "        (setq extra 1)\r\n");
+  size_t drawing = added.find(";   EXECUTE AUTOCAD COMMANDS TO DRAW DOOR");
+  int drawingLine = 1 + static_cast<int>(std::count(added.begin(), added.begin() + static_cast<long>(drawing), '\n'));
+  added.insert(drawing, "        (setq extra 1)\r\n");
   std::vector<Found> after = foundIn(added);
   ASSERT_EQ(after.size(), before.size());
   for (size_t i = 0; i < before.size(); ++i) {
     Found moved = before[i];
     if (moved.line > 7) moved.line += 2;
-    if (moved.line > 56 + 2) moved.line += 1;
+    if (moved.line >= drawingLine) moved.line += 1;
     EXPECT_EQ(after[i], moved);
   }
 }
@@ -134,8 +137,8 @@ TEST(AnswerWarnings, ThicknessesOfZeroOrBelowAndAWidthOfZeroWarnAtTheirRows) {
     std::vector<int> lines;  // of the warnings, in order
   };
   const std::vector<Case> cases = {
-      {"40", "50", 810, {}},     {"1E-20", "0.5", 810, {}},  {"0", "50", 810, {53}},
-      {"40", "-0.5", 810, {48}}, {"-5", "0", 810, {48, 53}}, {"40", "50", 0, {20}},
+      {"40", "50", 810, {}},     {"1E-20", "0.5", 810, {}},  {"0", "50", 810, {60}},
+      {"40", "-0.5", 810, {55}}, {"-5", "0", 810, {55, 60}}, {"40", "50", 0, {24}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.leaf + " " + c.jamb + " " + std::to_string(c.width));

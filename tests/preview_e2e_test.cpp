@@ -114,7 +114,7 @@ TEST_P(PreviewDoor, DxfEntitiesAreTheDoorOfTheAnswers) {
   Result r = runPreview(dir.path(), arguments);
   ASSERT_EQ(r.status, 0) << r.err;
   std::string base = routine.substr(0, routine.size() - 4);
-  EXPECT_EQ(r.out, "hingecut: wrote " + base + ".dxf and " + base + ".svg\n");
+  EXPECT_EQ(r.out, "hingecut: wrote " + base + ".dxf and " + base + ".svg\n" + settingsAsFound);
   Dxf dxf = parseDxf(readFile(dir.file(base + ".dxf")));
   EXPECT_EQ(dxf.version, "AC1009");
   std::vector<DxfEntity> want = expectedDoor(c);
@@ -480,7 +480,7 @@ TEST(PreviewCommandLine, OutputBaseAndDefaultBaseInTheCurrentDirectory) {
   writeFile(dir.file("in/DOOR.LSP"), golden("all_enter.lsp"));
   Result r = runPreview(dir.path(), {"in/DOOR.LSP"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "hingecut: wrote DOOR.dxf and DOOR.svg\n");
+  EXPECT_EQ(r.out, "hingecut: wrote DOOR.dxf and DOOR.svg\n" + settingsAsFound);
   EXPECT_TRUE(fileExists(dir.file("DOOR.dxf")));
   EXPECT_TRUE(fileExists(dir.file("DOOR.svg")));
   r = runPreview(dir.path(), {"-o", "out/plan", "in/DOOR.LSP"});
@@ -512,24 +512,24 @@ TEST(PreviewCommandLine, RoutineErrorsGiveOneLineWithLineAndColumnAndExit1) {
        "hingecut: A'B.LSP:7:19: quote (') is not used in door routines (" + question1 + "`a'b`)\n"},
       // ";|" in one layer and "|;" in the other make rows 57 to 65 one command of row 57.
       {"layers holding an inline comment", {"cmt", "", "A\";|", "|;\"B", "", "", "", "", ""}, "",
-       "hingecut: CMT.LSP:65:33: LAYER option \"B\" is not one the preview knows (m, s, n) (" + question3 +
-           "`A\";|` at 58:31; " + question4 + "`|;\"B`)\n"},
+       "hingecut: CMT.LSP:72:33: LAYER option \"B\" is not one the preview knows (m, s, n) (" + question3 +
+           "`A\";|` at 65:31; " + question4 + "`|;\"B`)\n"},
       {"a real without a digit before the point", {}, "(defun c:door ()\r\n  (setq a (polar p1 a1 .5 )))",
        "hingecut: DOOR.LSP:2:24: misplaced dot on input\n"},
       // A door of 1E20 mm lies beyond the bound on coordinates: an error at the first polyline.
       {"thickness 1E20", {"huge", "", "", "", "", "", "1E20", "1E20", ""}, "",
-       "hingecut: HUGE.LSP:60:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm (" +
-           question7 + "read as 1E+20 at 53:31; " + question8 + "read as 1E+20 at 48:32)\n"},
+       "hingecut: HUGE.LSP:67:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm (" +
+           question7 + "read as 1E+20 at 60:31; " + question8 + "read as 1E+20 at 55:32)\n"},
       {"name with a blank", {"my door", "", "", "", "", "", "", "", ""}, "",
        "hingecut: MY DOOR.LSP:7:21: defun: the parameter list is not a list (" + question1 + "`my door`)\n"},
       // The quote in the layer name shifts every string after it; the last one is left open.
       {"layer with a quote", {"quoted", "", "a\"b", "", "", "", "", "", ""}, "",
-       "hingecut: QUOTED.LSP:100:25: string not closed (" + question3 + "`a\"b` at 58:31)\n"},
+       "hingecut: QUOTED.LSP:108:25: string not closed (" + question3 + "`a\"b` at 65:31)\n"},
       {"not a routine", {}, "(princ \"hello\")\r\n", "hingecut: DOOR.LSP:1:1: not a door routine: the file defines no command (defun c:NAME ...)\n"},
       {"cut short", {}, "(defun c:door ()\r\n  (setq a (getdist \"\\nSelect width of door: \"))\r\n",
        "hingecut: DOOR.LSP:1:1: ( not closed\n"},
-      {"unknown function", {}, "(defun c:door ()\r\n  (command \"line\" (strcat \"1,2\") \"\"))\r\n",
-       "hingecut: DOOR.LSP:2:19: no function definition: STRCAT (the preview knows only the functions door routines use)\n"},
+      {"unknown function", {}, "(defun c:door ()\r\n  (command \"line\" (rtos \"1,2\") \"\"))\r\n",
+       "hingecut: DOOR.LSP:2:19: no function definition: RTOS (the preview knows only the functions door routines use)\n"},
       {"no scene answer", {}, "(defun c:door () (getdist \"\\nHow far? \"))",
        "hingecut: DOOR.LSP:1:18: getdist: the scene has no answer for the prompt \"\\nHow far? \"\n"},
       {"code page 437 in a message", {}, "(defun c:door () (getdist \"\x8e\"))",
@@ -570,8 +570,8 @@ TEST(PreviewCommandLine, WarningsOnlyWhereTheAnswersLeadSomewhereUnwanted) {
   ASSERT_EQ(r.status, 0);
   const std::string byblock = " warning: COLOR 0 is BYBLOCK: AutoCAD draws these objects in white, or in the colour of "
                               "a block they are put in (a colour answered as a word, such as red, is written as 0)";
-  EXPECT_EQ(r.err, "hingecut: WORDS.LSP:59:" + byblock + " (" + question5 + "read as 0)\n" +
-                   "hingecut: WORDS.LSP:66:" + byblock + " (" + question6 + "read as 0)\n");
+  EXPECT_EQ(r.err, "hingecut: WORDS.LSP:66:" + byblock + " (" + question5 + "read as 0)\n" +
+                   "hingecut: WORDS.LSP:73:" + byblock + " (" + question6 + "read as 0)\n");
   // A routine name with a path in it makes a command that cannot be typed (its backslash printed
   // as \\, as in every name a message prints).
   ASSERT_EQ(mkdir(dir.file("SUB").c_str(), 0700), 0);
@@ -593,9 +593,9 @@ TEST(PreviewCommandLine, MessagesAtAnAnswersRowNameTheQuestionAndTheAnswer) {
     int status;
     std::string expected;  // standard error, each line after "hingecut: FILE:"
   };
-  const std::string jambWarning = "48: warning: a jamb thickness ";
-  const std::string leafWarning = "53: warning: a leaf thickness ";
-  const std::string bound = "60:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm (";
+  const std::string jambWarning = "55: warning: a jamb thickness ";
+  const std::string leafWarning = "60: warning: a leaf thickness ";
+  const std::string bound = "67:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm (";
   const std::vector<Case> cases = {
       {"jamb 0 and leaf -5", {"thin", "", "", "", "", "", "-5", "0", ""}, 0,
        jambWarning + "of 0 draws no jambs (" + question8 + "read as 0)\n" + leafWarning +
@@ -606,34 +606,34 @@ TEST(PreviewCommandLine, MessagesAtAnAnswersRowNameTheQuestionAndTheAnswer) {
       {"blanks as the jamb", {"thin", "", "", "", "", "", "", "   ", ""}, 0,
        jambWarning + "of 0 draws no jambs (" + question8 + "read as 0)\n"},
       {"a wall layer of one blank", {"blank", " ", "", "", "", "", "", "", ""}, 0,
-       "67: warning: layer name of blanks: a blank answers the prompt as Enter, the current layer stays (" + question2 +
+       "74: warning: layer name of blanks: a blank answers the prompt as Enter, the current layer stays (" + question2 +
            "` `)\n"},
       {"a leaf layer beyond ASCII", {"accent", "", "caf\x82", "", "", "", "", "", ""}, 0,
-       "58: warning: layer name \"caf\xc3\xa9\" holds a character beyond ASCII: AutoCAD 2021 and later read a routine "
+       "65: warning: layer name \"caf\xc3\xa9\" holds a character beyond ASCII: AutoCAD 2021 and later read a routine "
        "file as Unicode or in the Windows code page, so the name may arrive as other letters (" + question3 +
            "`caf\xc3\xa9`)\n"},
       {"leaf colour 300", {"c300", "", "", "", "300", "", "", "", ""}, 1,
-       "58:27: COLOR: 300 is not a colour number 0 to 256 (" + question5 + "read as 300)\n"},
+       "65:27: COLOR: 300 is not a colour number 0 to 256 (" + question5 + "read as 300)\n"},
       {"arc colour -1", {"cneg", "", "", "", "", "-1", "", "", ""}, 1,
-       "64:27: COLOR: -1 is not a colour number 0 to 256 (" + question6 + "read as -1)\n"},
+       "71:27: COLOR: -1 is not a colour number 0 to 256 (" + question6 + "read as -1)\n"},
       {"a leaf layer AutoCAD refuses", {"clt", "", "a<b", "", "", "", "", "", ""}, 1,
-       "58:30: layer name \"a<b\" is not valid: up to 255 characters, none of them a control character or < > / \\\\ \" "
+       "65:30: layer name \"a<b\" is not valid: up to 255 characters, none of them a control character or < > / \\\\ \" "
        ": ; ? * | , = ` (" + question3 + "`a<b`)\n"},
       // The quote shifts every string after it: the reading fails 33 lines later.
       {"a wall layer with a quote", {"wl", "WALL\"S", "", "", "", "", "", "", ""}, 1,
-       "100:25: string not closed (" + question2 + "`WALL\"S` at 67:31)\n"},
+       "108:25: string not closed (" + question2 + "`WALL\"S` at 74:31)\n"},
       // The backslash takes the closing quote into the layer's string.
       {"a leaf layer ending in a backslash", {"bs", "", "A\\", "", "", "", "", "", ""}, 1,
-       "100:25: string not closed (" + question3 + "`A\\\\` at 58:31)\n"},
+       "108:25: string not closed (" + question3 + "`A\\\\` at 65:31)\n"},
       {"a name with (", {"p(a", "", "", "", "", "", "", "", ""}, 1,
        "7:9: ( not closed (" + question1 + "`p(a`)\n"},
       // The definition ends at the name's parenthesis, and the end row's one is left over.
       {"a name with )", {"p)a", "", "", "", "", "", "", "", ""}, 1,
-       "101:1: ) with no ( before it (" + question1 + "`p)a` at 7:18)\n"},
+       "110:1: ) with no ( before it (" + question1 + "`p)a` at 7:18)\n"},
       {"a jamb of 1E20", {"jhuge", "", "", "", "", "", "", "1E20", ""}, 1,
-       bound + question8 + "read as 1E+20 at 48:32)\n"},
+       bound + question8 + "read as 1E+20 at 55:32)\n"},
       {"a leaf of 1E20", {"lhuge", "", "", "", "", "", "1E20", "", ""}, 1,
-       bound + question7 + "read as 1E+20 at 53:31)\n"},
+       bound + question7 + "read as 1E+20 at 60:31)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
@@ -662,7 +662,7 @@ TEST(PreviewCommandLine, OnlyTheProgramsRoutinesGetAnswersNamed) {
   writeFile(dir.file("QUOTED.LSP"), withoutHead(quoted));
   Result r = runPreview(dir.path(), {"QUOTED.LSP"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "hingecut: QUOTED.LSP:95:25: string not closed\n");
+  EXPECT_EQ(r.err, "hingecut: QUOTED.LSP:103:25: string not closed\n");
   writeFile(dir.file("THIN.LSP"), withoutHead(thin));
   r = runPreview(dir.path(), {"THIN.LSP"});
   EXPECT_EQ(r.status, 0);
@@ -674,7 +674,7 @@ TEST(PreviewCommandLine, OnlyTheProgramsRoutinesGetAnswersNamed) {
   writeFile(dir.file("ADDED.LSP"), added);
   r = runPreview(dir.path(), {"ADDED.LSP"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "hingecut: ADDED.LSP:103:25: string not closed (" + question2 + "`WALL\"S` at 70:31)\n");
+  EXPECT_EQ(r.err, "hingecut: ADDED.LSP:111:25: string not closed (" + question2 + "`WALL\"S` at 77:31)\n");
   // An answer edited to hold control characters (the line entry takes none) is shown escaped.
   std::string edited = thin;
   edited.insert(edited.find(";   EXECUTE AUTOCAD COMMANDS TO DRAW DOOR"),
@@ -682,7 +682,7 @@ TEST(PreviewCommandLine, OnlyTheProgramsRoutinesGetAnswersNamed) {
   writeFile(dir.file("EDITED.LSP"), edited);
   r = runPreview(dir.path(), {"EDITED.LSP"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "hingecut: EDITED.LSP:56:30: layer name \"\\e]0;x\\007\" is not valid: up to 255 characters, none "
+  EXPECT_EQ(r.err, "hingecut: EDITED.LSP:63:30: layer name \"\\e]0;x\\007\" is not valid: up to 255 characters, none "
                    "of them a control character or < > / \\\\ \" : ; ? * | , = ` (" + question3 + "`\\e]0;x\\007`)\n");
 }
 

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include "preview_reading.h"
 #include "program_run.h"
 
 namespace {
@@ -600,7 +601,7 @@ TEST(PreviewFiles, ADirectoryThatCannotBeLockedIsWrittenWithoutWaiting) {
     killLockHolder(holder);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "hingecut: wrote plan.dxf and plan.svg\n");
+    EXPECT_EQ(r.out, "hingecut: wrote plan.dxf and plan.svg\n" + settingsAsFound);
     EXPECT_TRUE(filesOf(dir, "plan") == filesOf(reference, "plan"));
   }
 }
@@ -681,7 +682,7 @@ TEST(PreviewFiles, AClosedStandardOutputIsOutputToNul) {
       EXPECT_EQ(r.err, "");
     }
     if (closedFd != 1) {
-      EXPECT_EQ(r.out, "hingecut: wrote DOOR.dxf and DOOR.svg\n");
+      EXPECT_EQ(r.out, "hingecut: wrote DOOR.dxf and DOOR.svg\n" + settingsAsFound);
     }
     EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"DOOR.LSP", "DOOR.dxf", "DOOR.svg"}));
     EXPECT_EQ(readFile(dir.file("DOOR.dxf")).substr(0, 9), "  0\r\nSECT");
@@ -779,11 +780,11 @@ TEST(PreviewCommandLine, ADirectoryAsBaseTakesTheRoutinesName) {
     std::vector<std::string> files;  // where they land
   };
   const std::vector<Case> cases = {
-      {"out/", "hingecut: wrote out/DOOR.dxf and out/DOOR.svg\n", {"out/DOOR.dxf", "out/DOOR.svg"}},
-      {"out", "hingecut: wrote out/DOOR.dxf and out/DOOR.svg\n", {"out/DOOR.dxf", "out/DOOR.svg"}},
-      {".", "hingecut: wrote ./DOOR.dxf and ./DOOR.svg\n", {"DOOR.dxf", "DOOR.svg"}},
-      {"out/.", "hingecut: wrote out/./DOOR.dxf and out/./DOOR.svg\n", {"out/DOOR.dxf", "out/DOOR.svg"}},
-      {"out/plan", "hingecut: wrote out/plan.dxf and out/plan.svg\n", {"out/plan.dxf", "out/plan.svg"}},
+      {"out/", "hingecut: wrote out/DOOR.dxf and out/DOOR.svg\n" + settingsAsFound, {"out/DOOR.dxf", "out/DOOR.svg"}},
+      {"out", "hingecut: wrote out/DOOR.dxf and out/DOOR.svg\n" + settingsAsFound, {"out/DOOR.dxf", "out/DOOR.svg"}},
+      {".", "hingecut: wrote ./DOOR.dxf and ./DOOR.svg\n" + settingsAsFound, {"DOOR.dxf", "DOOR.svg"}},
+      {"out/.", "hingecut: wrote out/./DOOR.dxf and out/./DOOR.svg\n" + settingsAsFound, {"out/DOOR.dxf", "out/DOOR.svg"}},
+      {"out/plan", "hingecut: wrote out/plan.dxf and out/plan.svg\n" + settingsAsFound, {"out/plan.dxf", "out/plan.svg"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("-o " + c.base);
@@ -824,7 +825,9 @@ TEST(PreviewCommandLine, NamesAndValuesInMessagesCannotActOnTheTerminal) {
   const std::vector<Case> cases = {
       {"", "", {"\x1b[2Jgone.lsp"}, 1, "", "hingecut: \\e[2Jgone.lsp: cannot read: No such file or directory\n"},
       {"w\x1b]0;owned\a.LSP", drawsWithWarning, {"w\x1b]0;owned\a.LSP", "-o", "p\x9b\xc2\x9b\xc3\x9c"}, 0,
-       "hingecut: wrote p\\233\\302\\233\xc3\x9c.dxf and p\\233\\302\\233\xc3\x9c.svg\n",
+       "hingecut: wrote p\\233\\302\\233\xc3\x9c.dxf and p\\233\\302\\233\xc3\x9c.svg\n"
+       "hingecut: settings left changed: CECOLOR BYLAYER -> BYBLOCK; as found: CMDECHO, HIGHLIGHT, OSMODE, BLIPMODE, "
+       "CLAYER, screen menu\n",
        "hingecut: w\\e]0;owned\\007.LSP" + warning},
       {"n\r\n.LSP", "(defun c:n () nil)", {"n\r\n.LSP"}, 1, "", "hingecut: n\\r\\n.LSP: the routine draws nothing\n"},
       {"e\x1b.LSP", "(defun c:e () (car 1))", {"e\x1b.LSP"}, 1, "", "hingecut: e\\e.LSP:1:"},

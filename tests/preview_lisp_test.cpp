@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "preview/lisp_eval.h"
+#include "preview/lisp_eval_testing.h"
 #include "preview/lisp_reader.h"
 #include "platform/cp437.h"
 #include "preview/preview_testing.h"
@@ -18,6 +19,12 @@
 namespace {
 
 using namespace preview;
+
+// The value of symbol `name` in the evaluator.
+Value lookup(Lisp& lisp, const std::string& name) {
+  auto found = lisp.symbols.find(name);
+  return found == lisp.symbols.end() ? nilValue() : found->second;
+}
 
 std::string readText(const std::string& text) {
   try {
@@ -158,9 +165,9 @@ TEST(PreviewEvaluator, ValuesAsAutoLispGivesThem) {
       {"(cdr (assoc 0 (entget (car " + h + "))))", "\"LINE\""},
       {"(cdr (assoc 62 (entget (car " + h + "))))", "nil"},
       {"(cdr (assoc 11 (entget (car (entsel \"Pick opposite wall\")))))", "(2910.0 100.0 0.0)"},
-      {"(angle (getpoint \"direction\") (car (cdr " + h + ")))", "3.141592653589793"},
-      {"(distance (getpoint \"direction\") (car (cdr " + h + ")))", "500.0"},
-      {"(osnap (polar (getpoint \"direction\") 1.0 3) \"nea\")", "(1501.6209069176043 0.0 0.0)"},
+      {"(setvar \"osmode\" 0) (angle (getpoint \"direction\") (car (cdr " + h + ")))", "3.141592653589793"},
+      {"(setvar \"osmode\" 0) (distance (getpoint \"direction\") (car (cdr " + h + ")))", "500.0"},
+      {"(setvar \"osmode\" 0) (osnap (polar (getpoint \"direction\") 1.0 3) \"nea\")", "(1501.6209069176043 0.0 0.0)"},
       {"(substr (getvar \"cecolor\") 1 1)", "\"B\""},
       {"(substr \"abc\" 5)", "\"\""},
       {"(strcase \"door\")", "\"DOOR\""},
@@ -198,6 +205,58 @@ TEST(PreviewEvaluator, ValuesAsAutoLispGivesThem) {
       {"(/ 7 2 2.0)", "1.75"},
       {"(/ 4)", "4"},
       {"(/)", "0"},
+      // -: the first less the rest, one negated; integers wrap at 32 bits as +'s do.
+      {"(- 10 3 2)", "5"},
+      {"(- 5)", "-5"},
+      {"(-)", "0"},
+      {"(- 1 0.5)", "0.5"},
+      {"(- (- 0 2147483647) 2)", "2147483647"},
+      {"(- 1e308 -1e308)", "error 1:1 -: the difference is too large"},
+      // /= and <: each argument against the next; numbers of either kind, or strings.
+      {"(/= 1 2)", "T"},
+      {"(/= 1 1.0)", "nil"},
+      {"(/= \"Function cancelled\" \"Function cancelled\")", "nil"},
+      {"(/= \"quit / exit abort\" \"Function cancelled\")", "T"},
+      {"(/= 1 2 1)", "T"},
+      {"(< 1 2.5 3)", "T"},
+      {"(< 1 1)", "nil"},
+      {"(< \"a\" \"b\")", "T"},
+      {"(< 1 \"b\")", "error 1:6 bad argument to <: a number wanted, got \"b\""},
+      {"(cos 0)", "1.0"},
+      {"(cos pi)", "-1.0"},
+      {"(strcat \"\\nError: \" \"bad\")", "\"\nError: bad\""},
+      {"(strcat)", "\"\""},
+      {"(strcat \"a\" 1)", "error 1:13 bad argument to strcat: a string wanted, got 1"},
+      {"(not nil)", "T"},
+      {"(not 0)", "nil"},
+      // while: the body again while the test holds; the last body value.
+      {"(setq n 0) (while (< n 3) (setq n (+ n 1)))", "3"},
+      {"(while nil 1)", "nil"},
+      {"(setq n 0) (while (not (= (setq n (+ n 1)) 4))) n", "4"},
+      // trans between the WCS (0) and the current UCS (1), which the preview's world UCS makes one.
+      {"(trans (polar (getvar \"lastpoint\") 1 2) 0 1)", "(1.0806046117362795 1.682941969615793 0.0)"},
+      {"(trans (cadr " + h + ") 1 0)", "(1000.0 0.0 0.0)"},
+      {"(trans (getvar \"lastpoint\") 0 2)", "error 1:31 bad argument to trans: 0 (world) or 1 (the current UCS), the coordinate "
+                                 "systems the preview models wanted, got 2"},
+      // entget's group 0 names the kind; 10 and 11 are a LINE's ends in world coordinates.
+      {"(cdr (assoc 10 (entget (car " + h + "))))", "(0.0 0.0 0.0)"},
+      {"(setq o (getvar \"lastpoint\")) (command \"pline\" o (polar o 0 5) \"\") (cdr (assoc 0 (entget (entlast))))",
+       "\"POLYLINE\""},
+      // The settings start at AutoCAD's initial values; menucmd shows a screen submenu.
+      {"(getvar \"cmdecho\")", "1"},
+      {"(getvar \"highlight\")", "1"},
+      {"(getvar \"osmode\")", "4133"},
+      {"(getvar \"blipmode\")", "0"},
+      {"(setvar \"osmode\" 32767)", "32767"},
+      {"(setvar \"osmode\" 32768)", "error 1:18 bad argument to setvar: snap mode bits 0 to 32767 wanted, got 32768"},
+      {"(menucmd \"s=doorsize\")", "\"\""},
+      // initget: bits for the next user-input call only; keywords are checked to be a text.
+      {"(initget 7)", "nil"},
+      {"(initget 1 \"Yes No\")", "nil"},
+      {"(initget \"Yes No\")", "nil"},
+      {"(initget 4096)", "error 1:10 bad argument to initget: bits from 0 to 2047 wanted, got 4096"},
+      {"(initget 1 2)", "error 1:12 bad argument to initget: a string wanted, got 2"},
+      {"*error*", "nil"},
       {"(/ pi 2)", "1.5707963267948966"},
       {"(/ (+ 2147483647 1) -1)", "-2147483648"},
       // inters: nil as the fifth argument takes the lines as unbounded; parallel lines meet nowhere.
@@ -244,6 +303,133 @@ TEST(PreviewEvaluator, ValuesAsAutoLispGivesThem) {
       {"(inters nil nil nil)", "error 1:1 inters: too few arguments"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(evaluateText(text).value, expected) << text;
+}
+
+// The scene's user actions at the prompts, with initget's bits: Esc cancels, a pick on nothing is
+// nil, an Enter is nil unless bit 1 refuses it, and a refused answer is asked again.
+TEST(PreviewEvaluator, UserActionsAtThePromptsWithInitget) {
+  struct Case {
+    const char* what;
+    Scene scene;
+    std::string text, expected;
+  };
+  auto with = [](auto set) {
+    Scene scene;
+    scene.osmode = 0;
+    set(scene);
+    return scene;
+  };
+  const std::string width = "(getdist \"\\nSelect width of door: \")";
+  const std::string direction = "(getpoint (getvar \"lastpoint\") \"\\nPick direction for opening: \")";
+  const std::string hinge = "(entsel \"\\nSelect hinge point of door: \")";
+  Scene enterWidth = with([](Scene& s) { s.enterAt = Prompt::width; });
+  Scene enterDirection = with([](Scene& s) { s.enterAt = Prompt::direction; });
+  Scene missHinge = with([](Scene& s) { s.missAt = Prompt::hinge; });
+  const Case cases[] = {
+      {"Enter at the width", enterWidth, width, "nil"},
+      {"Enter at the width, once", enterWidth, width + " " + width, "810.0"},
+      {"bit 1 asks again", enterWidth, "(initget 1) " + width, "810.0"},
+      {"bits 2 and 4 pass a width above 0", enterWidth, "(initget 6) " + width + " " + width, "810.0"},
+      {"initget goes with the next call", enterWidth, "(initget 1) " + direction + " " + width, "nil"},
+      {"getstring leaves initget's bits", enterWidth,
+       "(initget 1) (getstring \"\\nChange Basepoint:<N> \") " + width, "810.0"},
+      {"Enter at the direction", enterDirection, direction, "nil"},
+      {"bit 1 at the direction", enterDirection, "(initget 1) " + direction, "(1500.0 0.0 0.0)"},
+      {"a miss is nil, the next pick the scene's", missHinge, "(if (null " + hinge + ") (cadr " + hinge + "))",
+       "(1000.0 0.0 0.0)"},
+      {"a missed pick asks again in a while", missHinge, "(while (not (setq e " + hinge + "))) (cadr e)",
+       "(1000.0 0.0 0.0)"},
+      {"zero refused", with([](Scene& s) { s.width = 0; }), "(initget 2) " + width,
+       "error 1:13 getdist: initget 2 refuses the scene's width 0, and AutoCAD asks again: the scene has no other answer"},
+      {"negative refused", with([](Scene& s) { s.width = -5; }), "(initget 7) " + width,
+       "error 1:13 getdist: initget 7 refuses the scene's width -5, and AutoCAD asks again: the scene has no other answer"},
+      {"no BLIPMODE: getvar nil", with([](Scene& s) { s.noBlipmode = true; }), "(getvar \"blipmode\")", "nil"},
+      {"no BLIPMODE: setvar an error", with([](Scene& s) { s.noBlipmode = true; }), "(setvar \"blipmode\" 0)",
+       "error 1:1 setvar: AutoCAD rejects the setting: this release has no system variable BLIPMODE"},
+      {"--osmode", with([](Scene& s) { s.osmode = 5; }), "(getvar \"osmode\")", "5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Lisp lisp = newLisp(c.scene);
+    std::string value;
+    try {
+      Value last;
+      for (const Value& form : readForms(c.text)) last = evaluate(lisp, form);
+      value = printValue(last);
+    } catch (const PreviewError& e) {
+      value = "error " + std::to_string(e.line) + ":" + std::to_string(e.column) + " " + e.message;
+    }
+    EXPECT_EQ(value, c.expected) << c.text;
+  }
+}
+
+// A user's *error*, as AutoCAD calls it: with "Function cancelled" on Esc and with the message of
+// an error; the routine ends there, and the command that waited is cancelled. An error inside
+// *error* ends it with a warning.
+TEST(PreviewEvaluator, ErrorHandlerOnEscAndOnAnError) {
+  const std::string routine =
+      "(defun c:t () (setq olderr *error*)\n"
+      " (defun *error* (msg) (setq *error* olderr) (setvar \"cmdecho\" 1) (princ msg) (setvar \"blipmode\" 1) (princ \"|end\"))\n"
+      " (setvar \"cmdecho\" 0) (command \"line\" (getvar \"lastpoint\"))\n"
+      " (entsel \"\\nSelect hinge point of door: \") (car 1))\n";
+  auto run = [&](Scene scene, std::string& error) {
+    Lisp lisp = newLisp(scene);
+    error = "";
+    try {
+      loadForms(lisp, readForms(routine));
+      runDefinedCommand(lisp);
+    } catch (const PreviewError& e) {
+      error = std::to_string(e.line) + ":" + std::to_string(e.column) + " " + e.message;
+    }
+    return lisp;
+  };
+  std::string error;
+  Scene esc;
+  esc.cancelAt = Prompt::hinge;
+  Lisp cancelled = run(esc, error);
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(cancelled.printed, "Function cancelled|end");
+  EXPECT_EQ(cancelled.cancelled.prompt, "hinge");
+  EXPECT_EQ(cancelled.cancelled.line, 4);
+  EXPECT_EQ(cancelled.drawing.cmdecho, 1);
+  EXPECT_TRUE(cancelled.drawing.pending.empty()) << "Esc cancels the LINE that waits";
+  EXPECT_EQ(printValue(lookup(cancelled, "*error*")), "nil") << "the handler put back the one before it";
+  Lisp failed = run(Scene{}, error);
+  EXPECT_EQ(error, "4:49 bad argument to car: a list wanted, got 1");
+  EXPECT_EQ(failed.printed, "bad argument to car: a list wanted, got 1|end");
+  EXPECT_EQ(failed.cancelled.prompt, "");
+  // Without BLIPMODE the handler's setvar fails: it stops there, the old handler already back.
+  esc.noBlipmode = true;
+  Lisp stopped = run(esc, error);
+  EXPECT_EQ(stopped.printed, "Function cancelled");
+  ASSERT_EQ(stopped.drawing.warnings.size(), 1u);
+  EXPECT_EQ(stopped.drawing.warnings[0].text, "*error* stops at an error of its own: setvar: AutoCAD rejects the "
+                                              "setting: this release has no system variable BLIPMODE");
+  EXPECT_EQ(stopped.drawing.warnings[0].line, 2);
+  EXPECT_EQ(printValue(lookup(stopped, "*error*")), "nil");
+  // Esc with no handler: the routine ends there all the same.
+  Lisp plain = newLisp(esc);
+  loadForms(plain, readForms("(defun c:t () (setvar \"cmdecho\" 0) (entsel \"hinge point\") (setvar \"cmdecho\" 1))"));
+  runDefinedCommand(plain);
+  EXPECT_EQ(plain.drawing.cmdecho, 0);
+  EXPECT_EQ(plain.cancelled.prompt, "hinge");
+}
+
+// The line on the settings: each one left changed named with its value before and after.
+TEST(PreviewEvaluator, SettingsReportNamesWhatWasLeftChanged) {
+  Settings found{1, 1, 4133, 0, true, "BYLAYER", "0", "*"};
+  EXPECT_EQ(settingsReport(found, found, "", 0),
+            "settings as found: CMDECHO, HIGHLIGHT, OSMODE, BLIPMODE, CECOLOR, CLAYER, screen menu");
+  Settings left{0, 0, 512, 0, true, "BYLAYER", "0", "DOORSIZE"};
+  EXPECT_EQ(settingsReport(found, left, "hinge", 28),
+            "cancelled by Esc at the hinge prompt (line 28); settings left changed: CMDECHO 1 -> 0, HIGHLIGHT 1 -> 0, "
+            "OSMODE 4133 -> 512, screen menu * -> DOORSIZE; as found: BLIPMODE, CECOLOR, CLAYER");
+  Settings all{0, 0, 0, 1, true, "1", "DOORS", "DOORSIZE"};
+  Settings none = found;
+  none.hasBlipmode = false;
+  EXPECT_EQ(settingsReport(none, all, "", 0),
+            "settings left changed: CMDECHO 1 -> 0, HIGHLIGHT 1 -> 0, OSMODE 4133 -> 0, BLIPMODE (none) -> 1, "
+            "CECOLOR BYLAYER -> 1, CLAYER 0 -> DOORS, screen menu * -> DOORSIZE");
 }
 
 // The built-ins at their edges: substr at and past the last character, the fewest and most
@@ -382,7 +568,7 @@ TEST(PreviewDrawing, BreakRemovesThePartBetweenThePoints) {
     }
   }
   // Without f, the point the object was picked at is the first point.
-  Outcome picked = runCommand("(command \"break\" (entsel \"Select hinge point\") (polar (getpoint \"direction\") 0 100))");
+  Outcome picked = runCommand("(setvar \"osmode\" 0) (command \"break\" (entsel \"Select hinge point\") (polar (getpoint \"direction\") 0 100))");
   ASSERT_EQ(picked.value, "done");
   std::vector<std::pair<double, double>> wall = linesLeft(picked.lisp.drawing, 0);
   std::vector<std::pair<double, double>> want{{0, 1000}, {0, 2910}, {1600, 2910}};
@@ -433,24 +619,29 @@ TEST(PreviewDrawing, BreakOnAPolylineLeavesTheRestAsPolylines) {
 
 // osnap finds geometry only within the aperture, its edge included (25 mm unless the scene says
 // otherwise); a mode the preview does not model is an error naming it. The running snap acts on
-// getpoint only.
+// getpoint only; OSMODE starts at AutoCAD's initial 4133, whose CENTER the preview does not model.
 TEST(PreviewDrawing, SnapsReachAsFarAsTheAperture) {
-  const std::string direction = "(getpoint \"direction\")";
+  EXPECT_EQ(evaluateText("(getpoint \"direction\")").value,
+            "error 1:1 getpoint: the running snap CENTER is one the preview does not model");
+  EXPECT_EQ(evaluateText("(setvar \"osmode\" (+ 4133 16384)) (getpoint \"direction\")").value, "(1500.0 0.0 0.0)")
+      << "OSMODE's bit 16384 switches the running snaps off";
+  const std::string direction = "(progn (setvar \"osmode\" 0) (getpoint \"direction\"))";
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"(osnap (polar " + direction + " (/ pi 2) 24.9) \"nea\")", "(1500.0 0.0 0.0)"},
       {"(osnap (polar " + direction + " (/ pi 2) 25) \"nea\")", "(1500.0 0.0 0.0)"},  // at the aperture itself
       {"(osnap (polar " + direction + " (/ pi 2) 25.1) \"nea\")", "nil"},
       {"(osnap (polar " + direction + " (/ pi 2) 80) \"_nearest\")", "(1500.0 100.0 0.0)"},
       {"(osnap (polar " + direction + " 0.5 10) \"end,mid\")", "(1455.0 0.0 0.0)"},
-      {"(osnap " + direction + " \"cen\")", "error 1:31 osnap: the preview does not model the snap mode CENTER"},
-      {"(osnap " + direction + " \"nea,qui\")", "error 1:31 osnap: the preview does not model the snap mode QUICK"},
-      {"(osnap " + direction + " \"ne\")", "error 1:31 osnap: unknown snap mode \"ne\""},
+      {"(osnap " + direction + " \"cen\")", "error 1:" + std::to_string(9 + direction.size()) + " osnap: the preview does not model the snap mode CENTER"},
+      {"(osnap " + direction + " \"nea,qui\")", "error 1:" + std::to_string(9 + direction.size()) + " osnap: the preview does not model the snap mode QUICK"},
+      {"(osnap " + direction + " \"ne\")", "error 1:" + std::to_string(9 + direction.size()) + " osnap: unknown snap mode \"ne\""},
       {"(command \"osnap\" \"int\") (getpoint \"direction\")",
        "error 1:25 getpoint: the running snap INTERSECTION is one the preview does not model"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(evaluateText(text).value, expected) << text;
   Scene off;
   off.pickOff = 20;
+  off.osmode = 0;
   const std::string probe = "(defun c:probe () (princ (cadr (entsel \"hinge point\"))) (princ (getpoint \"direction\"))"
                             " (command \"osnap\" \"nea\") (princ (cadr (entsel \"hinge point\"))) (princ (getpoint \"direction\")))";
   const std::string firstThree = "(1000.0 -20.0 0.0)(1500.0 -20.0 0.0)(1000.0 -20.0 0.0)";  // none snapped

@@ -252,6 +252,9 @@ std::vector<double> numbersIn(const std::string& text) {
 
 bool toolMissing(const std::string& check) { return std::system(("(" + check + ") >/dev/null 2>&1").c_str()) != 0; }
 
+const std::string settingsAsFound =
+    "hingecut: settings as found: CMDECHO, HIGHLIGHT, OSMODE, BLIPMODE, CECOLOR, CLAYER, screen menu\n";
+
 const std::string python = "/usr/bin/python3";
 
 std::string script(const char* name) { return std::string(HINGECUT_SOURCE_DIR) + "/tests/data/preview/" + name; }

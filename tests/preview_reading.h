@@ -91,6 +91,9 @@ std::vector<long> darkPixelsByStrip(const std::string& pgm, int strips);
 // failure, and gives an empty list.
 std::vector<long> darkPixelsOfPrint(const std::string& directory, const std::string& base, int strips);
 
+// The line after "wrote" of a preview whose routine left every setting as it found it.
+extern const std::string settingsAsFound;
+
 // The system's python3, which the scripts under tests/data/preview/ run on.
 extern const std::string python;
 // The path of script `name` under tests/data/preview/.

@@ -2,6 +2,7 @@
 // (hinge wall, direction, base point, angle, shift, sizes) against the door computed here from
 // its definition in wall coordinates; the sheet of four placements, each a group moved as a
 // whole; ezdxf, LibreCAD and rsvg-convert reading the files; the options' errors.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <sstream>
@@ -148,7 +149,7 @@ class PreviewScene : public testing::Test {
     options.insert(options.end(), more.begin(), more.end());
     Result r = runPreview(dir.path(), previewArguments(routine, base, options));
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "hingecut: wrote " + base + ".dxf and " + base + ".svg\n");
+    EXPECT_EQ(r.out, "hingecut: wrote " + base + ".dxf and " + base + ".svg\n" + settingsAsFound);
     return parseDxf(readFile(dir.file(base + ".dxf")));
   }
   TempDir dir;
@@ -256,10 +257,15 @@ TEST_F(PreviewScene, TheCaptionNamesTheOptionsThatDifferFromTheDefaults) {
        "DOOR  -  door width 810 mm, wall 100 mm, pick off 20 mm, pick along -450 mm, aperture 10 mm, polyline walls, "
        "plinewid 50 mm",
        {"--pick-off", "20", "--pick-along", "-450", "--aperture", "10", "--walls", "pline", "--plinewid", "50"}},
+      {{},
+       "DOOR  -  door width 810 mm, wall 100 mm, miss at opposite, Enter at direction, direction off 0 mm, OSMODE 0, "
+       "no BLIPMODE",
+       {"--miss", "opposite", "--enter-at", "direction", "--direction-off", "0", "--osmode", "0", "--no-blipmode"}},
       // The defaults given are not named.
       {{},
        "DOOR  -  door width 810 mm, wall 100 mm",
-       {"--pick-off", "0", "--pick-along", "0", "--aperture", "25", "--walls", "line", "--plinewid", "0"}},
+       {"--pick-off", "0", "--pick-along", "0", "--aperture", "25", "--walls", "line", "--plinewid", "0", "--osmode",
+        "4133"}},
   };
   for (const Case& c : cases) {
     previewOf(c.p, "door", c.more);
@@ -691,6 +697,192 @@ TEST_F(PreviewScene, PlinewidWidensThePolylinesThePlineCommandDraws) {
   for (const std::string& element : wide) EXPECT_NE(element.find("stroke-linecap=\"butt\""), std::string::npos) << element;
 }
 
+// --- What the user does at the prompts, and the settings the routine leaves ---
+
+std::string wroteLine(const std::string& base) { return "hingecut: wrote " + base + ".dxf and " + base + ".svg\n"; }
+
+// The 1-based line of `routine`'s file in `directory` that first holds `text`.
+int lineHolding(const std::string& path, const std::string& text) {
+  std::string file = readFile(path);
+  size_t at = file.find(text);
+  return at == std::string::npos ? 0 : 1 + static_cast<int>(std::count(file.begin(), file.begin() + static_cast<long>(at), '\n'));
+}
+
+// Esc at each prompt the routine issues, a pick on nothing and an Enter at each prompt that may
+// get one, each with the settings a user may have: the routine leaves them all as it found them,
+// and a cancelled run writes its drawing and says where Esc was pressed.
+TEST_F(PreviewScene, TheRoutineLeavesEverySettingAsFoundWhateverTheUserDoes) {
+  std::vector<std::string> withMenu = answers;
+  withMenu[0] = "menudoor", withMenu[8] = "y";
+  const std::vector<std::string> routines = {routine, writeRoutineFile(dir.path(), withMenu)};
+  struct Action {
+    std::vector<std::string> options;
+    const char* cancelledAt;  // the prompt's name, or nullptr
+    const char* promptText;   // what the line of that prompt holds
+  };
+  const std::vector<Action> actions = {
+      {{"--cancel-at", "width"}, "width", "Select width of door"},
+      {{"--cancel-at", "hinge"}, "hinge", "Select hinge point of door"},
+      {{"--cancel-at", "opposite"}, "opposite", "Pick opposite wall"},
+      {{"--cancel-at", "direction"}, "direction", "Pick direction for opening"},
+      {{"--cancel-at", "basepoint"}, "basepoint", "Change Basepoint"},
+      {{"--cancel-at", "move"}, "move", "(command \"move\" ss \"\" p1 pause)"},
+      {{"--miss", "hinge"}, nullptr, ""},
+      {{"--miss", "opposite"}, nullptr, ""},
+      {{"--enter-at", "width"}, nullptr, ""},
+      {{"--enter-at", "direction"}, nullptr, ""},
+  };
+  const std::vector<std::vector<std::string>> userSettings = {
+      {}, {"--no-blipmode"}, {"--osmode", "0"}, {"--osmode", "16383", "--no-blipmode"}};
+  const std::string asFound = settingsAsFound.substr(std::string("hingecut: ").size());
+  for (const std::string& file : routines)
+    for (const Action& action : actions)
+      for (const std::vector<std::string>& settings : userSettings) {
+        std::vector<std::string> options = action.options;
+        options.insert(options.end(), settings.begin(), settings.end());
+        std::string shown = file;
+        for (const std::string& o : options) shown += " " + o;
+        SCOPED_TRACE(shown);
+        Result r = runPreview(dir.path(), previewArguments(file, "user", options));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::string line = settingsAsFound;
+        if (action.cancelledAt) {
+          int at = lineHolding(dir.file(file), action.promptText);
+          ASSERT_GT(at, 0);
+          line = "hingecut: cancelled by Esc at the " + std::string(action.cancelledAt) + " prompt (line " +
+                 std::to_string(at) + "); " + asFound;
+        }
+        EXPECT_EQ(r.out, wroteLine("user") + line);
+      }
+}
+
+// A cancelled run writes the drawing as Esc left it: nothing drawn at the width; at MOVE's pause
+// the door where it was drawn, unmoved, and the walls not broken. The caption says so.
+TEST_F(PreviewScene, ACancelledRunWritesTheDrawingAsEscLeftIt) {
+  Result atWidth = runPreview(dir.path(), previewArguments(routine, "width", {"--cancel-at", "width"}));
+  ASSERT_EQ(atWidth.status, 0) << atWidth.err;
+  std::vector<DxfEntity> walls = parseDxf(readFile(dir.file("width.dxf"))).entities;
+  ASSERT_EQ(walls.size(), 2u);
+  for (const DxfEntity& e : walls) EXPECT_EQ(e.layer, "0");
+  Result atMove = runPreview(dir.path(), previewArguments(routine, "move", {"--cancel-at", "move", "--shift", "250"}));
+  ASSERT_EQ(atMove.status, 0) << atMove.err;
+  auto doorParts = [](const std::vector<DxfEntity>& all, bool door) {
+    std::vector<DxfEntity> parts;
+    for (const DxfEntity& e : all)
+      if ((e.layer != "0") == door) parts.push_back(e);
+    return parts;
+  };
+  std::vector<DxfEntity> cancelled = parseDxf(readFile(dir.file("move.dxf"))).entities;
+  std::vector<DxfEntity> full = expectedScene({});
+  expectSameEntities(doorParts(cancelled, true), doorParts(full, true));
+  expectSameEntities(doorParts(cancelled, false), walls);
+  EXPECT_NE(readFile(dir.file("move.svg")).find(", shift 250 mm, Esc at move</text>"), std::string::npos);
+}
+
+// The routine of before under the same actions: Esc leaves what it changed, and a miss or an
+// Enter stops it with an error.
+TEST_F(PreviewScene, TheRoutineOfBeforeLeavesTheSettingsChangedOrStops) {
+  writeFile(dir.file("OLD.LSP"), golden("preview/unguarded.lsp"));
+  writeFile(dir.file("OLDMENU.LSP"), golden("preview/unguarded_menu.lsp"));
+  struct Case {
+    std::string file;
+    std::vector<std::string> options;
+    int status;
+    std::string out, err;
+  };
+  const std::string escAtHinge = "settings left changed: CMDECHO 1 -> 0, HIGHLIGHT 1 -> 0, OSMODE 4133 -> 512";
+  const std::vector<Case> cases = {
+      {"OLD.LSP", {"--cancel-at", "hinge"}, 0,
+       "hingecut: cancelled by Esc at the hinge prompt (line 23); " + escAtHinge +
+           "; as found: BLIPMODE, CECOLOR, CLAYER, screen menu\n",
+       ""},
+      {"OLDMENU.LSP", {"--cancel-at", "hinge"}, 0,
+       "hingecut: cancelled by Esc at the hinge prompt (line 24); " + escAtHinge +
+           ", screen menu * -> DOORSIZE; as found: BLIPMODE, CECOLOR, CLAYER\n",
+       ""},
+      {"OLD.LSP", {}, 0,
+       "hingecut: settings left changed: OSMODE 4133 -> 0, BLIPMODE 0 -> 1; as found: CMDECHO, HIGHLIGHT, CECOLOR, "
+       "CLAYER, screen menu\n",
+       ""},
+      {"OLD.LSP", {"--miss", "hinge"}, 1, "", "hingecut: OLD.LSP:26:28: bad argument to entget: an entity name wanted, got nil\n"},
+      {"OLD.LSP", {"--enter-at", "width"}, 1, "", "hingecut: OLD.LSP:21:24: bad argument to +: a number wanted, got nil\n"},
+      {"OLD.LSP", {"--enter-at", "direction"}, 1, "", "hingecut: OLD.LSP:37:32: bad argument to osnap: a point wanted, got nil\n"},
+      {"OLD.LSP", {"--no-blipmode"}, 1, "",
+       "hingecut: OLD.LSP:41:9: setvar: AutoCAD rejects the setting: this release has no system variable BLIPMODE\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + (c.options.empty() ? "" : " " + c.options[0]));
+    Result r = runPreview(dir.path(), previewArguments(c.file, "old", c.options));
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out.empty() ? "" : wroteLine("old") + c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+// A missed pick, an Enter and a direction pick up to 100 mm beside the hinge wall line all draw
+// the full door of the scene: on LINE walls square to the wall line, whatever the direction pick.
+TEST_F(PreviewScene, MissesEntersAndADirectionPickBesideTheWallDrawTheWholeSquareDoor) {
+  const std::vector<std::vector<std::string>> actions = {
+      {"--miss", "hinge"},          {"--miss", "opposite"},         {"--enter-at", "width"},
+      {"--enter-at", "direction"},  {"--direction-off", "10"},      {"--direction-off", "26"},
+      {"--direction-off", "60"},    {"--direction-off", "100"}};
+  for (const Placing& p : everyPlacing({0, 30}, {250}))
+    for (const std::vector<std::string>& action : actions) {
+      SCOPED_TRACE(describe(p) + " " + action[0] + " " + action[1]);
+      expectSameEntities(previewOf(p, "door", action).entities, expectedScene(p));
+    }
+}
+
+// On polyline walls entget gives POLYLINE, and the routine keeps the direction pick's angle: a
+// miss, an Enter and a pick within the aperture (snapped to the line) draw the door of the
+// default run; a pick 100 mm beside the line, beyond the aperture, turns the whole door by
+// atan(100 / 500), the pick being 500 mm along the wall from the hinge.
+TEST_F(PreviewScene, OnPolylineWallsADirectionPickBeyondTheApertureTurnsTheDoor) {
+  const std::vector<std::string> pline = {"--walls", "pline"};
+  for (const Placing& p : everyPlacing({0, 30}, {0})) {
+    if (p.farBase) continue;
+    SCOPED_TRACE(describe(p));
+    std::vector<DxfEntity> square = previewOf(p, "square", pline).entities;
+    for (std::vector<std::string> action : std::vector<std::vector<std::string>>{
+             {"--miss", "hinge"}, {"--miss", "opposite"}, {"--enter-at", "width"}, {"--enter-at", "direction"},
+             {"--direction-off", "20"}}) {
+      action.insert(action.end(), pline.begin(), pline.end());
+      expectSameEntities(previewOf(p, "door", action).entities, square, action[0]);
+    }
+    std::vector<DxfEntity> turned = previewOf(p, "turned", {"--walls", "pline", "--direction-off", "100"}).entities;
+    ASSERT_EQ(turned.size(), square.size());
+    // The wall end at the hinge, the first LINE on the wall-end layer, turns with the door.
+    auto wallEnd = [](const std::vector<DxfEntity>& all) {
+      for (const DxfEntity& e : all)
+        if (e.type == "LINE" && e.layer == "WALLS") return e;
+      return DxfEntity{};
+    };
+    DxfEntity a = wallEnd(square), b = wallEnd(turned);
+    ASSERT_EQ(b.points.size(), 2u);
+    double turn = angleGap(std::atan2(a.points[1].y - a.points[0].y, a.points[1].x - a.points[0].x) * 180 / M_PI,
+                           std::atan2(b.points[1].y - b.points[0].y, b.points[1].x - b.points[0].x) * 180 / M_PI);
+    EXPECT_NEAR(turn, std::atan2(100, 500) * 180 / M_PI, 1e-9);
+  }
+}
+
+// The sheet with the new options: each placement's caption names them, and one line tells of
+// the settings of all four runs.
+TEST_F(PreviewScene, TheSheetNamesTheUsersActionsInEachCaption) {
+  Result r = runPreview(dir.path(), previewArguments(routine, "sheet", {"--sheet", "--cancel-at", "move", "--no-blipmode",
+                                                                         "--osmode", "0", "--direction-off", "60"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  int at = lineHolding(dir.file(routine), "(command \"move\" ss \"\" p1 pause)");
+  EXPECT_EQ(r.out, wroteLine("sheet") + "hingecut: cancelled by Esc at the move prompt (line " + std::to_string(at) +
+                       "); " + settingsAsFound.substr(10));
+  std::string svg = readFile(dir.file("sheet.svg"));
+  for (const char* placement : {"hinge wall 1, opening ahead", "hinge wall 1, opening back", "hinge wall 2, opening ahead",
+                                "hinge wall 2, opening back"})
+    EXPECT_NE(svg.find(std::string(">") + placement + ", Esc at move, direction off 60 mm, OSMODE 0, no BLIPMODE</text>"),
+              std::string::npos)
+        << placement << "\n" << svg;
+}
+
 // --- The options' errors ---
 
 TEST_F(PreviewScene, BadSceneOptionsExit2NamingTheOptionAndWriteNothing) {
@@ -729,6 +921,18 @@ TEST_F(PreviewScene, BadSceneOptionsExit2NamingTheOptionAndWriteNothing) {
       {{"--walls"}, "--walls needs a value"},
       {{"--plinewid", "-0.5"}, "--plinewid wants millimetres from 0 to 1000, not \"-0.5\""},
       {{"--plinewid", "1e4"}, "--plinewid wants millimetres from 0 to 1000, not \"1e4\""},
+      {{"--cancel-at", "esc"}, "--cancel-at wants width, hinge, opposite, direction, basepoint or move, not \"esc\""},
+      {{"--cancel-at"}, "--cancel-at needs a value"},
+      {{"--miss", "width"}, "--miss wants hinge or opposite, not \"width\""},
+      {{"--enter-at", "hinge"}, "--enter-at wants width or direction, not \"hinge\""},
+      {{"--enter-at", "Width"}, "--enter-at wants width or direction, not \"Width\""},
+      {{"--direction-off", "100.5"}, "--direction-off wants millimetres from 0 to 100, not \"100.5\""},
+      {{"--direction-off", "-1"}, "--direction-off wants millimetres from 0 to 100, not \"-1\""},
+      {{"--osmode", "32768"}, "--osmode wants a whole number from 0 to 32767, not \"32768\""},
+      {{"--osmode", "1.5"}, "--osmode wants a whole number from 0 to 32767, not \"1.5\""},
+      {{"--osmode", "1e3"}, "--osmode wants a whole number from 0 to 32767, not \"1e3\""},
+      {{"--osmode", "-1"}, "--osmode wants a whole number from 0 to 32767, not \"-1\""},
+      {{"--no-blipmode", "--osmode"}, "--osmode needs a value"},
   };
   std::vector<std::string> before = listDirectory(dir.path());
   for (const Case& c : cases) {

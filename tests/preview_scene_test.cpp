@@ -177,6 +177,7 @@ TEST(SceneAnswers, TheRoutineGetsEachAnswerOfTheScene) {
       " (princ (getvar \"lastpoint\")))\n";
   Scene scene;
   scene.farBase = true, scene.hingeWall = 2, scene.back = true, scene.shift = -400, scene.angle = 90;
+  scene.osmode = 0;
   Lisp lisp;
   try {
     lisp = previewRoutine(probe, scene);

@@ -367,6 +367,7 @@ size_t runMove(Drawing& d, Answers& a) {
   if (!secondToken) return 0;
   Point second;
   if (secondToken->value.kind == Kind::string && secondToken->value.text() == "\\") {
+    if (d.cancelAtPause) throw Cancelled{secondToken->line, secondToken->column, "move"};
     second = plus(base, d.pauseShift);
     d.lastPoint = second;
   } else {
@@ -596,6 +597,11 @@ int addPolyline(Drawing& d, std::vector<Point> vertices, double width) {
   e.width = width;
   d.entities.push_back(std::move(e));
   return static_cast<int>(d.entities.size() - 1);
+}
+
+Settings settingsOf(const Drawing& d) {
+  return {d.cmdecho, d.highlight, d.osmode, d.blipmode, d.hasBlipmode, colourText(d.currentColour), d.currentLayer,
+          d.screenMenu};
 }
 
 void giveCommand(Drawing& d, const std::vector<Token>& tokens) {

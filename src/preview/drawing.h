@@ -59,7 +59,11 @@ struct Drawing {
   std::vector<std::vector<int>> selectionSets;
   std::string currentLayer = "0";
   int currentColour = colourByLayer;
-  int cmdecho = 1, highlight = 1, blipmode = 1, osmode = 0;
+  // AutoCAD's documented initial values (newLisp sets OSMODE and BLIPMODE's presence from the scene).
+  int cmdecho = 1, highlight = 1, blipmode = 0, osmode = 4133;
+  bool hasBlipmode = true;      // false: a release without BLIPMODE (getvar nil, setvar an error)
+  std::string screenMenu = "*";  // the screen menu shown: * (the main one) or a submenu's name
+  bool cancelAtPause = false;   // Esc at MOVE's pause: the command and the routine are cancelled
   double aperture = 25;         // how near the point geometry has to be for a snap to find it
   double plinewid = 0;          // PLINEWID: the width of the polylines PLINE draws
   Point lastPoint;
@@ -69,6 +73,14 @@ struct Drawing {
   std::vector<Warning> warnings;
   long work = 0;                // units of work done by commands, counted against the budget
 };
+
+// The settings a routine should leave as it found them.
+struct Settings {
+  int cmdecho = 0, highlight = 0, osmode = 0, blipmode = 0;
+  bool hasBlipmode = true;
+  std::string cecolor, clayer, screenMenu;
+};
+Settings settingsOf(const Drawing& drawing);
 
 // Appends `tokens` to the command line and carries out every command they complete.
 // An empty `tokens` cancels a command that waits. Throws PreviewError at the offending argument.

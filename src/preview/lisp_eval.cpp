@@ -258,6 +258,16 @@ Value evaluateOr(Lisp& lisp, const Call& call) {
   return nilValue();
 }
 
+// (while test form ...): the forms again and again while the test is not nil; the value of the
+// last form evaluated, nil when none was.
+Value evaluateWhile(Lisp& lisp, const Call& call) {
+  Value result;
+  size_t n = itemsOf(call.form).size();
+  while (!isNil(evaluatePart(lisp, call, 1)))
+    for (size_t i = 2; i < n; ++i) result = evaluatePart(lisp, call, i);
+  return result;
+}
+
 // (progn form ...): the value of the last form.
 Value evaluateProgn(Lisp& lisp, const Call& call) {
   Value result;
@@ -309,6 +319,69 @@ Value divide(Lisp&, const Call& call) {
   double quotient = numberOf(call.arguments[0]) / divisor;
   if (!std::isfinite(quotient)) failAt(call.place, "/: the quotient is too large");
   return realValue(quotient);
+}
+
+// (- n ...): the first number less the others, the number negated when it is alone, 0 with
+// none; 32-bit integers wrap as +'s do, and a real among them makes the result real.
+Value subtract(Lisp&, const Call& call) {
+  size_t count = call.arguments.size();
+  if (count == 0) return integerValue(0);
+  bool integers = true;
+  for (size_t i = 0; i < count; ++i) {
+    numberArgument(call, i);
+    integers = integers && call.arguments[i].kind == Kind::integer;
+  }
+  if (integers) {
+    uint32_t first = static_cast<uint32_t>(call.arguments[0].integer);
+    if (count == 1) return integerValue(static_cast<int32_t>(0u - first));
+    for (size_t i = 1; i < count; ++i) first -= static_cast<uint32_t>(call.arguments[i].integer);
+    return integerValue(static_cast<int32_t>(first));
+  }
+  double result = count == 1 ? -numberOf(call.arguments[0]) : numberOf(call.arguments[0]);
+  for (size_t i = 1; i < count; ++i) result -= numberOf(call.arguments[i]);
+  if (!std::isfinite(result)) failAt(call.place, "-: the difference is too large");
+  return realValue(result);
+}
+
+// Whether two arguments are the same number (an integer and a real may be) or equal otherwise.
+bool sameNumberOrText(const Value& a, const Value& b) {
+  return isNumber(a) && isNumber(b) ? numberOf(a) == numberOf(b) : equalValues(a, b);
+}
+
+// (/= a b ...): T when no argument equals the one after it.
+Value notEqual(Lisp&, const Call& call) {
+  for (size_t i = 1; i < call.arguments.size(); ++i)
+    if (sameNumberOrText(call.arguments[i - 1], call.arguments[i])) return nilValue();
+  return trueValue();
+}
+
+// (< a b ...): T when each argument is less than the one after it: numbers, or strings by their bytes.
+Value lessThan(Lisp&, const Call& call) {
+  for (size_t i = 1; i < call.arguments.size(); ++i) {
+    const Value& a = call.arguments[i - 1];
+    const Value& b = call.arguments[i];
+    bool less;
+    if (a.kind == Kind::string && b.kind == Kind::string) {
+      less = a.text() < b.text();
+    } else {
+      less = numberArgument(call, i - 1) < numberArgument(call, i);
+    }
+    if (!less) return nilValue();
+  }
+  return trueValue();
+}
+
+Value cosOf(Lisp&, const Call& call) { return realValue(std::cos(numberArgument(call, 0))); }
+
+// (strcat text ...): the texts one after another; "" with none.
+Value strcatOf(Lisp& lisp, const Call& call) {
+  std::string text;
+  for (size_t i = 0; i < call.arguments.size(); ++i) {
+    text += stringArgument(call, i);
+    if (static_cast<long>(text.size()) > maxBytes) failAt(call.place, "strcat: the text is too long");
+    countStep(lisp, call.place);
+  }
+  return stringValue(std::move(text));
 }
 
 Value equalNumbersOrTexts(Lisp&, const Call& call) {
@@ -405,6 +478,16 @@ Value intersOf(Lisp&, const Call& call) {
   return pointResult(call, at, space ? 3 : 2);
 }
 
+// (trans point from to [displacement]): the preview draws in the world UCS, so between 0 (the WCS)
+// and 1 (the current UCS) a point is itself; a 2D point gets z 0. Other systems fail.
+Value transOf(Lisp&, const Call& call) {
+  Point p = pointArgument(call, 0);
+  for (size_t i = 1; i <= 2; ++i)
+    if (call.arguments[i].kind != Kind::integer || (call.arguments[i].integer != 0 && call.arguments[i].integer != 1))
+      badArgument(call, i, "0 (world) or 1 (the current UCS), the coordinate systems the preview models");
+  return pointResult(call, p, 3);
+}
+
 // ---- The functions: system variables ----
 
 bool onOff(const Call& call) {
@@ -432,7 +515,7 @@ const SystemVariable systemVariables[] = {
     {"osmode", [](const Drawing& d) { return integerValue(d.osmode); },
      [](Drawing& d, const Call& call) {
        int n = integerArgument(call, 1);
-       if (n < 0 || n > 2047) badArgument(call, 1, "snap mode bits 0 to 2047");
+       if (n < 0 || n > 32767) badArgument(call, 1, "snap mode bits 0 to 32767");
        d.osmode = n;
      }},
     {"lastpoint", [](const Drawing& d) { return pointValue(d.lastPoint.x, d.lastPoint.y, d.lastPoint.z); },
@@ -461,12 +544,26 @@ const SystemVariable& systemVariableArgument(const Call& call) {
   badArgument(call, 0, wanted.c_str());
 }
 
+// Whether the variable is BLIPMODE in a release that has none.
+bool missingVariable(const Lisp& lisp, const SystemVariable& variable) {
+  return !lisp.drawing.hasBlipmode && std::string_view(variable.name) == "blipmode";
+}
+
+// A variable the release lacks is an error, as any variable setvar cannot set.
 Value setvarOf(Lisp& lisp, const Call& call) {
-  systemVariableArgument(call).set(lisp.drawing, call);
+  const SystemVariable& variable = systemVariableArgument(call);
+  if (missingVariable(lisp, variable))
+    failAt(call.place, "setvar: AutoCAD rejects the setting: this release has no system variable " +
+                           upperCaseAscii(variable.name));
+  variable.set(lisp.drawing, call);
   return call.arguments[1];
 }
 
-Value getvarOf(Lisp& lisp, const Call& call) { return systemVariableArgument(call).get(lisp.drawing); }
+// nil for a variable the release lacks.
+Value getvarOf(Lisp& lisp, const Call& call) {
+  const SystemVariable& variable = systemVariableArgument(call);
+  return missingVariable(lisp, variable) ? nilValue() : variable.get(lisp.drawing);
+}
 
 // ---- The functions: selection sets and entities ----
 
@@ -557,19 +654,52 @@ bool promptSays(const std::string& prompt, const char* words) {
   failAt(call.place, nameOf(call) + ": the scene has no answer for the prompt \"" + prompt + "\"");
 }
 
+// Esc, when the scene gives it at this prompt: the routine is cancelled here (once: a prompt of
+// *error* itself gets the scene's answer).
+void cancelIfAsked(const Lisp& lisp, const Call& call, Prompt prompt) {
+  if (lisp.scene.cancelAt == prompt && lisp.cancelled.prompt.empty())
+    throw Cancelled{call.place.line, call.place.column, promptName(prompt)};
+}
+
+// initget's bits for this user-input call; they go with it.
+int takeInitgetBits(Lisp& lisp) {
+  int bits = lisp.initgetBits;
+  lisp.initgetBits = 0;
+  return bits;
+}
+
+constexpr int refuseEnter = 1, refuseZero = 2, refuseNegative = 4;
+
+// Whether the scene's Enter is the answer now: once, at the prompt it is given at. With initget's
+// bit 1 AutoCAD refuses it and asks again, and the scene's own answer follows.
+bool enterAnswers(Lisp& lisp, Prompt prompt, int bits) {
+  if (lisp.scene.enterAt != prompt || lisp.enterGiven) return false;
+  lisp.enterGiven = true;
+  return (bits & refuseEnter) == 0;
+}
+
 // The scene's picks: the hinge-side wall line at the hinge, the opposite one across from it.
 Value entselOf(Lisp& lisp, const Call& call) {
   std::string prompt = promptOf(call, 0);
   int entity;
   Point pick;
+  Prompt asked;
   if (promptSays(prompt, "hinge point")) {
+    asked = Prompt::hinge;
     entity = hingeLineIndex(lisp.scene);
     pick = hingePick(lisp.scene);
   } else if (promptSays(prompt, "opposite wall")) {
+    asked = Prompt::opposite;
     entity = oppositeLineIndex(lisp.scene);
     pick = oppositePick(lisp.scene);
   } else {
     noSceneAnswer(call, prompt);
+  }
+  takeInitgetBits(lisp);  // entsel takes initget's keywords only: a pick on nothing is nil whatever the bits
+  cancelIfAsked(lisp, call, asked);
+  if (lisp.scene.missAt == asked && !lisp.missGiven) {
+    lisp.missGiven = true;
+    return nilValue();
   }
   if (lisp.drawing.entities[entity].erased) failAt(call.place, nameOf(call) + ": the scene's wall line is gone");
   return listValue({handleValue(Kind::entity, entity), pointValue(pick.x, pick.y, pick.z)});
@@ -587,7 +717,14 @@ Value getdistOf(Lisp& lisp, const Call& call) {
   basePointOr(call, Point{});  // the width is the answer, whatever the base point; it has to be a point
   std::string prompt = promptOf(call, 0);
   if (!promptSays(prompt, "width")) noSceneAnswer(call, prompt);
-  return realValue(lisp.scene.width);
+  int bits = takeInitgetBits(lisp);
+  cancelIfAsked(lisp, call, Prompt::width);
+  if (enterAnswers(lisp, Prompt::width, bits)) return nilValue();
+  double width = lisp.scene.width;
+  if (((bits & refuseZero) && width == 0) || ((bits & refuseNegative) && width < 0))
+    failAt(call.place, "getdist: initget " + std::to_string(bits) + " refuses the scene's width " +
+                           captionNumber(width) + ", and AutoCAD asks again: the scene has no other answer");
+  return realValue(width);
 }
 
 // The scene's direction pick, moved by the running snaps when one finds geometry within the
@@ -596,8 +733,12 @@ Value getpointOf(Lisp& lisp, const Call& call) {
   Point from = basePointOr(call, lisp.drawing.lastPoint);
   std::string prompt = promptOf(call, 0);
   if (!promptSays(prompt, "direction")) noSceneAnswer(call, prompt);
+  int bits = takeInitgetBits(lisp);
+  cancelIfAsked(lisp, call, Prompt::direction);
+  if (enterAnswers(lisp, Prompt::direction, bits)) return nilValue();
   Point pick = directionPick(lisp.scene);
-  int running = lisp.drawing.osmode;
+  constexpr int runningSnapsOff = 16384;  // OSMODE's bit for running snaps switched off
+  int running = lisp.drawing.osmode & runningSnapsOff ? 0 : lisp.drawing.osmode;
   if (std::string mode = unmodelledSnap(running); !mode.empty())
     failAt(call.place, "getpoint: the running snap " + upperCaseAscii(mode) + " is one the preview does not model");
   if (running != 0) snapPoint(lisp.drawing, running, pick, from, pick);
@@ -607,6 +748,7 @@ Value getpointOf(Lisp& lisp, const Call& call) {
 Value getstringOf(Lisp& lisp, const Call& call) {
   std::string prompt = call.arguments.size() == 2 ? promptOf(call, 1) : promptOf(call, 0);
   if (!promptSays(prompt, "basepoint")) noSceneAnswer(call, prompt);
+  cancelIfAsked(lisp, call, Prompt::basepoint);
   return stringValue(basePointAnswer(lisp.scene));
 }
 
@@ -621,6 +763,30 @@ Value osnapOf(Lisp& lisp, const Call& call) {
   Point found;
   if (!snapPoint(lisp.drawing, bits, pick, lisp.drawing.lastPoint, found)) return nilValue();
   return pointValue(found.x, found.y, found.z);
+}
+
+// (initget [bits] [keywords]): bits for the next user-input call; the preview's answers are no
+// keywords, so the keywords are only checked to be a text.
+Value initgetOf(Lisp& lisp, const Call& call) {
+  size_t next = 0;
+  int bits = 0;
+  if (!call.arguments.empty() && call.arguments[0].kind != Kind::string) {
+    bits = integerArgument(call, 0);
+    if (bits < 0 || bits > 2047) badArgument(call, 0, "bits from 0 to 2047");
+    next = 1;
+  }
+  if (next < call.arguments.size()) stringArgument(call, next);
+  lisp.initgetBits = bits;
+  return nilValue();
+}
+
+// (menucmd "s=NAME"): shows screen submenu NAME, s=* the main screen menu; the other menu areas
+// change nothing the preview draws.
+Value menucmdOf(Lisp& lisp, const Call& call) {
+  const std::string& text = stringArgument(call, 0);
+  if (text.size() >= 2 && (text[0] == 's' || text[0] == 'S') && text[1] == '=')
+    lisp.drawing.screenMenu = upperCaseAscii(text.substr(2));
+  return stringValue("");
 }
 
 // ---- The functions: printing and the command line ----
@@ -659,10 +825,16 @@ const Builtin builtins[] = {
     {"if", evaluateIf, 2, 3, special},
     {"or", evaluateOr, 0, -1, special},
     {"progn", evaluateProgn, 0, -1, special},
+    {"while", evaluateWhile, 1, -1, special},
     {"cond", evaluateCond, 0, -1, special},
     {"=", equalNumbersOrTexts, 1, -1, false},
     {"+", add, 0, -1, false},
     {"/", divide, 0, -1, false},
+    {"-", subtract, 0, -1, false},
+    {"/=", notEqual, 1, -1, false},
+    {"<", lessThan, 1, -1, false},
+    {"cos", cosOf, 1, 1, false},
+    {"strcat", strcatOf, 0, -1, false},
     {"car", [](Lisp&, const Call& call) { return listPart(call, true); }, 1, 1, false},
     {"cdr", [](Lisp&, const Call& call) { return listPart(call, false); }, 1, 1, false},
     {"cadr", secondItem, 1, 1, false},
@@ -674,6 +846,8 @@ const Builtin builtins[] = {
     {"distance", distanceOf, 2, 2, false},
     {"inters", intersOf, 4, 5, false},
     {"null", [](Lisp&, const Call& call) { return truth(isNil(call.arguments[0])); }, 1, 1, false},
+    {"not", [](Lisp&, const Call& call) { return truth(isNil(call.arguments[0])); }, 1, 1, false},
+    {"trans", transOf, 3, 4, false},
     {"setvar", setvarOf, 2, 2, false},
     {"getvar", getvarOf, 1, 1, false},
     {"ssadd", ssaddOf, 0, 2, false},
@@ -683,8 +857,9 @@ const Builtin builtins[] = {
     {"getdist", getdistOf, 0, 2, false},
     {"getpoint", getpointOf, 0, 2, false},
     {"getstring", getstringOf, 0, 2, false},
+    {"initget", initgetOf, 0, 2, false},
     {"osnap", osnapOf, 2, 2, false},
-    {"menucmd", [](Lisp&, const Call& call) { stringArgument(call, 0); return stringValue(""); }, 1, 1, false},
+    {"menucmd", menucmdOf, 1, 1, false},
     {"princ", princOf, 0, 2, false},
     {"prin1", princOf, 0, 2, false},
     {"command", commandOf, 0, -1, false},
@@ -794,6 +969,7 @@ Lisp newLisp(const Scene& scene) {
   Lisp lisp;
   lisp.valueBytesAtStart = liveValueBytes();
   lisp.scene = scene;
+  lisp.symbols.reserve(256);  // the built-ins and a routine's names without a rehash
   for (const Builtin& row : builtins) assign(lisp, symbolValue(row.name), builtinValue(row));
   assign(lisp, symbolValue("t"), trueValue());
   assign(lisp, symbolValue("pi"), realValue(std::numbers::pi));
@@ -808,6 +984,10 @@ Lisp newLisp(const Scene& scene) {
   lisp.drawing.aperture = scene.aperture;
   lisp.drawing.plinewid = scene.plinewid;
   lisp.drawing.pauseShift = pausePoint(scene, Point{});
+  lisp.drawing.osmode = scene.osmode;
+  lisp.drawing.hasBlipmode = !scene.noBlipmode;
+  lisp.drawing.cancelAtPause = scene.cancelAt == Prompt::move;
+  lisp.found = settingsOf(lisp.drawing);
   return lisp;
 }
 
@@ -817,6 +997,30 @@ void loadForms(Lisp& lisp, const std::vector<Value>& forms) {
     evaluate(lisp, form);
   }
 }
+
+namespace {
+
+// What AutoCAD does at an error or Esc: the command that waits is cancelled, and a user's *error*
+// is called with the message (the routine is over). An error inside *error* ends it there, with
+// a warning at the line of the call that failed.
+void endByError(Lisp& lisp, const std::string& message) {
+  lisp.drawing.pending.clear();
+  lisp.drawing.cancelAtPause = false;
+  Value handler = lookup(lisp, symbolValue("*error*"));
+  if (handler.kind != Kind::usubr) return;
+  std::shared_ptr<const UserFunction> user = lisp.functions[handler.integer];
+  Value form = listValue({symbolValue("*error*"), stringValue(message)});
+  Call call{form, {}, "*error*", {stringValue(message)}};
+  lisp.depth = 0;
+  try {
+    callUser(lisp, *user, call);
+  } catch (const PreviewError& error) {
+    lisp.drawing.warnings.push_back({error.line, "*error* stops at an error of its own: " + error.message});
+  } catch (const Cancelled&) {
+  }
+}
+
+}  // namespace
 
 void runDefinedCommand(Lisp& lisp) {
   if (lisp.commandName.empty()) failAt(1, 1, "not a door routine: the file defines no command (defun c:NAME ...)");
@@ -829,7 +1033,16 @@ void runDefinedCommand(Lisp& lisp) {
   Call call{form, {}, defined.name.text(), {}};
   if (!defined.parameters.empty()) failAt(1, 1, "the command " + upperCaseAscii(lisp.commandName) + " takes arguments");
   lisp.depth = 0;
-  callUser(lisp, defined, call);
+  try {
+    callUser(lisp, defined, call);
+  } catch (const Cancelled& cancel) {
+    lisp.cancelled = cancel;
+    endByError(lisp, "Function cancelled");
+    return;
+  } catch (const PreviewError& error) {
+    endByError(lisp, error.message);
+    throw;
+  }
   checkNoCommandWaiting(lisp.drawing);
 }
 

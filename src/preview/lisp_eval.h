@@ -41,6 +41,10 @@ struct Lisp {
   long steps = 0;
   int depth = 0;
   std::string printed;      // what princ and prin1 wrote to the command line
+  int initgetBits = 0;      // initget's bits for the next user-input call (entsel, getdist, getpoint)
+  bool missGiven = false, enterGiven = false;  // the scene's one miss and one Enter are given
+  Settings found;           // the settings when the routine was loaded
+  Cancelled cancelled;      // where Esc cancelled the routine; prompt empty when it was not
   // The memory budget: cells of values made since the start, plus what the evaluator holds
   // besides (symbol entries, functions, saved bindings, entities, selection sets, waiting answers,
   // and what the earlier runs of the same preview still hold).

@@ -5,6 +5,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/cp437.h"
 
@@ -17,6 +20,9 @@ struct Cursor {
   size_t at = 0;
   int line = 1;
   int column = 1;
+  std::unordered_map<std::string, Value> symbols;  // each name read once, its cell shared by every use
+  std::vector<Value> items;   // the items of the lists being read, innermost last
+  std::vector<Place> places;  // and where each was found
 };
 
 bool atEnd(const Cursor& c) { return c.at >= c.text.size(); }
@@ -91,6 +97,13 @@ char readEscape(Cursor& c) {
 Value readString(Cursor& c) {
   int line = c.line, column = c.column;
   advance(c);  // the opening quote
+  // Most strings hold no escape: their bytes are taken as they stand, up to the closing quote.
+  size_t end = c.text.find_first_of("\"\\", c.at);
+  if (end != std::string::npos && c.text[end] == '"' && end - c.at <= maxAtomBytes) {
+    std::string bytes = c.text.substr(c.at, end - c.at);
+    while (c.at <= end) advance(c);
+    return stringValue(std::move(bytes));
+  }
   std::string bytes;
   while (true) {
     if (atEnd(c)) failAt(line, column, "string not closed");
@@ -142,7 +155,7 @@ bool misplacedDot(const std::string& atom, size_t& dot) {
   return atom.size() > dot + 1 && atom[dot] == '.' && isDigit(atom[dot + 1]);
 }
 
-Value atomValue(const std::string& atom, int line, int column) {
+Value atomValue(Cursor& c, const std::string& atom, int line, int column) {
   size_t dot = 0;
   if (atom == "." || misplacedDot(atom, dot)) failAt(line, column + static_cast<int>(dot), "misplaced dot on input");
   bool isReal = false;
@@ -159,7 +172,9 @@ Value atomValue(const std::string& atom, int line, int column) {
   }
   std::string name = lowerCaseAscii(atom);
   if (name == "nil") return nilValue();
-  return symbolValue(std::move(name));
+  auto [entry, added] = c.symbols.try_emplace(name);
+  if (added) entry->second = symbolValue(std::move(name));
+  return entry->second;
 }
 
 Value readForm(Cursor& c, int depth);
@@ -168,8 +183,7 @@ Value readList(Cursor& c, int depth) {
   int line = c.line, column = c.column;
   if (depth >= maxReadDepth) failAt(line, column, "lists nested deeper than " + std::to_string(maxReadDepth));
   advance(c);  // the opening parenthesis
-  std::vector<Value> items;
-  std::vector<Place> places;
+  size_t first = c.items.size();  // this list's items follow those of the lists around it
   Value tail;
   bool dotted = false;
   while (true) {
@@ -182,7 +196,7 @@ Value readList(Cursor& c, int depth) {
     if (dotted) failAt(c.line, c.column, "more than one item after a dot");
     bool lone = peek(c) == '.' && c.at + 1 < c.text.size() && endsAtom(c.text[c.at + 1]);
     if (lone) {
-      if (items.empty()) failAt(c.line, c.column, "dot with nothing before it");
+      if (c.items.size() == first) failAt(c.line, c.column, "dot with nothing before it");
       advance(c);
       skipBlanksAndComments(c);
       if (atEnd(c) || peek(c) == ')') failAt(line, column, "dot with nothing after it");
@@ -190,11 +204,17 @@ Value readList(Cursor& c, int depth) {
       dotted = true;
       continue;
     }
-    places.push_back({c.line, c.column});
-    items.push_back(readForm(c, depth + 1));
+    Place place{c.line, c.column};
+    Value item = readForm(c, depth + 1);
+    c.places.push_back(place);
+    c.items.push_back(std::move(item));
   }
-  items.shrink_to_fit();
-  places.shrink_to_fit();
+  // Moved out at their exact size, one allocation each.
+  std::vector<Value> items(std::make_move_iterator(c.items.begin() + static_cast<long>(first)),
+                           std::make_move_iterator(c.items.end()));
+  std::vector<Place> places(c.places.begin() + static_cast<long>(first), c.places.end());
+  c.items.resize(first);
+  c.places.resize(first);
   return readListValue(std::move(items), std::move(places), std::move(tail), {line, column});
 }
 
@@ -206,15 +226,16 @@ Value readForm(Cursor& c, int depth) {
   if (byte == '\'') failAt(c.line, c.column, "quote (') is not used in door routines");
   int line = c.line, column = c.column;
   size_t start = c.at;
-  while (!atEnd(c) && !endsAtom(peek(c))) advance(c);
+  while (!atEnd(c) && !endsAtom(peek(c))) ++c.at;  // no line ends inside an atom: only the column moves
+  c.column += static_cast<int>(c.at - start);
   if (c.at - start > maxAtomBytes) failAt(line, column, "atom longer than " + std::to_string(maxAtomBytes) + " bytes");
-  return atomValue(c.text.substr(start, c.at - start), line, column);
+  return atomValue(c, c.text.substr(start, c.at - start), line, column);
 }
 
 }  // namespace
 
 std::vector<Value> readForms(const std::string& text) {
-  Cursor c{text};
+  Cursor c{text, 0, 1, 1, {}, {}, {}};
   std::vector<Value> forms;
   while (true) {
     skipBlanksAndComments(c);

@@ -97,6 +97,14 @@ struct PreviewError {
   std::string message;
 };
 
+// Esc at a prompt of the routine, at line:column: AutoCAD ends the command and hands *error*
+// "Function cancelled". `prompt` names the prompt as the scene's options do.
+struct Cancelled {
+  int line = 0;
+  int column = 0;
+  std::string prompt;
+};
+
 [[noreturn]] inline void failAt(int line, int column, std::string message) {
   throw PreviewError{line, column, std::move(message)};
 }

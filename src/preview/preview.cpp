@@ -30,7 +30,9 @@ namespace preview {
 const char previewSynopsis[] =
     "hingecut --preview FILE [--width MM] [--wall MM] [--angle DEG] [--hinge-wall 1|2]\n"
     "                [--direction ahead|back] [--basepoint hinge|far] [--shift MM] [--sheet] [-o BASE]\n"
-    "                [--pick-off MM] [--pick-along MM] [--aperture MM] [--walls line|pline] [--plinewid MM]";
+    "                [--pick-off MM] [--pick-along MM] [--aperture MM] [--walls line|pline] [--plinewid MM]\n"
+    "                [--cancel-at width|hinge|opposite|direction|basepoint|move] [--miss hinge|opposite]\n"
+    "                [--enter-at width|direction] [--direction-off MM] [--osmode N] [--no-blipmode]";
 
 namespace {
 
@@ -208,9 +210,9 @@ void reportRoutineError(const std::string& file, const PreviewError& error, cons
     std::fprintf(stderr, "hingecut: %s: %s\n", printableText(file).c_str(), message.c_str());
 }
 
-// Whether the routine added any object to the scene's own.
+// Whether the routine added any object to the scene's own; a cancelled run may have drawn nothing.
 bool drawsSomething(const Lisp& lisp) {
-  return lisp.drawing.entities.size() > static_cast<size_t>(sceneWallLines);
+  return lisp.drawing.entities.size() > static_cast<size_t>(sceneWallLines) || !lisp.cancelled.prompt.empty();
 }
 
 // The two files of the runs: one drawing, or the sheet of the four placements.
@@ -242,12 +244,56 @@ std::vector<Warning> warningsOf(std::vector<Lisp>& runs) {
   return all;
 }
 
-// The line naming the files on standard output; a failed write there is an error too.
-int reportWritten(const std::string& svgPath, const std::string& dxfPath) {
+// The line naming the files and the lines on the settings, on standard output; a failed write
+// there is an error too.
+int reportWritten(const std::string& svgPath, const std::string& dxfPath, const std::vector<std::string>& settings) {
   std::printf("hingecut: wrote %s and %s\n", printableText(dxfPath).c_str(), printableText(svgPath).c_str());
+  for (const std::string& line : settings) std::printf("hingecut: %s\n", terminalText(line).c_str());
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
   std::fprintf(stderr, "hingecut: cannot write to standard output: %s\n", std::strerror(errno));
   return 1;
+}
+
+}  // namespace
+
+std::string settingsReport(const Settings& before, const Settings& after, const std::string& cancelledAt, int line) {
+  std::string changed, kept;
+  auto compare = [&](const char* name, const std::string& was, const std::string& is) {
+    if (was == is)
+      kept += (kept.empty() ? "" : ", ") + std::string(name);
+    else
+      changed += (changed.empty() ? "" : ", ") + std::string(name) + " " + was + " -> " + is;
+  };
+  auto number = [](int n) { return std::to_string(n); };
+  auto blipmode = [&](const Settings& s) { return s.hasBlipmode ? number(s.blipmode) : std::string("(none)"); };
+  compare("CMDECHO", number(before.cmdecho), number(after.cmdecho));
+  compare("HIGHLIGHT", number(before.highlight), number(after.highlight));
+  compare("OSMODE", number(before.osmode), number(after.osmode));
+  compare("BLIPMODE", blipmode(before), blipmode(after));
+  compare("CECOLOR", before.cecolor, after.cecolor);
+  compare("CLAYER", before.clayer, after.clayer);
+  compare("screen menu", before.screenMenu, after.screenMenu);
+  std::string text = cancelledAt.empty() ? ""
+                                         : "cancelled by Esc at the " + cancelledAt + " prompt (line " +
+                                               std::to_string(line) + "); ";
+  if (changed.empty()) return text + "settings as found: " + kept;
+  return text + "settings left changed: " + changed + (kept.empty() ? "" : "; as found: " + kept);
+}
+
+namespace {
+
+// The lines on what each run left of the settings it found: one when every run gives the same,
+// else one for each placement of the sheet.
+std::vector<std::string> settingsReportLines(const std::vector<Lisp>& runs) {
+  std::vector<std::string> reports;
+  for (const Lisp& run : runs)
+    reports.push_back(settingsReport(run.found, settingsOf(run.drawing), run.cancelled.prompt, run.cancelled.line));
+  bool same = std::all_of(reports.begin(), reports.end(), [&](const std::string& r) { return r == reports[0]; });
+  if (same) return {reports[0]};
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < reports.size(); ++i)
+    lines.push_back(sceneOptionsText(runs[i].scene, true) + ": " + reports[i]);
+  return lines;
 }
 
 // The run after the options: read, evaluate, write. 0, or the exit status after its message.
@@ -278,12 +324,13 @@ int previewFile(const Options& options) {
   std::vector<Warning> warnings = answerWarnings(answers, given.width);
   for (const Warning& w : warningsOf(runs)) warnings.push_back(w);
   std::string commandName = runs[0].commandName;
+  std::vector<std::string> settingsLines = settingsReportLines(runs);
   std::vector<OutputFile> files = drawingFiles(std::move(runs), options.choice.sheet, outputBase(options.base, options.file));
   if (int status = writeOutputFiles(files, routine)) return status;
   printWarnings(options.file, warnings, answers);
   warnOfUntypableCommand(options.file, commandName);
   if (int status = signalEndStatus()) return status;
-  return reportWritten(files[0].path, files[1].path);
+  return reportWritten(files[0].path, files[1].path, settingsLines);
 }
 
 }  // namespace

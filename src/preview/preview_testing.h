@@ -19,5 +19,9 @@ std::vector<Scene> sheetScenes(const Scene& given);
 // The sheet of the routine's runs in those scenes, each captioned with its placement's options
 // and the whole titled with the routine's name and sizes.
 Sheet sheetOfRuns(std::vector<Lisp> runs);
+// The report on the settings a run found and left, with where Esc cancelled it (empty: it ran to
+// its end): "settings as found: CMDECHO, ...", or "settings left changed: CMDECHO 1 -> 0, ...;
+// as found: ...", after "cancelled by Esc at the hinge prompt (line 27); " for a cancelled run.
+std::string settingsReport(const Settings& before, const Settings& after, const std::string& cancelledAt, int line);
 
 }  // namespace preview

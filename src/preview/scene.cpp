@@ -67,7 +67,13 @@ Point oppositePick(const Scene& scene) {
 
 Point directionPick(const Scene& scene) {
   double along = scene.back ? -directionReach : directionReach;
-  return scenePoint(scene, hingeU(scene) + along, hingeV(scene) + outwards(scene) * scene.pickOff);
+  double off = scene.directionOff < 0 ? scene.pickOff : scene.directionOff;
+  return scenePoint(scene, hingeU(scene) + along, hingeV(scene) + outwards(scene) * off);
+}
+
+const char* promptName(Prompt prompt) {
+  static const char* const names[] = {"", "width", "hinge", "opposite", "direction", "basepoint", "move"};
+  return names[static_cast<int>(prompt)];
 }
 
 std::string basePointAnswer(const Scene& scene) { return scene.farBase ? "Y" : ""; }
@@ -82,8 +88,14 @@ Point pausePoint(const Scene& scene, Point base) {
 namespace {
 
 enum class Field {
-  width, wall, angle, shift, pickOff, pickAlong, aperture, plinewid, hingeWall, direction, basePoint, walls, sheet
+  width, wall, angle, shift, pickOff, pickAlong, aperture, plinewid, directionOff, osmode,
+  hingeWall, direction, basePoint, walls, cancelAt, missAt, enterAt, sheet, noBlipmode
 };
+
+// The prompts an option of a prompt takes, as bits of 1 << Prompt.
+constexpr int promptBit(Prompt p) { return 1 << static_cast<int>(p); }
+constexpr int everyPrompt = promptBit(Prompt::width) | promptBit(Prompt::hinge) | promptBit(Prompt::opposite) |
+                            promptBit(Prompt::direction) | promptBit(Prompt::basepoint) | promptBit(Prompt::move);
 
 struct OptionRow {
   const char* name;
@@ -93,6 +105,7 @@ struct OptionRow {
   bool sign;             // numbers: a leading + or - is allowed
   const char* words[2];  // words: the two values, for false (or 1) and true (or 2)
   const char* wants;     // what the message says the option wants
+  int prompts = 0;       // a prompt option: the prompts it takes (promptBit)
 };
 
 const OptionRow optionRows[] = {
@@ -104,11 +117,20 @@ const OptionRow optionRows[] = {
     {"--pick-along", Field::pickAlong, -900, 900, true, true, {}, "millimetres from -900 to 900"},
     {"--aperture", Field::aperture, 1, 1000, true, false, {}, "millimetres from 1 to 1000"},
     {"--plinewid", Field::plinewid, 0, 1000, true, false, {}, "millimetres from 0 to 1000"},
+    {"--direction-off", Field::directionOff, 0, 100, true, false, {}, "millimetres from 0 to 100"},
+    {"--osmode", Field::osmode, 0, 32767, true, false, {}, "a whole number from 0 to 32767"},
     {"--hinge-wall", Field::hingeWall, 0, 0, false, false, {"1", "2"}, "1 or 2"},
     {"--direction", Field::direction, 0, 0, false, false, {"ahead", "back"}, "ahead or back"},
     {"--basepoint", Field::basePoint, 0, 0, false, false, {"hinge", "far"}, "hinge or far"},
     {"--walls", Field::walls, 0, 0, false, false, {"line", "pline"}, "line or pline"},
+    {"--cancel-at", Field::cancelAt, 0, 0, false, false, {}, "width, hinge, opposite, direction, basepoint or move",
+     everyPrompt},
+    {"--miss", Field::missAt, 0, 0, false, false, {}, "hinge or opposite",
+     promptBit(Prompt::hinge) | promptBit(Prompt::opposite)},
+    {"--enter-at", Field::enterAt, 0, 0, false, false, {}, "width or direction",
+     promptBit(Prompt::width) | promptBit(Prompt::direction)},
     {"--sheet", Field::sheet, 0, 0, false, false, {}, ""},
+    {"--no-blipmode", Field::noBlipmode, 0, 0, false, false, {}, ""},
 };
 
 const OptionRow* findOption(const std::string& name) {
@@ -118,6 +140,7 @@ const OptionRow* findOption(const std::string& name) {
 }
 
 bool isNumberField(Field field) { return field < Field::hingeWall; }
+bool isFlag(Field field) { return field == Field::sheet || field == Field::noBlipmode; }
 
 double* numberField(Scene& scene, Field field) {
   switch (field) {
@@ -128,6 +151,7 @@ double* numberField(Scene& scene, Field field) {
     case Field::pickAlong: return &scene.pickAlong;
     case Field::aperture: return &scene.aperture;
     case Field::plinewid: return &scene.plinewid;
+    case Field::directionOff: return &scene.directionOff;
     default: return &scene.shift;
   }
 }
@@ -173,14 +197,14 @@ bool readDecimal(const std::string& text, bool sign, double& value) {
 int sceneOptionValues(const std::string& name) {
   const OptionRow* row = findOption(name);
   if (!row) return -1;
-  return row->field == Field::sheet ? 0 : 1;
+  return isFlag(row->field) ? 0 : 1;
 }
 
 std::string readSceneOption(SceneChoice& choice, const std::string& name, const std::string& value) {
   const OptionRow* row = findOption(name);
   if (!row) return "unknown option " + name;
-  if (row->field == Field::sheet) {
-    choice.sheet = true;
+  if (isFlag(row->field)) {
+    (row->field == Field::sheet ? choice.sheet : choice.scene.noBlipmode) = true;
     return "";
   }
   std::string refusal = name + " wants " + row->wants + ", not \"" + value + "\"";
@@ -189,8 +213,24 @@ std::string readSceneOption(SceneChoice& choice, const std::string& name, const 
     if (!readDecimal(value, row->sign, number) || number > row->high || number < row->low ||
         (number == row->low && !row->lowIncluded))
       return refusal;
+    if (row->field == Field::osmode) {
+      if (number != std::floor(number) || value.find_first_not_of("0123456789") != std::string::npos) return refusal;
+      choice.scene.osmode = static_cast<int>(number);
+      return "";
+    }
     *numberField(choice.scene, row->field) = number == 0 ? 0 : number;  // no -0 in a caption
     return "";
+  }
+  if (row->prompts) {
+    for (Prompt p :
+         {Prompt::width, Prompt::hinge, Prompt::opposite, Prompt::direction, Prompt::basepoint, Prompt::move})
+      if ((row->prompts & promptBit(p)) && value == promptName(p)) {
+        (row->field == Field::cancelAt ? choice.scene.cancelAt
+         : row->field == Field::missAt ? choice.scene.missAt
+                                       : choice.scene.enterAt) = p;
+        return "";
+      }
+    return refusal;
   }
   for (int i = 0; i < 2; ++i)
     if (value == row->words[i]) {
@@ -233,6 +273,13 @@ std::string sceneOptionsText(const Scene& scene, bool placement) {
   if (scene.aperture != defaults.aperture) addPart("aperture " + captionNumber(scene.aperture) + " mm");
   if (scene.polylineWalls != defaults.polylineWalls) addPart("polyline walls");
   if (scene.plinewid != defaults.plinewid) addPart("plinewid " + captionNumber(scene.plinewid) + " mm");
+  if (scene.cancelAt != defaults.cancelAt) addPart(std::string("Esc at ") + promptName(scene.cancelAt));
+  if (scene.missAt != defaults.missAt) addPart(std::string("miss at ") + promptName(scene.missAt));
+  if (scene.enterAt != defaults.enterAt) addPart(std::string("Enter at ") + promptName(scene.enterAt));
+  if (scene.directionOff != defaults.directionOff)
+    addPart("direction off " + captionNumber(scene.directionOff) + " mm");
+  if (scene.osmode != defaults.osmode) addPart("OSMODE " + std::to_string(scene.osmode));
+  if (scene.noBlipmode != defaults.noBlipmode) addPart("no BLIPMODE");
   return text;
 }
 

@@ -8,6 +8,15 @@
 
 namespace preview {
 
+// The prompts a door routine issues, by the names the scene's options give them: the width, the
+// hinge and opposite picks, the direction, the base point and MOVE's second point.
+enum class Prompt { none, width, hinge, opposite, direction, basepoint, move };
+// "width", "hinge", ... ("" for none).
+const char* promptName(Prompt prompt);
+
+// AutoCAD's documented initial OSMODE: ENDpoint, CENter, INTersection and EXTension.
+inline constexpr int initialOsmode = 4133;
+
 struct Scene {
   double width = 810;     // door width: the answer to "Select width of door"
   double wall = 100;      // distance between the two wall lines
@@ -21,6 +30,12 @@ struct Scene {
   double aperture = 25;   // osnap and the running snaps find geometry within this distance of the point
   bool polylineWalls = false;  // each wall line is one polyline, with a vertex outside the opening
   double plinewid = 0;    // the drawing's PLINEWID: the width PLINE gives its polylines
+  Prompt cancelAt = Prompt::none;  // Esc is the first answer at this prompt
+  Prompt missAt = Prompt::none;    // hinge or opposite: the first pick there hits nothing
+  Prompt enterAt = Prompt::none;   // width or direction: Enter first, then the scene's answer
+  double directionOff = -1;  // the direction pick this far off the hinge-side line; < 0: pickOff
+  int osmode = initialOsmode;  // the drawing's OSMODE when the routine starts
+  bool noBlipmode = false;     // the release has no BLIPMODE: getvar gives nil, setvar fails
 };
 
 inline constexpr double maxShift = 900;  // keeps the opening on the wall, which runs on 1000 mm past it
@@ -63,7 +78,8 @@ std::string checkSceneChoice(const SceneChoice& choice);
 
 // The options of `scene` that differ from the defaults, for a caption ("" when none):
 // "hinge wall 2, opening back, base point far, angle 30, shift 250 mm, pick off 20 mm, pick along
-// 300 mm, aperture 10 mm, polyline walls, plinewid 50 mm". With `placement`, the
+// 300 mm, aperture 10 mm, polyline walls, plinewid 50 mm, Esc at hinge, miss at opposite, Enter at
+// width, direction off 40 mm, OSMODE 0, no BLIPMODE". With `placement`, the
 // hinge wall and the direction are named whatever they are.
 std::string sceneOptionsText(const Scene& scene, bool placement);
 // A length or angle as a caption shows it: up to six significant digits, no exponent for the

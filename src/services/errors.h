@@ -10,7 +10,8 @@
 //              0001:0151 the files of the run taking their names, after the routine file's close
 //   0002:rrrp  routine file, template row rrr (hex), piece p (from 0)  e.g. row 47, piece 1 -> 0002:02F1
 //              row 0 is the open, row 108 (06C) the close; rows 109 and 110 (06D, 06E) are
-//              written after rows 37 and 42
+//              written after rows 37 and 42, rows 111 to 120 (06F to 078) where the template
+//              places them; 16 pieces at most in a row
 //   0003:llp0  menu file, line ll (hex); line 0 the open, 15 the close
 struct Place {
   uint16_t segment;

@@ -1,4 +1,4 @@
-// The door routine file: the template of 109 rows as data, written row by row and piece by piece,
+// The door routine file: the template of 119 rows as data, written row by row and piece by piece,
 // so that a failing number leaves exactly the rows and pieces in front of it in the file.
 #include "writers/routine_file.h"
 #include "writers/routine_file_testing.h"
@@ -23,6 +23,7 @@ enum class When {
   arcColourEmpty,
   wallLayerGiven,
   wallLayerEmpty,
+  menuNotWanted,
 };
 
 enum class PieceKind { text, quote, answer, number };
@@ -59,7 +60,12 @@ constexpr Field arcColour = &AnswerSet::arcColour;
 // The template, row for row. Q is one double quote; N(field) the number item of an answer.
 // Rows keep their numbers (and so their error places); rows 109 and 110, written after rows 37
 // and 42, are the later ones: the direction pick snapped apart from its prompt, and the
-// opposite pick moved to the foot of the perpendicular from the hinge point.
+// opposite pick moved to the foot of the perpendicular from the hinge point. Rows 111 to 120
+// save and restore the settings the routine changes, through an *error* handler on Esc or an
+// error too (113 with the menu, 114 without), refuse an Enter, zero or negative width and an
+// Enter at the direction, ask again after a pick on nothing, and take a LINE wall's direction
+// from the line itself. A place has room for 16 pieces in a row, so rows 111, 113 and 114 hold
+// their quotes inside their literals, one piece for each form.
 // clang-format off
 const std::vector<Row> routineTemplate = {
     {  1, When::always, {";----------------------------------------------------------------------------"}},
@@ -72,20 +78,33 @@ const std::vector<Row> routineTemplate = {
     {  8, When::always, {}},
     {  9, When::always, {";   SET VARIABLES AND SAVE ENVIRONMENT"}},
     { 10, When::always, {}},
+    {111, When::always, {"        (setq ce (getvar \"cmdecho\") ", "hl (getvar \"highlight\") ",
+                          "om (getvar \"osmode\") ", "bm (getvar \"blipmode\"))"}},
     { 11, When::always, {"        (setvar ", Q, "cmdecho", Q, " 0)"}},
     { 12, When::always, {"        (setvar ", Q, "highlight", Q, " 0)"}},
     { 13, When::always, {"        (setq lay (getvar ", Q, "clayer", Q, "))"}},
     { 14, When::always, {"        (setq c (getvar ", Q, "cecolor", Q, "))"}},
+    {112, When::always, {"        (setq olderr *error*)"}},
+    {113, When::menuWanted, {"        (defun *error* (msg) ", "(setq *error* olderr) ", "(setvar \"cecolor\" c) ",
+                          "(setvar \"clayer\" lay) ", "(setvar \"osmode\" om) ", "(setvar \"highlight\" hl) ",
+                          "(if bm (setvar \"blipmode\" bm)) ", "(menucmd \"s=*\") ",
+                          "(setvar \"cmdecho\" ce) ",
+                          "(if (/= msg \"Function cancelled\") (princ (strcat \"\\nError: \" msg))) ", "(princ))"}},
+    {114, When::menuNotWanted, {"        (defun *error* (msg) ", "(setq *error* olderr) ", "(setvar \"cecolor\" c) ",
+                          "(setvar \"clayer\" lay) ", "(setvar \"osmode\" om) ", "(setvar \"highlight\" hl) ",
+                          "(if bm (setvar \"blipmode\" bm)) ", "(setvar \"cmdecho\" ce) ",
+                          "(if (/= msg \"Function cancelled\") (princ (strcat \"\\nError: \" msg))) ", "(princ))"}},
     { 15, When::always, {"        (setq ss null)"}},
     { 16, When::always, {}},
     { 17, When::always, {";   SIGN ON AND GET USER PICK POINTS"}},
     { 18, When::always, {}},
     { 19, When::menuWanted, {"        (menucmd ", Q, "s=doorsize", Q, ")"}},
     { 20, When::always, {"        (princ ", Q, "\\nHINGECUT.LSP - ", notice, Q, ")"}},
+    {115, When::always, {"        (initget 7)"}},
     { 21, When::always, {"        (setq a (getdist ", Q, "\\nSelect width of door: ", Q, "))"}},
     { 22, When::always, {"        (setq b (+ 100 a))"}},
     { 23, When::always, {"        (command ", Q, "osnap", Q, " ", Q, "nea", Q, ")"}},
-    { 24, When::always, {"        (setq ent (entsel ", Q, "\\nSelect hinge point of door: ", Q, "))"}},
+    { 24, When::always, {"        (while (not (setq ent (entsel ", Q, "\\nSelect hinge point of door: ", Q, "))))"}},
     { 25, When::always, {}},
     { 26, When::always, {"        (setq data (car ent))"}},
     { 27, When::always, {"        (setq data (entget data))"}},
@@ -94,17 +113,21 @@ const std::vector<Row> routineTemplate = {
     { 30, When::always, {"        (setvar ", Q, "lastpoint", Q, " p1)"}},
     { 31, When::always, {}},
     { 32, When::always, {"        (command ", Q, "osnap", Q, " ", Q, "per", Q, ")"}},
-    { 33, When::always, {"        (setq ent1 (entsel ", Q, "\\nPick opposite wall: ", Q, "))"}},
+    { 33, When::always, {"        (while (not (setq ent1 (entsel ", Q, "\\nPick opposite wall: ", Q, "))))"}},
     { 34, When::always, {"        (command ", Q, "osnap", Q, " ", Q, "none", Q, ")"}},
     { 35, When::always, {"        (setq data (car ent1))"}},
     { 36, When::always, {"        (setq p2 (cond ((osnap (cadr ent1) ", Q, "nea", Q, ")) ((cadr ent1))))"}},
+    {116, When::always, {"        (initget 1)"}},
     { 37, When::always, {"        (setq p3 (getpoint p1 ", Q, "\\nPick direction for opening: ", Q, "))"}},
     {109, When::always, {"        (setq p3 (cond ((osnap p3 ", Q, "nea", Q, ")) (p3)))"}},
     { 38, When::always, {}},
     { 39, When::always, {";   CALCUALTE ANGLES AND DISTANCES"}},
     { 40, When::always, {}},
-    { 41, When::always, {"        (setvar ", Q, "blipmode", Q, " 0)"}},
+    { 41, When::always, {"        (if bm (setvar ", Q, "blipmode", Q, " 0))"}},
     { 42, When::always, {"        (setq a1 (angle p1 p3))"}},
+    {117, When::always, {"        (setq w (entget (car ent)))"}},
+    {118, When::always, {"        (if (= (cdr (assoc 0 w)) ", Q, "LINE", Q, ") (setq a1 (angle (trans (cdr (assoc 10 w)) 0 1) "
+                         "(trans (cdr (assoc 11 w)) 0 1)) a1 (if (< (cos (- (angle p1 p3) a1)) 0) (+ a1 pi) a1)))"}},
     {110, When::always, {"        (setq p2 (cond ((inters p1 (polar p1 (+ a1 (/ pi 2)) 1.0) p2 (polar p2 a1 1.0) nil)) (p2)))"}},
     { 43, When::always, {"        (setq p3 (polar p1 a1 b))"}},
     { 44, When::always, {"        (setq a2 (angle p1 p2))"}},
@@ -165,10 +188,12 @@ const std::vector<Row> routineTemplate = {
     { 99, When::always, {}},
     {100, When::always, {"        (setvar ", Q, "cecolor", Q, " c)"}},
     {101, When::always, {"        (command ", Q, "layer", Q, " ", Q, "m", Q, " ", "lay", " ", Q, Q, ")"}},
-    {102, When::always, {"        (setvar ", Q, "highlight", Q, " 1)"}},
-    {103, When::always, {"        (setvar ", Q, "blipmode", Q, " 1)"}},
+    {102, When::always, {"        (setvar ", Q, "highlight", Q, " hl)"}},
+    {103, When::always, {"        (if bm (setvar ", Q, "blipmode", Q, " bm))"}},
+    {119, When::always, {"        (setvar ", Q, "osmode", Q, " om)"}},
     {104, When::menuWanted, {"        (menucmd ", Q, "s=*", Q, ")"}},
-    {105, When::always, {"        (setvar ", Q, "cmdecho", Q, " 1)"}},
+    {105, When::always, {"        (setvar ", Q, "cmdecho", Q, " ce)"}},
+    {120, When::always, {"        (setq *error* olderr)"}},
     {106, When::always, {"        (prin1)"}},
     {107, When::always, {") ; End of ", routineName, ".LSP"}},
 };
@@ -186,6 +211,7 @@ bool rowWanted(When when, const AnswerSet& answers) {
     case When::arcColourEmpty: return answers.arcColour.empty();
     case When::wallLayerGiven: return !answers.wallLayer.empty();
     case When::wallLayerEmpty: return answers.wallLayer.empty();
+    case When::menuNotWanted: return !menuWanted(answers);
   }
   return true;
 }

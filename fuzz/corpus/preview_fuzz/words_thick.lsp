@@ -8,19 +8,23 @@
 
 ;   SET VARIABLES AND SAVE ENVIRONMENT
 
+        (setq ce (getvar "cmdecho") hl (getvar "highlight") om (getvar "osmode") bm (getvar "blipmode"))
         (setvar "cmdecho" 0)
         (setvar "highlight" 0)
         (setq lay (getvar "clayer"))
         (setq c (getvar "cecolor"))
+        (setq olderr *error*)
+        (defun *error* (msg) (setq *error* olderr) (setvar "cecolor" c) (setvar "clayer" lay) (setvar "osmode" om) (setvar "highlight" hl) (if bm (setvar "blipmode" bm)) (setvar "cmdecho" ce) (if (/= msg "Function cancelled") (princ (strcat "\nError: " msg))) (princ))
         (setq ss null)
 
 ;   SIGN ON AND GET USER PICK POINTS
 
         (princ "\nHINGECUT.LSP - Door routine generator for AutoCAD")
+        (initget 7)
         (setq a (getdist "\nSelect width of door: "))
         (setq b (+ 100 a))
         (command "osnap" "nea")
-        (setq ent (entsel "\nSelect hinge point of door: "))
+        (while (not (setq ent (entsel "\nSelect hinge point of door: "))))
 
         (setq data (car ent))
         (setq data (entget data))
@@ -29,17 +33,20 @@
         (setvar "lastpoint" p1)
 
         (command "osnap" "per")
-        (setq ent1 (entsel "\nPick opposite wall: "))
+        (while (not (setq ent1 (entsel "\nPick opposite wall: "))))
         (command "osnap" "none")
         (setq data (car ent1))
         (setq p2 (cond ((osnap (cadr ent1) "nea")) ((cadr ent1))))
+        (initget 1)
         (setq p3 (getpoint p1 "\nPick direction for opening: "))
         (setq p3 (cond ((osnap p3 "nea")) (p3)))
 
 ;   CALCUALTE ANGLES AND DISTANCES
 
-        (setvar "blipmode" 0)
+        (if bm (setvar "blipmode" 0))
         (setq a1 (angle p1 p3))
+        (setq w (entget (car ent)))
+        (if (= (cdr (assoc 0 w)) "LINE") (setq a1 (angle (trans (cdr (assoc 10 w)) 0 1) (trans (cdr (assoc 11 w)) 0 1)) a1 (if (< (cos (- (angle p1 p3) a1)) 0) (+ a1 pi) a1)))
         (setq p2 (cond ((inters p1 (polar p1 (+ a1 (/ pi 2)) 1.0) p2 (polar p2 a1 1.0) nil)) (p2)))
         (setq p3 (polar p1 a1 b))
         (setq a2 (angle p1 p2))
@@ -95,8 +102,10 @@
 
         (setvar "cecolor" c)
         (command "layer" "m" lay "")
-        (setvar "highlight" 1)
-        (setvar "blipmode" 1)
-        (setvar "cmdecho" 1)
+        (setvar "highlight" hl)
+        (if bm (setvar "blipmode" bm))
+        (setvar "osmode" om)
+        (setvar "cmdecho" ce)
+        (setq *error* olderr)
         (prin1)
 ) ; End of words.LSP
