@@ -35,7 +35,9 @@ std::string heldErrorLines;
 std::string quotedUtf8(const std::string& text) {
   std::string glyphs;
   for (char byte : text) appendGlyphUtf8(glyphs, static_cast<uint8_t>(byte));
-  return "\"" + printableText(glyphs) + "\"";
+  std::string quoted = "\"";  // appended, clear of a GCC 12 -O3 false -Wrestrict on "\"" + ...
+  quoted += printableText(glyphs);
+  return quoted + '"';
 }
 
 // When standard output is not a terminal, a report line is repeated on standard error, so that
