@@ -62,7 +62,6 @@ struct ConsoleState {
   std::vector<ScreenCell> cells;  // rows x width, row-major; row 1 first
   TerminalDisplay display;        // the terminal that shows the screen, if any
   KeyboardRecord keyboard;        // keys from the terminal
-  SignalRecord signals;           // what the signal handlers recorded
   StdHandles handles;             // standard input and output
 };
 
@@ -259,10 +258,7 @@ CursorRequest cursorRequest(CursorLook visibleLook) {
 
 void present(const CursorRequest& cursor) {
   if (!hasDisplay()) return;
-  if (console.signals.repaintPending) {
-    console.signals.repaintPending = 0;
-    requestFullRepaint(console.display);
-  }
+  if (takeRepaintRequest()) requestFullRepaint(console.display);
   if (!console.screenUsed) {
     flushTerminal(console.display);
     return;
@@ -327,10 +323,10 @@ void consoleStart() {
   // Asking the terminal where its cursor is would mean writing a query: the cursor starts at the top.
   placeStartCursor(1, 1);
   // The handlers go in first, so that no signal can leave the terminal raw.
-  installRunSignals(console.signals, hasDisplay());
+  installRunSignals(hasDisplay());
   restoreTerminalOnCrash(console.display);
-  console.display.stopWrites = &console.signals.endingSignal;
-  stopBlockedWritesOn(&console.signals.endingSignal);
+  console.display.stopWrites = &runSignalRecord().endingSignal;
+  stopBlockedWritesOn(&runSignalRecord().endingSignal);
   enterRawMode(console.display);
   if (console.display.rawMode && !console.inputRedirected)
     takeKeysTypedAhead(console.keyboard, console.display.savedSettings);
@@ -513,22 +509,22 @@ InputEvent waitForKey() {
   InputEvent input;
   for (;;) {
     actOnSignals();
-    if (console.runEnding && console.signals.endingSignal) return keyEvent(KeyWord{0, 0});
+    if (console.runEnding && endingSignal() != 0) return keyEvent(KeyWord{0, 0});
     presentScreen();
     // A wait interrupted by a signal (or a terminal that hung up, noted as SIGHUP) is looked at above.
-    if (takeKey(console.keyboard, console.signals, input)) return input;
+    if (takeKey(console.keyboard, runSignalRecord(), input)) return input;
   }
 }
 
-bool keyReady() { return !console.inputRedirected && keyWaiting(console.keyboard, console.signals); }
+bool keyReady() { return !console.inputRedirected && keyWaiting(console.keyboard, runSignalRecord()); }
 
-void discardTypedKeys() { flushKeyboard(console.keyboard, console.signals); }
+void discardTypedKeys() { flushKeyboard(console.keyboard, runSignalRecord()); }
 
 // ---- Line entry state, redirected standard input and signals ----
 
-void beginLineEntry() { console.signals.inLineEntry = 1; }
+void beginLineEntry() { noteLineEntry(true); }
 
-void endLineEntry() { console.signals.inLineEntry = 0; }
+void endLineEntry() { noteLineEntry(false); }
 
 int readRedirectedInput() {
   for (;;) {
@@ -536,10 +532,7 @@ int readRedirectedInput() {
     if (!console.outputRedirected && console.handles.inputNext == console.handles.inputFill) presentScreen();
     actOnSignals();
     // SIGINT from outside while the line waits for input is the break key, as at the keyboard.
-    if (console.signals.breakPending) {
-      console.signals.breakPending = 0;
-      return breakArrived;
-    }
+    if (takeBreakRequest()) return breakArrived;
     int byte = readStandardInputByte(console.handles, signalArrivalFlag());
     if (byte == inputInterrupted || skippedKeySequence(byte)) continue;
     if (byte == inputEnded) return inputEnded;
@@ -559,31 +552,29 @@ void actOnSignals() {
   bool stopped = stopSignal != 0 && hasDisplay();
   bool byKey = console.keyboard.suspendTyped;
   console.keyboard.suspendTyped = false;
-  if (stopped && console.signals.endingSignal == 0) {
+  if (stopped && endingSignal() == 0) {
     restoreTerminalForStop(console.display);
     stopLikeTerminalStop(stopSignal, byKey);
   }
   // Killed as a stopped job, the run ends before it takes the terminal again: the terminal is
   // the shell's, and from the background the change would stop the program once more.
-  if (console.signals.endingSignal != 0 && !console.runEnding) raiseSignalEnd(console.signals.endingSignal);
+  if (endingSignal() != 0 && !console.runEnding) raiseSignalEnd(endingSignal());
   if ((takeResumeNote() || stopped) && hasDisplay()) {
     reenterRawMode(console.display);
     takeResumeNote();  // the fg that ended a stop by the terminal while raw mode was being taken
     requestFullRepaint(console.display);
   }
-  if (!hasDisplay()) console.signals.repaintPending = 0;
+  if (!hasDisplay()) takeRepaintRequest();
   // One that came while raw mode was being taken again (a kill after bg).
-  if (console.signals.endingSignal != 0 && !console.runEnding) raiseSignalEnd(console.signals.endingSignal);
+  if (endingSignal() != 0 && !console.runEnding) raiseSignalEnd(endingSignal());
 }
 
 void noteRunEnding() {
   console.runEnding = true;
   // A signal ends the run even while the terminal takes no output: the end's writes wait a while.
   setEndingWriteWait(console.display, endingWriteWaitMilliseconds);
-  console.signals.inLineEntry = 0;
+  noteLineEntry(false);
 }
-
-int exitStatusOfRun(int status) { return exitStatusAfterSignals(console.signals, status); }
 
 // ---- Standard output and direct console output ----
 
@@ -620,6 +611,9 @@ void beep() { writeDirectConsole(0x07); }
 
 void resetConsole(const ConsoleSetup& setup) {
   console = ConsoleState{};
+  noteLineEntry(false);
+  takeBreakRequest();
+  takeRepaintRequest();
   console.width = setup.width;
   console.rows = setup.rows;
   console.windowBottom = setup.rows - 1;
@@ -645,7 +639,7 @@ ConsoleView consoleView() {
                      console.outputColumn,
                      console.labelsShown,
                      console.screenUsed,
-                     console.signals.inLineEntry != 0,
+                     lineEntryNoted(),
                      static_cast<int>(std::count(queued.begin(), queued.end(), '\a'))};
 }
 
@@ -658,4 +652,4 @@ void setCursorPosition(int row, int column) {
   console.cursorColumn = column;
 }
 
-void requestScreenRepaint() { console.signals.repaintPending = 1; }
+void requestScreenRepaint() { recordRepaintRequest(); }
