@@ -62,7 +62,6 @@ struct ConsoleState {
   std::vector<ScreenCell> cells;  // rows x width, row-major; row 1 first
   TerminalDisplay display;        // the terminal that shows the screen, if any
   KeyboardRecord keyboard;        // keys from the terminal
-  StdHandles handles;             // standard input and output
 };
 
 ConsoleState console;
@@ -106,16 +105,16 @@ void writeOutputBytes(const std::string& bytes) {
 // True when an ESC read was the start of one, which is then skipped with one beep.
 bool skippedKeySequence(int byte) {
   if (byte != 0x1B || !console.lineTerminalInput) return false;
-  int next = peekStandardInputByte(console.handles);
+  int next = peekStandardInputByte();
   if (next != '[' && next != 'O') return false;
   bool csi = next == '[';
-  skipStandardInputByte(console.handles);
+  skipStandardInputByte();
   if (csi)
-    for (next = peekStandardInputByte(console.handles); next >= 0x20 && next <= 0x3F;
-         next = peekStandardInputByte(console.handles))
-      skipStandardInputByte(console.handles);
-  next = peekStandardInputByte(console.handles);
-  if (next >= 0x40 && next <= 0x7E) skipStandardInputByte(console.handles);
+    for (next = peekStandardInputByte(); next >= 0x20 && next <= 0x3F;
+         next = peekStandardInputByte())
+      skipStandardInputByte();
+  next = peekStandardInputByte();
+  if (next >= 0x40 && next <= 0x7E) skipStandardInputByte();
   beep();
   return true;
 }
@@ -282,14 +281,16 @@ void placeStartCursor(int row, int column) {
 }
 
 void consoleStart() {
-  openStdHandles(console.handles);
-  console.inputRedirected = !console.handles.inputIsTerminal;
-  console.outputRedirected = !console.handles.outputIsTerminal;
-  openTerminalDisplay(console.display, console.handles.inputIsTerminal, console.handles.outputIsTerminal);
+  openStdHandles();
+  bool inputIsTerminal = standardInputWasTerminal();
+  bool outputIsTerminal = standardOutputWasTerminal();
+  console.inputRedirected = !inputIsTerminal;
+  console.outputRedirected = !outputIsTerminal;
+  openTerminalDisplay(console.display, inputIsTerminal, outputIsTerminal);
   // A terminal that cannot place the cursor is used as a redirected input and output would be.
   if (refuseUnaddressableDisplay(console.display)) {
-    console.lineTerminalOutput = console.handles.outputIsTerminal;
-    console.lineTerminalInput = console.handles.inputIsTerminal;
+    console.lineTerminalOutput = outputIsTerminal;
+    console.lineTerminalInput = inputIsTerminal;
     console.lineTerminalEchoes = console.lineTerminalOutput && console.lineTerminalInput && standardInputEchoes();
     console.inputRedirected = console.outputRedirected = true;
   }
@@ -326,7 +327,7 @@ void consoleStart() {
   installRunSignals(hasDisplay());
   restoreTerminalOnCrash(console.display);
   console.display.stopWrites = &runSignalRecord().endingSignal;
-  stopBlockedWritesOn(&runSignalRecord().endingSignal);
+  stopBlockedWritesOnEndingSignal();
   enterRawMode(console.display);
   if (console.display.rawMode && !console.inputRedirected)
     takeKeysTypedAhead(console.keyboard, console.display.savedSettings);
@@ -529,15 +530,14 @@ void endLineEntry() { noteLineEntry(false); }
 int readRedirectedInput() {
   for (;;) {
     // Before a read that may wait (a slow pipe), the screen shows what has been entered so far.
-    if (!console.outputRedirected && console.handles.inputNext == console.handles.inputFill) presentScreen();
+    if (!console.outputRedirected && !standardInputBuffered()) presentScreen();
     actOnSignals();
     // SIGINT from outside while the line waits for input is the break key, as at the keyboard.
     if (takeBreakRequest()) return breakArrived;
-    int byte = readStandardInputByte(console.handles, signalArrivalFlag());
+    int byte = readStandardInputByte(signalArrivalFlag());
     if (byte == inputInterrupted || skippedKeySequence(byte)) continue;
     if (byte == inputEnded) return inputEnded;
-    bool afterCr = console.handles.lastInputWasCr;
-    console.handles.lastInputWasCr = byte == 0x0D;
+    bool afterCr = followsCarriageReturn(byte);
     if (byte != 0x0A) return byte;
     if (!afterCr) return 0x0D;
   }
@@ -611,6 +611,7 @@ void beep() { writeDirectConsole(0x07); }
 
 void resetConsole(const ConsoleSetup& setup) {
   console = ConsoleState{};
+  openStdHandles();
   noteLineEntry(false);
   takeBreakRequest();
   takeRepaintRequest();
