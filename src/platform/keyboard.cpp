@@ -396,3 +396,14 @@ void flushKeyboard(KeyboardRecord& keyboard, SignalRecord& signals) {
   keyboard.cookedBytes = 0;
   while (readArrival(keyboard, signals, 0) == Arrival::bytes) keyboard.count = 0;
 }
+
+void readKeysFrom(KeyboardRecord& keyboard, int fd, const KeyDecoding& decoding) {
+  keyboard.fd = fd;
+  keyboard.decoding = decoding;
+}
+
+bool takeSuspendKeyNote(KeyboardRecord& keyboard) {
+  bool typed = keyboard.suspendTyped;
+  keyboard.suspendTyped = false;
+  return typed;
+}

@@ -120,3 +120,7 @@ void flushKeyboard(KeyboardRecord& keyboard, SignalRecord& signals);
 // that they are read as the keys they were typed as, and the suspend key of those settings, which
 // then stops the program as SIGTSTP does.
 void takeKeysTypedAhead(KeyboardRecord& keyboard, const termios& found);
+// The keys come from `fd` and are decoded as `decoding` says (the display's terminfo keys).
+void readKeysFrom(KeyboardRecord& keyboard, int fd, const KeyDecoding& decoding);
+// True once when the stop recorded last came from the terminal's suspend key.
+bool takeSuspendKeyNote(KeyboardRecord& keyboard);

@@ -16,6 +16,8 @@
 #include "services/console.h"
 #include "services/console_testing.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -299,7 +301,7 @@ void consoleStart() {
   console.drawsDialogue = console.display.drawsDialogue && !console.inputRedirected;
   console.utf8Locale = localeIsUtf8();
   console.holdsOutput = console.drawsDialogue;
-  console.keyboard.decoding = console.display.caps.keys;
+  readKeysFrom(console.keyboard, STDIN_FILENO, console.display.caps.keys);
   ScreenSize size{80, 25};
   console.modeToSet = false;
   if (hasDisplay()) {
@@ -550,8 +552,7 @@ void actOnSignals() {
   // stops the whole group.
   int stopSignal = takeStopRequest();
   bool stopped = stopSignal != 0 && hasDisplay();
-  bool byKey = console.keyboard.suspendTyped;
-  console.keyboard.suspendTyped = false;
+  bool byKey = takeSuspendKeyNote(console.keyboard);
   if (stopped && endingSignal() == 0) {
     restoreTerminalForStop(console.display);
     stopLikeTerminalStop(stopSignal, byKey);
@@ -628,7 +629,7 @@ void resetConsole(const ConsoleSetup& setup) {
   console.display.fd = setup.displayFd;
   console.display.columns = setup.width;
   console.display.rows = setup.rows;
-  console.keyboard.fd = setup.keyboardFd;
+  readKeysFrom(console.keyboard, setup.keyboardFd, KeyDecoding{});
 }
 
 ConsoleView consoleView() {
