@@ -62,18 +62,20 @@ struct ConsoleState {
   bool runEnding = false;         // an end of the run has begun: signals are noted, not raised
   bool ended = false;             // consoleEnd has run
   std::vector<ScreenCell> cells;  // rows x width, row-major; row 1 first
-  TerminalDisplay display;        // the terminal that shows the screen, if any
   KeyboardRecord keyboard;        // keys from the terminal
 };
 
 ConsoleState console;
+
+// The terminal that shows the screen, if any.
+TerminalDisplay& display() { return runTerminalDisplay(); }
 
 // How long the writes at an end by signal wait for a terminal that takes no output.
 constexpr int endingWriteWaitMilliseconds = 1000;
 
 // ---- Bytes to standard output ----
 
-bool hasDisplay() { return console.display.fd >= 0; }
+bool hasDisplay() { return displayOpen(display()); }
 
 // The screen shows the console output: the output is not redirected, or the dialogue is drawn
 // on the terminal besides.
@@ -97,7 +99,7 @@ void writeOutputBytes(const std::string& bytes) {
     if (byte < 0x7F)
       shown += c;
     else
-      appendGlyph(shown, byte, console.display.caps.utf8);
+      appendGlyph(shown, byte, displayShowsUtf8(display()));
   }
   writeStandardOutput(shown.data(), shown.size());
 }
@@ -139,7 +141,7 @@ void scrollWindowUp() {
   auto rowStart = [](int row) { return console.cells.begin() + (row - 1) * console.width; };
   std::copy(rowStart(top + 1), rowStart(bottom + 1), rowStart(top));
   blankRows(bottom, bottom);
-  if (hasDisplay()) noteWindowScroll(console.display, top, bottom);
+  if (hasDisplay()) noteWindowScroll(display(), top, bottom);
 }
 
 // Before the first operation that touches the screen: the text mode is set (which clears the
@@ -150,7 +152,7 @@ void useScreen() {
   console.screenUsed = true;
   if (console.modeToSet) {
     blankRows(1, console.rows);
-    requestTerminalClear(console.display);
+    requestTerminalClear(display());
   }
   if (console.scrollAtFirstUse) scrollWindowUp();
   console.cursorShown = false;
@@ -190,7 +192,7 @@ void blankWholeScreen() {
   drawLabelRow();
   console.cursorRow = console.windowTop;
   console.cursorColumn = 1;
-  requestTerminalClear(console.display);
+  requestTerminalClear(display());
 }
 
 void cursorRight() {
@@ -259,12 +261,12 @@ CursorRequest cursorRequest(CursorLook visibleLook) {
 
 void present(const CursorRequest& cursor) {
   if (!hasDisplay()) return;
-  if (takeRepaintRequest()) requestFullRepaint(console.display);
+  if (takeRepaintRequest()) requestFullRepaint(display());
   if (!console.screenUsed) {
-    flushTerminal(console.display);
+    flushTerminal(display());
     return;
   }
-  presentTerminal(console.display, console.cells.data(), console.width, console.rows, cursor);
+  presentTerminal(display(), console.cells.data(), console.width, console.rows, cursor);
 }
 
 }  // namespace
@@ -288,9 +290,9 @@ void consoleStart() {
   bool outputIsTerminal = standardOutputWasTerminal();
   console.inputRedirected = !inputIsTerminal;
   console.outputRedirected = !outputIsTerminal;
-  openTerminalDisplay(console.display, inputIsTerminal, outputIsTerminal);
+  openTerminalDisplay(display(), inputIsTerminal, outputIsTerminal);
   // A terminal that cannot place the cursor is used as a redirected input and output would be.
-  if (refuseUnaddressableDisplay(console.display)) {
+  if (refuseUnaddressableDisplay(display())) {
     console.lineTerminalOutput = outputIsTerminal;
     console.lineTerminalInput = inputIsTerminal;
     console.lineTerminalEchoes = console.lineTerminalOutput && console.lineTerminalInput && standardInputEchoes();
@@ -298,16 +300,17 @@ void consoleStart() {
   }
   // The display draws the dialogue only for a redirected output; not once it was refused, which
   // made the input redirected too.
-  console.drawsDialogue = console.display.drawsDialogue && !console.inputRedirected;
+  console.drawsDialogue = displayDrawsDialogue(display()) && !console.inputRedirected;
   console.utf8Locale = localeIsUtf8();
   console.holdsOutput = console.drawsDialogue;
-  readKeysFrom(console.keyboard, STDIN_FILENO, console.display.caps.keys);
+  readKeysFrom(console.keyboard, STDIN_FILENO, displayKeyDecoding(display()));
   ScreenSize size{80, 25};
   console.modeToSet = false;
   if (hasDisplay()) {
-    size = screenSizeFor(console.display.columns, console.display.rows);
+    ScreenSize terminal = displaySize(display());
+    size = screenSizeFor(terminal.width, terminal.rows);
     // A terminal of another size is "another mode": the first use clears it.
-    console.modeToSet = size.width != console.display.columns || size.rows != console.display.rows;
+    console.modeToSet = size.width != terminal.width || size.rows != terminal.rows;
   }
   console.width = size.width;
   console.rows = size.rows;
@@ -327,12 +330,12 @@ void consoleStart() {
   placeStartCursor(1, 1);
   // The handlers go in first, so that no signal can leave the terminal raw.
   installRunSignals(hasDisplay());
-  restoreTerminalOnCrash(console.display);
-  console.display.stopWrites = &runSignalRecord().endingSignal;
+  restoreTerminalOnCrash(display());
+  stopWritesOnEndingSignal(display());
   stopBlockedWritesOnEndingSignal();
-  enterRawMode(console.display);
-  if (console.display.rawMode && !console.inputRedirected)
-    takeKeysTypedAhead(console.keyboard, console.display.savedSettings);
+  enterRawMode(display());
+  if (rawModeTaken(display()) && !console.inputRedirected)
+    takeKeysTypedAhead(console.keyboard, settingsFoundAtStart(display()));
 }
 
 namespace {
@@ -350,7 +353,7 @@ void drawTheEnd() {
     console.cursorShown = true;
     present(cursorRequest(console.savedCursorShape));
   } else if (hasDisplay()) {
-    flushTerminal(console.display);
+    flushTerminal(display());
   }
 }
 
@@ -362,8 +365,8 @@ void consoleEnd() {
   // The shell's prompt after a run on a terminal without cursor addressing starts a row of its own.
   if (console.lineTerminalOutput && console.outputColumn != 1) writeRedirectedOutput("\r");
   // Ended by a signal as a background job (killed after bg), the terminal is the shell's.
-  if (!terminalInAnotherJobsHands(console.display)) drawTheEnd();
-  closeTerminalDisplay(console.display);
+  if (!terminalInAnotherJobsHands(display())) drawTheEnd();
+  closeTerminalDisplay(display());
 }
 
 void writeHeldOutput() {
@@ -554,16 +557,16 @@ void actOnSignals() {
   bool stopped = stopSignal != 0 && hasDisplay();
   bool byKey = takeSuspendKeyNote(console.keyboard);
   if (stopped && endingSignal() == 0) {
-    restoreTerminalForStop(console.display);
+    restoreTerminalForStop(display());
     stopLikeTerminalStop(stopSignal, byKey);
   }
   // Killed as a stopped job, the run ends before it takes the terminal again: the terminal is
   // the shell's, and from the background the change would stop the program once more.
   if (endingSignal() != 0 && !console.runEnding) raiseSignalEnd(endingSignal());
   if ((takeResumeNote() || stopped) && hasDisplay()) {
-    reenterRawMode(console.display);
+    reenterRawMode(display());
     takeResumeNote();  // the fg that ended a stop by the terminal while raw mode was being taken
-    requestFullRepaint(console.display);
+    requestFullRepaint(display());
   }
   if (!hasDisplay()) takeRepaintRequest();
   // One that came while raw mode was being taken again (a kill after bg).
@@ -573,7 +576,7 @@ void actOnSignals() {
 void noteRunEnding() {
   console.runEnding = true;
   // A signal ends the run even while the terminal takes no output: the end's writes wait a while.
-  setEndingWriteWait(console.display, endingWriteWaitMilliseconds);
+  setEndingWriteWait(display(), endingWriteWaitMilliseconds);
   noteLineEntry(false);
 }
 
@@ -596,7 +599,7 @@ void writeRedirectedOutput(const std::string& bytes) {
 
 void writeDisplayTeletype(uint8_t byte) {
   if (byte == 0x07)
-    queueBell(console.display);
+    queueBell(display());
   else
     teletype(byte);
 }
@@ -626,14 +629,11 @@ void resetConsole(const ConsoleSetup& setup) {
   console.inputRedirected = setup.inputRedirected;
   console.outputRedirected = setup.outputRedirected;
   console.screenUsed = setup.screenUsed;
-  console.display.fd = setup.displayFd;
-  console.display.columns = setup.width;
-  console.display.rows = setup.rows;
+  resetTerminalDisplay(display(), setup.displayFd, setup.width, setup.rows);
   readKeysFrom(console.keyboard, setup.keyboardFd, KeyDecoding{});
 }
 
 ConsoleView consoleView() {
-  const std::string& queued = console.display.pending;
   return ConsoleView{console.width,
                      console.rows,
                      console.cursorRow,
@@ -642,7 +642,7 @@ ConsoleView consoleView() {
                      console.labelsShown,
                      console.screenUsed,
                      lineEntryNoted(),
-                     static_cast<int>(std::count(queued.begin(), queued.end(), '\a'))};
+                     bellsQueued(display())};
 }
 
 ScreenCell screenCell(int row, int column) { return cellAt(row, column); }
