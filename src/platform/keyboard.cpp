@@ -320,6 +320,11 @@ Arrival readArrival(KeyboardRecord& keyboard, const SignalRecord& signals, int m
 
 }  // namespace
 
+KeyboardRecord& runKeyboard() {
+  static KeyboardRecord keyboard;
+  return keyboard;
+}
+
 InputEvent inputOfCharacter(char32_t codePoint) {
   int cp437 = cp437FromUnicode(codePoint);
   if (cp437 < 0) return keyEvent(scanKey(unmappedCharacterScan));
@@ -398,6 +403,7 @@ void flushKeyboard(KeyboardRecord& keyboard, SignalRecord& signals) {
 }
 
 void readKeysFrom(KeyboardRecord& keyboard, int fd, const KeyDecoding& decoding) {
+  keyboard = KeyboardRecord{};
   keyboard.fd = fd;
   keyboard.decoding = decoding;
 }

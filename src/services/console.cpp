@@ -62,7 +62,6 @@ struct ConsoleState {
   bool runEnding = false;         // an end of the run has begun: signals are noted, not raised
   bool ended = false;             // consoleEnd has run
   std::vector<ScreenCell> cells;  // rows x width, row-major; row 1 first
-  KeyboardRecord keyboard;        // keys from the terminal
 };
 
 ConsoleState console;
@@ -303,7 +302,7 @@ void consoleStart() {
   console.drawsDialogue = displayDrawsDialogue(display()) && !console.inputRedirected;
   console.utf8Locale = localeIsUtf8();
   console.holdsOutput = console.drawsDialogue;
-  readKeysFrom(console.keyboard, STDIN_FILENO, displayKeyDecoding(display()));
+  readKeysFrom(runKeyboard(), STDIN_FILENO, displayKeyDecoding(display()));
   ScreenSize size{80, 25};
   console.modeToSet = false;
   if (hasDisplay()) {
@@ -335,7 +334,7 @@ void consoleStart() {
   stopBlockedWritesOnEndingSignal();
   enterRawMode(display());
   if (rawModeTaken(display()) && !console.inputRedirected)
-    takeKeysTypedAhead(console.keyboard, settingsFoundAtStart(display()));
+    takeKeysTypedAhead(runKeyboard(), settingsFoundAtStart(display()));
 }
 
 namespace {
@@ -518,13 +517,13 @@ InputEvent waitForKey() {
     if (console.runEnding && endingSignal() != 0) return keyEvent(KeyWord{0, 0});
     presentScreen();
     // A wait interrupted by a signal (or a terminal that hung up, noted as SIGHUP) is looked at above.
-    if (takeKey(console.keyboard, runSignalRecord(), input)) return input;
+    if (takeKey(runKeyboard(), runSignalRecord(), input)) return input;
   }
 }
 
-bool keyReady() { return !console.inputRedirected && keyWaiting(console.keyboard, runSignalRecord()); }
+bool keyReady() { return !console.inputRedirected && keyWaiting(runKeyboard(), runSignalRecord()); }
 
-void discardTypedKeys() { flushKeyboard(console.keyboard, runSignalRecord()); }
+void discardTypedKeys() { flushKeyboard(runKeyboard(), runSignalRecord()); }
 
 // ---- Line entry state, redirected standard input and signals ----
 
@@ -555,7 +554,7 @@ void actOnSignals() {
   // stops the whole group.
   int stopSignal = takeStopRequest();
   bool stopped = stopSignal != 0 && hasDisplay();
-  bool byKey = takeSuspendKeyNote(console.keyboard);
+  bool byKey = takeSuspendKeyNote(runKeyboard());
   if (stopped && endingSignal() == 0) {
     restoreTerminalForStop(display());
     stopLikeTerminalStop(stopSignal, byKey);
@@ -630,7 +629,7 @@ void resetConsole(const ConsoleSetup& setup) {
   console.outputRedirected = setup.outputRedirected;
   console.screenUsed = setup.screenUsed;
   resetTerminalDisplay(display(), setup.displayFd, setup.width, setup.rows);
-  readKeysFrom(console.keyboard, setup.keyboardFd, KeyDecoding{});
+  readKeysFrom(runKeyboard(), setup.keyboardFd, KeyDecoding{});
 }
 
 ConsoleView consoleView() {
