@@ -254,7 +254,10 @@ int reportWritten(const std::string& svgPath, const std::string& dxfPath) {
 // The run after the options: read, evaluate, write. 0, or the exit status after its message.
 int previewFile(const Options& options) {
   RoutineFile routine;
-  if (!readRoutineFile(options.file, maxRoutineBytes, routine)) return 1;
+  if (!readRoutineFile(options.file, maxRoutineBytes, routine)) {
+    int status = endingSignalStatus();
+    return status ? status : 1;
+  }
   const Scene& given = options.choice.scene;
   AnswerRows answers = findAnswerRows(routine.text);
   std::vector<Lisp> runs;
