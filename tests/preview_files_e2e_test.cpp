@@ -122,9 +122,11 @@ std::string tracedString(pid_t child, uint64_t address) {
   return buffer;
 }
 
-// Lets a run started traced go on until it is about to rename a file over `name`, and leaves it
-// stopped there, the rename not made; resumeTraced lets it go on. False when it ended first.
-bool runTracedToRenameOver(pid_t child, const std::string& name) {
+// Lets a run started traced go on until it is about to make a system call that `wanted` picks
+// (given the call's entry and the run), and leaves it stopped there, the call not made;
+// resumeTraced lets it go on. False when it ended first.
+template <typename Wanted>
+bool runTracedToCall(pid_t child, Wanted wanted) {
   int status = 0;
   if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;  // at its exec
   auto word = [](uintptr_t value) { return reinterpret_cast<void*>(value); };
@@ -137,10 +139,15 @@ bool runTracedToRenameOver(pid_t child, const std::string& name) {
     if (passOn != 0) continue;
     __ptrace_syscall_info info{};
     if (ptrace(PTRACE_GET_SYSCALL_INFO, child, word(sizeof info), &info) <= 0) return false;
-    if (info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == SYS_renameat2 &&
-        tracedString(child, info.entry.args[3]) == name)
-      return true;
+    if (info.op == PTRACE_SYSCALL_INFO_ENTRY && wanted(info)) return true;
   }
+}
+
+// runTracedToCall up to the rename of a file over `name`.
+bool runTracedToRenameOver(pid_t child, const std::string& name) {
+  return runTracedToCall(child, [&](const __ptrace_syscall_info& info) {
+    return info.entry.nr == SYS_renameat2 && tracedString(child, info.entry.args[3]) == name;
+  });
 }
 
 void resumeTraced(pid_t child) { ptrace(PTRACE_DETACH, child, nullptr, nullptr); }
@@ -636,6 +643,25 @@ TEST(PreviewFiles, SigtermAtAnyMomentLeavesTheOldFilesOrBothNewOnes) {
     EXPECT_TRUE(old || replaced) << "status " << r.status << ": neither the old files nor both new ones";
     EXPECT_TRUE(r.status == 0 ? replaced : r.status == 143) << "status " << r.status << " " << r.err;
   }
+}
+
+// A signal that ends the run after the last place where the run looks for one on its way (here
+// while the line naming the files goes out) still gives 128 + n: the preview ends through the
+// one exit status of the run's end, as the dialogue does.
+TEST(PreviewFiles, ASigtermWhileTheWroteLineGoesOutEndsWith143) {
+  TempDir dir, logs;
+  writeFile(dir.file("DOOR.LSP"), doorRoutine());
+  pid_t child = startPreview(dir.path(), logs.path(), {"DOOR.LSP", "-o", "plan"}, {}, "", true);
+  ASSERT_TRUE(runTracedToCall(child, [](const __ptrace_syscall_info& info) {
+    return info.entry.nr == SYS_write && info.entry.args[0] == 1;
+  }));
+  kill(child, SIGTERM);  // pending until the run goes on: taken once the write is made
+  resumeTraced(child);
+  Outcome r = finishPreview(child, logs.path());
+  EXPECT_EQ(r.status, 143) << r.err;
+  EXPECT_FALSE(r.killed) << "the handler records it; the run ends by itself";
+  EXPECT_EQ(r.out, "hingecut: wrote plan.dxf and plan.svg\n" + settingsAsFound);
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"DOOR.LSP", "plan.dxf", "plan.svg"}));
 }
 
 TEST(PreviewFiles, AFailedStandardOutputIsReportedWithExit1) {

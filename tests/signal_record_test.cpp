@@ -21,8 +21,7 @@ struct ExitCase {
 int exitStatusInAChild(const ExitCase& c) {
   pid_t child = fork();
   if (child == 0) {
-    static SignalRecord signals;
-    installRunSignals(signals, false);
+    installRunSignals(false);
     if (c.recorded != 0) raise(c.recorded);
     if (c.heldBack != 0) {
       sigset_t one;
@@ -31,14 +30,14 @@ int exitStatusInAChild(const ExitCase& c) {
       sigprocmask(SIG_BLOCK, &one, nullptr);
       raise(c.heldBack);
     }
-    _exit(exitStatusAfterSignals(signals, 7));
+    _exit(exitStatusOfRun(7));
   }
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
 }
 
-TEST(ExitStatusAfterSignals, TheRecordedSignalElseOneHeldBackElseTheRunsOwn) {
+TEST(ExitStatusOfRun, TheRecordedSignalElseOneHeldBackElseTheRunsOwn) {
   const ExitCase cases[] = {
       {"no signal", 0, 0, 7},
       {"SIGTERM recorded", SIGTERM, 0, 128 + SIGTERM},

@@ -17,6 +17,7 @@
 #include "platform/cp437_testing.h"
 #include "platform/keyboard_testing.h"
 #include "platform/terminal.h"
+#include "platform/terminal_testing.h"
 #include "platform/terminal_caps.h"
 
 namespace {

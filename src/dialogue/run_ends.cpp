@@ -12,6 +12,7 @@
 #include "platform/cp437.h"
 #include "platform/dos_system.h"
 #include "platform/message_text.h"
+#include "platform/signals.h"
 #include "platform/std_handles.h"
 #include "services/console.h"
 #include "services/output_files.h"
@@ -89,7 +90,7 @@ void writeStartupReport(const char* text) {
 bool isSignalEnd(uint16_t code) { return code > error::signalEnd && code < error::signalEnd + 128; }
 
 // Writes the report of a raised code and gives the exit status of its end. An end by a signal
-// from outside writes none; its status is the signal's, given at the exit (exitStatusOfRun).
+// from outside writes none; its status is the signal's.
 // `copied`: an error report was repeated on standard error.
 int reportRaised(const RaisedError& raised, bool& copied) {
   copied = false;
@@ -107,7 +108,7 @@ int reportRaised(const RaisedError& raised, bool& copied) {
       writeStartupReport("Out of memory");
       return exitAfterReport;
     default:
-      if (isSignalEnd(raised.code)) return exitNormal;
+      if (isSignalEnd(raised.code)) return statusAfterSignal(raised.code - error::signalEnd);
       copied = writeErrorReport(raised);
       return exitAfterReport;
   }

@@ -6,7 +6,7 @@
 #include "services/errors.h"
 
 // Exit statuses: 0 the normal end, 1 after a report, 130 after the break; after a signal n from
-// outside, 128 + n whatever else the end reports (exitStatusOfRun, services/console.h).
+// outside, 128 + n whatever else the end reports (exitStatusOfRun, platform/signals.h).
 enum ExitStatus : int { exitNormal = 0, exitAfterReport = 1, exitAfterBreak = 130 };
 
 // Start-up checks before the dialogue: DOS version, NO87, memory, then consoleStart. A failed

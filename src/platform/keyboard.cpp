@@ -320,6 +320,11 @@ Arrival readArrival(KeyboardRecord& keyboard, const SignalRecord& signals, int m
 
 }  // namespace
 
+KeyboardRecord& runKeyboard() {
+  static KeyboardRecord keyboard;
+  return keyboard;
+}
+
 InputEvent inputOfCharacter(char32_t codePoint) {
   int cp437 = cp437FromUnicode(codePoint);
   if (cp437 < 0) return keyEvent(scanKey(unmappedCharacterScan));
@@ -395,4 +400,16 @@ void flushKeyboard(KeyboardRecord& keyboard, SignalRecord& signals) {
   keyboard.count = 0;
   keyboard.cookedBytes = 0;
   while (readArrival(keyboard, signals, 0) == Arrival::bytes) keyboard.count = 0;
+}
+
+void readKeysFrom(KeyboardRecord& keyboard, int fd, const KeyDecoding& decoding) {
+  keyboard = KeyboardRecord{};
+  keyboard.fd = fd;
+  keyboard.decoding = decoding;
+}
+
+bool takeSuspendKeyNote(KeyboardRecord& keyboard) {
+  bool typed = keyboard.suspendTyped;
+  keyboard.suspendTyped = false;
+  return typed;
 }

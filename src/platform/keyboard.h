@@ -78,18 +78,11 @@ struct KeyDecoding {
   std::vector<DeclaredKey> declared;
 };
 
-struct KeyboardRecord {
-  int fd = 0;                                 // the terminal the keys come from (standard input)
-  KeyDecoding decoding;
-  uint8_t bytes[256] = {};                    // received, not yet decoded
-  size_t count = 0;
-  // Keys typed before raw mode, still to be read: they went through the terminal's cooked input,
-  // which with ICRNL made the Enter key's CR a LF.
-  size_t cookedBytes = 0;
-  bool cookedEnterIsLf = false;
-  int suspendByte = -1;                       // the terminal's suspend key (VSUSP), -1 if none
-  bool suspendTyped = false;                  // the stop recorded last came from the suspend key
-};
+// The keys' own record: what was received and not yet decoded, and the keys typed ahead
+// (keyboard_testing.h holds its fields for tests, which drive keyboards of their own on pipes).
+struct KeyboardRecord;
+// The run's one keyboard, which the console waits on.
+KeyboardRecord& runKeyboard();
 
 // What the decoding of a byte buffer found at its front (keyboard_testing.h: decodeKey).
 enum class DecodeResult : uint8_t {
@@ -120,3 +113,8 @@ void flushKeyboard(KeyboardRecord& keyboard, SignalRecord& signals);
 // that they are read as the keys they were typed as, and the suspend key of those settings, which
 // then stops the program as SIGTSTP does.
 void takeKeysTypedAhead(KeyboardRecord& keyboard, const termios& found);
+// The keyboard made fresh, nothing received yet: the keys come from `fd` and are decoded as
+// `decoding` says (the display's terminfo keys).
+void readKeysFrom(KeyboardRecord& keyboard, int fd, const KeyDecoding& decoding);
+// True once when the stop recorded last came from the terminal's suspend key.
+bool takeSuspendKeyNote(KeyboardRecord& keyboard);

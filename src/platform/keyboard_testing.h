@@ -1,11 +1,25 @@
-// Test seam of the keyboard: the key decoder alone, and the wait for the rest of a begun key
-// sequence, which tests make longer so that a sequence split over two reads stays one key on a
-// loaded machine. For tests and fuzz targets only.
+// Test seam of the keyboard: its record's fields, the key decoder alone, and the wait for the
+// rest of a begun key sequence, which tests make longer so that a sequence split over two reads
+// stays one key on a loaded machine. For tests and fuzz targets only.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/keyboard.h"
+
+// The fields of the keyboard's record.
+struct KeyboardRecord {
+  int fd = 0;                                 // the terminal the keys come from (standard input)
+  KeyDecoding decoding;
+  uint8_t bytes[256] = {};                    // received, not yet decoded
+  size_t count = 0;
+  // Keys typed before raw mode, still to be read: they went through the terminal's cooked input,
+  // which with ICRNL made the Enter key's CR a LF.
+  size_t cookedBytes = 0;
+  bool cookedEnterIsLf = false;
+  int suspendByte = -1;                       // the terminal's suspend key (VSUSP), -1 if none
+  bool suspendTyped = false;                  // the stop recorded last came from the suspend key
+};
 
 // Decodes the first key or character of terminal input: UTF-8 (or Latin-1) characters as the
 // characters of their code page 437 bytes; control bytes, Esc with a byte as the Alt keys, escape

@@ -20,7 +20,7 @@ constexpr int ignoredSignals[] = {SIGPIPE, SIGXFSZ};
 // The stops taken as the suspend key is: the terminal is given back first.
 constexpr int stopSignals[] = {SIGTSTP, SIGTTOU, SIGTTIN};
 
-SignalRecord* recordsInto = nullptr;
+SignalRecord runSignals;  // the run's one record: the handlers record here
 volatile sig_atomic_t arrived = 0;
 volatile sig_atomic_t stopRequested = 0;  // the stop signal that arrived, 0 if none
 volatile sig_atomic_t resumed = 0;
@@ -37,10 +37,10 @@ sigset_t recordingSet() {
 }
 
 void onEndingSignal(int signalNumber) {
-  if (signalNumber == SIGINT && recordsInto->inLineEntry) {
-    recordsInto->breakPending = 1;  // the line entry takes it as the break key
+  if (signalNumber == SIGINT && runSignals.inLineEntry) {
+    runSignals.breakPending = 1;  // the line entry takes it as the break key
   } else {
-    recordEndingSignal(*recordsInto, signalNumber);
+    recordEndingSignal(runSignals, signalNumber);
   }
   arrived = 1;
 }
@@ -48,7 +48,7 @@ void onEndingSignal(int signalNumber) {
 void onDisplaySignal(int signalNumber) {
   if (signalNumber == SIGTSTP || signalNumber == SIGTTOU || signalNumber == SIGTTIN) stopRequested = signalNumber;
   if (signalNumber == SIGCONT) resumed = 1;
-  recordsInto->repaintPending = 1;
+  runSignals.repaintPending = 1;
   arrived = 1;
 }
 
@@ -58,10 +58,10 @@ bool ignoredAtStart(int signalNumber) {
 }
 
 // Holds every recording signal back, then gives the ending signal recorded or held back, 0 if none.
-int holdBackAndTakeEndingSignal(const SignalRecord& signals) {
+int holdBackAndTakeEndingSignal() {
   sigset_t held = recordingSet();
   sigprocmask(SIG_BLOCK, &held, nullptr);
-  if (signals.endingSignal != 0) return signals.endingSignal;
+  if (runSignals.endingSignal != 0) return runSignals.endingSignal;
   sigset_t waiting;
   sigemptyset(&waiting);
   if (sigpending(&waiting) != 0) return 0;
@@ -125,8 +125,7 @@ void endStopWatcher(pid_t watcher) {
 
 }  // namespace
 
-void installRunSignals(SignalRecord& signals, bool withDisplay) {
-  recordsInto = &signals;
+void installRunSignals(bool withDisplay) {
   for (int signalNumber : ignoredSignals) signal(signalNumber, SIG_IGN);
   for (int signalNumber : endingSignals) installSignalHandler(signalNumber, onEndingSignal, 0);
   for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
@@ -148,6 +147,30 @@ void installSignalHandler(int signalNumber, void (*handler)(int), int flags) {
 void recordEndingSignal(SignalRecord& signals, int signalNumber) {
   if (signals.endingSignal == 0) signals.endingSignal = signalNumber;
 }
+
+SignalRecord& runSignalRecord() { return runSignals; }
+
+int endingSignal() { return runSignals.endingSignal; }
+
+int endingSignalStatus() { return runSignals.endingSignal != 0 ? statusAfterSignal(runSignals.endingSignal) : 0; }
+
+void noteLineEntry(bool entering) { runSignals.inLineEntry = entering ? 1 : 0; }
+
+bool lineEntryNoted() { return runSignals.inLineEntry != 0; }
+
+bool takeBreakRequest() {
+  if (!runSignals.breakPending) return false;
+  runSignals.breakPending = 0;
+  return true;
+}
+
+bool takeRepaintRequest() {
+  if (!runSignals.repaintPending) return false;
+  runSignals.repaintPending = 0;
+  return true;
+}
+
+void recordRepaintRequest() { runSignals.repaintPending = 1; }
 
 const volatile sig_atomic_t& signalArrivalFlag() { return arrived; }
 
@@ -180,7 +203,7 @@ void stopLikeTerminalStop(int stopSignal, bool wholeGroup) {
   sigset_t previous;
   sigprocmask(SIG_UNBLOCK, &stop, &previous);
   // One recorded while the watcher started ends the run instead of a stop.
-  if (recordsInto == nullptr || recordsInto->endingSignal == 0) {
+  if (runSignals.endingSignal == 0) {
     if (wholeGroup)
       kill(0, stopSignal);  // this process among them: stops here until SIGCONT
     else
@@ -191,7 +214,7 @@ void stopLikeTerminalStop(int stopSignal, bool wholeGroup) {
   sigaction(stopSignal, &ours, nullptr);
 }
 
-int exitStatusAfterSignals(const SignalRecord& signals, int status) {
-  int signalNumber = holdBackAndTakeEndingSignal(signals);
+int exitStatusOfRun(int status) {
+  int signalNumber = holdBackAndTakeEndingSignal();
   return signalNumber != 0 ? statusAfterSignal(signalNumber) : status;
 }

@@ -1,5 +1,6 @@
-// The signals of the run: handlers that only record what arrived into the run's signal record,
-// the actions found at start, which a signal ignored then keeps, and the exit status they give.
+// The signals of the run: handlers that only record what arrived into the run's one signal
+// record, the actions found at start, which a signal ignored then keeps, and the exit status of
+// the run's end, for both programs.
 #pragma once
 #include <csignal>
 
@@ -16,14 +17,30 @@ struct SignalRecord {
 // The exit status of a run ended by signal n from outside: 128 + n, as a shell shows it.
 inline int statusAfterSignal(int signalNumber) { return 128 + signalNumber; }
 
-// Installs the handlers for the run. Every signal whose default action ends the process records
-// its number in signals.endingSignal (the first one stays); SIGINT during a line entry
-// (signals.inLineEntry) sets signals.breakPending instead. With a display, SIGTSTP, SIGTTOU and
-// SIGTTIN record a stop, SIGCONT a resume and SIGWINCH a repaint (each also sets
-// signals.repaintPending, so that a key wait returns). SIGPIPE and SIGXFSZ are ignored: a failed
-// write is reported by its error, not by death. A signal that was ignored at start stays ignored.
-// The record lives as long as the program.
-void installRunSignals(SignalRecord& signals, bool withDisplay);
+// Installs the handlers for the run, which record into the run's signal record
+// (runSignalRecord). Every signal whose default action ends the process records its number as
+// the ending signal (the first one stays); SIGINT during a line entry (noteLineEntry) records a
+// break instead. With a display, SIGTSTP, SIGTTOU and SIGTTIN record a stop, SIGCONT a resume
+// and SIGWINCH a repaint (each also records a repaint, so that a key wait returns). SIGPIPE and
+// SIGXFSZ are ignored: a failed write is reported by its error, not by death. A signal that was
+// ignored at start stays ignored.
+void installRunSignals(bool withDisplay);
+// The run's one signal record, for the key wait (keyboard.h) to look at while it waits.
+SignalRecord& runSignalRecord();
+// The signal that ends the run, as the handlers recorded it: its number, 0 while none has come.
+int endingSignal();
+// For a run that looks on its way whether to stop: 0 while no ending signal is recorded, else
+// the exit status it gives, 128 + n.
+int endingSignalStatus();
+// A line is being entered (SIGINT is the break key) or no longer is.
+void noteLineEntry(bool entering);
+bool lineEntryNoted();
+// True once for a break (SIGINT during a line entry) recorded since the last call.
+bool takeBreakRequest();
+// True once for a repaint (SIGWINCH, SIGCONT, a stop) recorded since the last call.
+bool takeRepaintRequest();
+// Records a repaint as SIGWINCH does.
+void recordRepaintRequest();
 // Installs `handler` for `signalNumber` unless the signal was ignored at start; the recording
 // signals are held back while it runs. No SA_RESTART: a signal interrupts a blocked wait.
 void installSignalHandler(int signalNumber, void (*handler)(int), int flags);
@@ -49,7 +66,8 @@ bool takeResumeNote();
 // leaves the process running.
 void stopLikeTerminalStop(int stopSignal, bool wholeGroup);
 
-// The exit status of the run, the last look before exit: holds every recording signal back, then
-// gives 128 + n for the ending signal n recorded or held back, else `status`, the status of the
-// run's own end. A signal sent after this is dropped at exit.
-int exitStatusAfterSignals(const SignalRecord& signals, int status);
+// The one function from the run's end to its exit status, the last look before exit, for both
+// programs: holds every recording signal back, then gives 128 + n for the ending signal n
+// recorded or held back, else `status`, the status of the run's own end. A signal sent after
+// this is dropped at exit.
+int exitStatusOfRun(int status);

@@ -1,6 +1,8 @@
 // Standard input read through a 4 KiB buffer, standard output written straight through.
 #include "platform/std_handles.h"
 
+#include "platform/signals.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -14,12 +16,20 @@ void openClosedStandardDescriptors() {
     if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
 }
 
-void openStdHandles(StdHandles& handles) {
-  handles.inputIsTerminal = isatty(STDIN_FILENO) == 1;
-  handles.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
-}
-
 namespace {
+
+// Standard input and output as openStdHandles found them, and standard input's buffer.
+struct StdHandles {
+  bool inputIsTerminal = false;
+  bool outputIsTerminal = false;
+  uint8_t inputBuffer[4096] = {};
+  size_t inputFill = 0;
+  size_t inputNext = 0;
+  bool inputEnded = false;
+  bool lastInputWasCr = false;  // the line end read last was a CR: a LF right after it completes it
+};
+
+StdHandles handles;
 
 const volatile sig_atomic_t* endingSignalRecord = nullptr;
 int standardOutputFailed = 0;  // errno of the first write standard output did not take
@@ -47,7 +57,17 @@ bool waitForStandardInput(const volatile sig_atomic_t& interruptFlag) {
 
 }  // namespace
 
-int readStandardInputByte(StdHandles& handles, const volatile sig_atomic_t& interruptFlag) {
+void openStdHandles() {
+  handles = StdHandles{};
+  handles.inputIsTerminal = isatty(STDIN_FILENO) == 1;
+  handles.outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+}
+
+bool standardInputWasTerminal() { return handles.inputIsTerminal; }
+
+bool standardOutputWasTerminal() { return handles.outputIsTerminal; }
+
+int readStandardInputByte(const volatile sig_atomic_t& interruptFlag) {
   if (handles.inputNext == handles.inputFill) {
     if (handles.inputEnded) return inputEnded;
     if (!waitForStandardInput(interruptFlag)) return inputInterrupted;
@@ -63,15 +83,23 @@ int readStandardInputByte(StdHandles& handles, const volatile sig_atomic_t& inte
   return handles.inputBuffer[handles.inputNext++];
 }
 
-int peekStandardInputByte(const StdHandles& handles) {
+int peekStandardInputByte() {
   return handles.inputNext < handles.inputFill ? handles.inputBuffer[handles.inputNext] : -1;
 }
 
-void skipStandardInputByte(StdHandles& handles) {
+void skipStandardInputByte() {
   if (handles.inputNext < handles.inputFill) ++handles.inputNext;
 }
 
-void stopBlockedWritesOn(const volatile sig_atomic_t* flag) { endingSignalRecord = flag; }
+bool standardInputBuffered() { return handles.inputNext < handles.inputFill; }
+
+bool followsCarriageReturn(int byte) {
+  bool afterCr = handles.lastInputWasCr;
+  handles.lastInputWasCr = byte == 0x0D;
+  return afterCr;
+}
+
+void stopBlockedWritesOnEndingSignal() { endingSignalRecord = &runSignalRecord().endingSignal; }
 
 int writeAll(int fd, const void* bytes, size_t count) {
   const char* p = static_cast<const char*>(bytes);

@@ -28,6 +28,7 @@
 //   the terminal's choice, raw mode and the requests of the console;
 //   what a signal handler may do: restore the terminal (the crash handlers do), stop, and come back.
 #include "platform/terminal.h"
+#include "platform/terminal_testing.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -473,6 +474,41 @@ void forgetShown(TerminalDisplay& display) {
 }  // namespace
 
 // ---- Choice of terminal, raw mode and the console's requests ----
+
+namespace {
+
+TerminalDisplay theDisplay;  // the run's display
+
+}  // namespace
+
+TerminalDisplay& runTerminalDisplay() { return theDisplay; }
+
+bool displayOpen(const TerminalDisplay& display) { return display.fd >= 0; }
+
+ScreenSize displaySize(const TerminalDisplay& display) { return ScreenSize{display.columns, display.rows}; }
+
+bool displayShowsUtf8(const TerminalDisplay& display) { return display.caps.utf8; }
+
+bool displayDrawsDialogue(const TerminalDisplay& display) { return display.drawsDialogue; }
+
+const KeyDecoding& displayKeyDecoding(const TerminalDisplay& display) { return display.caps.keys; }
+
+bool rawModeTaken(const TerminalDisplay& display) { return display.rawMode; }
+
+const termios& settingsFoundAtStart(const TerminalDisplay& display) { return display.savedSettings; }
+
+void stopWritesOnEndingSignal(TerminalDisplay& display) { display.stopWrites = &runSignalRecord().endingSignal; }
+
+int bellsQueued(const TerminalDisplay& display) {
+  return static_cast<int>(std::count(display.pending.begin(), display.pending.end(), '\a'));
+}
+
+void resetTerminalDisplay(TerminalDisplay& display, int fd, int columns, int rows) {
+  display = TerminalDisplay{};
+  display.fd = fd;
+  display.columns = columns;
+  display.rows = rows;
+}
 
 ScreenSize screenSizeFor(int columns, int rows) {
   ScreenSize size{columns >= 80 ? 80 : 40, 25};

@@ -17,6 +17,7 @@
 
 #include "platform/cp437.h"
 #include "platform/message_text.h"
+#include "platform/signals.h"
 #include "preview/answer_rows.h"
 #include "preview/dxf_writer.h"
 #include "preview/lisp_eval.h"
@@ -300,7 +301,7 @@ std::vector<std::string> settingsReportLines(const std::vector<Lisp>& runs) {
 int previewFile(const Options& options) {
   RoutineFile routine;
   if (!readRoutineFile(options.file, maxRoutineBytes, routine)) {
-    int status = signalEndStatus();
+    int status = endingSignalStatus();
     return status ? status : 1;
   }
   const Scene& given = options.choice.scene;
@@ -315,7 +316,7 @@ int previewFile(const Options& options) {
     reportRoutineError(options.file, error, answers);
     return 1;
   }
-  if (int status = signalEndStatus()) return status;
+  if (int status = endingSignalStatus()) return status;
   for (const Lisp& run : runs)
     if (!drawsSomething(run)) {
       std::fprintf(stderr, "hingecut: %s: the routine draws nothing\n", printableText(options.file).c_str());
@@ -329,7 +330,7 @@ int previewFile(const Options& options) {
   if (int status = writeOutputFiles(files, routine)) return status;
   printWarnings(options.file, warnings, answers);
   warnOfUntypableCommand(options.file, commandName);
-  if (int status = signalEndStatus()) return status;
+  if (int status = endingSignalStatus()) return status;
   return reportWritten(files[0].path, files[1].path, settingsLines);
 }
 
@@ -340,14 +341,15 @@ int runPreview(const std::vector<std::string>& arguments, const std::optional<st
   if (file && file->empty()) return badOption("--preview= needs a routine file");
   options.file = file.value_or("");
   if (int status = readOptions(arguments, options)) return status;
-  watchPreviewSignals();
+  installRunSignals(false);
+  int status = 1;
   try {
-    return previewFile(options);
+    status = previewFile(options);
   } catch (const std::bad_alloc&) {
     removeOwnTemporaryFiles();
     std::fprintf(stderr, "hingecut: %s: out of memory\n", printableText(options.file).c_str());
-    return 1;
   }
+  return exitStatusOfRun(status);
 }
 
 }  // namespace preview

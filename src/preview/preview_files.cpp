@@ -27,11 +27,6 @@ namespace preview {
 
 namespace {
 
-SignalRecord signalRecord;  // the handlers record the ending signal here
-
-// The ending signal recorded so far, 0 if none.
-int previewEndingSignal() { return signalRecord.endingSignal; }
-
 // A temporary file this run made, and whether the run still has to remove it.
 struct Temporary {
   int directory = -1;
@@ -127,7 +122,7 @@ std::string temporaryName(const std::string& name) {
 bool writeEveryByte(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    if (previewEndingSignal() != 0) {
+    if (endingSignal() != 0) {
       errno = EINTR;
       return false;
     }
@@ -163,7 +158,7 @@ int writeTemporary(int directory, const std::string& name, const OutputFile& fil
     break;
   }
   if (close(fd) != 0 && failed == 0 && errno != EINTR) failed = errno;
-  if (int status = signalEndStatus()) return status;
+  if (int status = endingSignalStatus()) return status;
   return failed ? failWithErrno(file.path, failed) : 0;
 }
 
@@ -223,7 +218,7 @@ void undoPlacing(int directory, Temporary& temp, const std::string& name, Placed
 
 // Renames every temporary file over its output; 0, or the status after the message.
 int placeAll(int directory, const std::vector<std::string>& names, const std::vector<OutputFile>& files) {
-  if (int status = signalEndStatus()) return status;
+  if (int status = endingSignalStatus()) return status;
   std::vector<Placed> placed(names.size(), Placed::plain);
   for (size_t i = 0; i < names.size(); ++i) {
     if (placeUndoably(directory, temporaries[i], names[i], placed[i])) continue;
@@ -298,7 +293,7 @@ std::string heldBy(int fd) {
 // Sleeps `milliseconds`; 0, or the exit status after an ending signal.
 int pauseForLock(long long milliseconds) {
   timespec pause{0, static_cast<long>(milliseconds) * 1000000L};
-  if (nanosleep(&pause, nullptr) != 0 && errno == EINTR) return signalEndStatus();
+  if (nanosleep(&pause, nullptr) != 0 && errno == EINTR) return endingSignalStatus();
   return 0;
 }
 
@@ -316,7 +311,7 @@ int waitForDirectoryLock(int directory, const std::string& path) {
   for (long long pause = 1;; pause = std::min(pause * 2, 20LL)) {
     if (flock(directory, LOCK_EX | LOCK_NB) == 0) return 0;
     if (errno == EINTR) {
-      if (int status = signalEndStatus()) return status;
+      if (int status = endingSignalStatus()) return status;
       continue;
     }
     if (errno != EWOULDBLOCK) return 0;
@@ -337,13 +332,6 @@ int waitForDirectoryLock(int directory, const std::string& path) {
 
 }  // namespace
 
-void watchPreviewSignals() { installRunSignals(signalRecord, false); }
-
-int signalEndStatus() {
-  int signalNumber = previewEndingSignal();
-  return signalNumber ? statusAfterSignal(signalNumber) : 0;
-}
-
 bool readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routine) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat info;
@@ -363,7 +351,7 @@ bool readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routin
   char buffer[65536];
   ssize_t got = 0;
   while ((got = read(fd, buffer, sizeof buffer)) != 0) {
-    if (got < 0 && errno == EINTR && previewEndingSignal() == 0) continue;
+    if (got < 0 && errno == EINTR && endingSignal() == 0) continue;
     if (got < 0) break;
     routine.text.append(buffer, static_cast<size_t>(got));
     if (static_cast<long>(routine.text.size()) > maxBytes) {
@@ -375,7 +363,7 @@ bool readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routin
   }
   int failed = got < 0 ? errno : 0;
   close(fd);
-  if (failed && previewEndingSignal() == 0)
+  if (failed && endingSignal() == 0)
     std::fprintf(stderr, "hingecut: %s: cannot read: %s\n", printableText(path).c_str(), std::strerror(failed));
   return failed == 0;
 }

@@ -28,11 +28,6 @@ struct OutputFile {
   std::string bytes;
 };
 
-// Installs the run's signal handling: ending signals are recorded, SIGPIPE and SIGXFSZ ignored.
-void watchPreviewSignals();
-// 0 when no ending signal was recorded, else the exit status the run ends with: 128 + n.
-int signalEndStatus();
-
 // Reads FILE: opened without blocking, a regular file by fstat, at most `maxBytes`. False after
 // its message on standard error.
 bool readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routine);

@@ -16,6 +16,8 @@
 #include "services/console.h"
 #include "services/console_testing.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -60,20 +62,19 @@ struct ConsoleState {
   bool runEnding = false;         // an end of the run has begun: signals are noted, not raised
   bool ended = false;             // consoleEnd has run
   std::vector<ScreenCell> cells;  // rows x width, row-major; row 1 first
-  TerminalDisplay display;        // the terminal that shows the screen, if any
-  KeyboardRecord keyboard;        // keys from the terminal
-  SignalRecord signals;           // what the signal handlers recorded
-  StdHandles handles;             // standard input and output
 };
 
 ConsoleState console;
+
+// The terminal that shows the screen, if any.
+TerminalDisplay& display() { return runTerminalDisplay(); }
 
 // How long the writes at an end by signal wait for a terminal that takes no output.
 constexpr int endingWriteWaitMilliseconds = 1000;
 
 // ---- Bytes to standard output ----
 
-bool hasDisplay() { return console.display.fd >= 0; }
+bool hasDisplay() { return displayOpen(display()); }
 
 // The screen shows the console output: the output is not redirected, or the dialogue is drawn
 // on the terminal besides.
@@ -97,7 +98,7 @@ void writeOutputBytes(const std::string& bytes) {
     if (byte < 0x7F)
       shown += c;
     else
-      appendGlyph(shown, byte, console.display.caps.utf8);
+      appendGlyph(shown, byte, displayShowsUtf8(display()));
   }
   writeStandardOutput(shown.data(), shown.size());
 }
@@ -107,16 +108,16 @@ void writeOutputBytes(const std::string& bytes) {
 // True when an ESC read was the start of one, which is then skipped with one beep.
 bool skippedKeySequence(int byte) {
   if (byte != 0x1B || !console.lineTerminalInput) return false;
-  int next = peekStandardInputByte(console.handles);
+  int next = peekStandardInputByte();
   if (next != '[' && next != 'O') return false;
   bool csi = next == '[';
-  skipStandardInputByte(console.handles);
+  skipStandardInputByte();
   if (csi)
-    for (next = peekStandardInputByte(console.handles); next >= 0x20 && next <= 0x3F;
-         next = peekStandardInputByte(console.handles))
-      skipStandardInputByte(console.handles);
-  next = peekStandardInputByte(console.handles);
-  if (next >= 0x40 && next <= 0x7E) skipStandardInputByte(console.handles);
+    for (next = peekStandardInputByte(); next >= 0x20 && next <= 0x3F;
+         next = peekStandardInputByte())
+      skipStandardInputByte();
+  next = peekStandardInputByte();
+  if (next >= 0x40 && next <= 0x7E) skipStandardInputByte();
   beep();
   return true;
 }
@@ -139,7 +140,7 @@ void scrollWindowUp() {
   auto rowStart = [](int row) { return console.cells.begin() + (row - 1) * console.width; };
   std::copy(rowStart(top + 1), rowStart(bottom + 1), rowStart(top));
   blankRows(bottom, bottom);
-  if (hasDisplay()) noteWindowScroll(console.display, top, bottom);
+  if (hasDisplay()) noteWindowScroll(display(), top, bottom);
 }
 
 // Before the first operation that touches the screen: the text mode is set (which clears the
@@ -150,7 +151,7 @@ void useScreen() {
   console.screenUsed = true;
   if (console.modeToSet) {
     blankRows(1, console.rows);
-    requestTerminalClear(console.display);
+    requestTerminalClear(display());
   }
   if (console.scrollAtFirstUse) scrollWindowUp();
   console.cursorShown = false;
@@ -190,7 +191,7 @@ void blankWholeScreen() {
   drawLabelRow();
   console.cursorRow = console.windowTop;
   console.cursorColumn = 1;
-  requestTerminalClear(console.display);
+  requestTerminalClear(display());
 }
 
 void cursorRight() {
@@ -259,15 +260,12 @@ CursorRequest cursorRequest(CursorLook visibleLook) {
 
 void present(const CursorRequest& cursor) {
   if (!hasDisplay()) return;
-  if (console.signals.repaintPending) {
-    console.signals.repaintPending = 0;
-    requestFullRepaint(console.display);
-  }
+  if (takeRepaintRequest()) requestFullRepaint(display());
   if (!console.screenUsed) {
-    flushTerminal(console.display);
+    flushTerminal(display());
     return;
   }
-  presentTerminal(console.display, console.cells.data(), console.width, console.rows, cursor);
+  presentTerminal(display(), console.cells.data(), console.width, console.rows, cursor);
 }
 
 }  // namespace
@@ -286,29 +284,32 @@ void placeStartCursor(int row, int column) {
 }
 
 void consoleStart() {
-  openStdHandles(console.handles);
-  console.inputRedirected = !console.handles.inputIsTerminal;
-  console.outputRedirected = !console.handles.outputIsTerminal;
-  openTerminalDisplay(console.display, console.handles.inputIsTerminal, console.handles.outputIsTerminal);
+  openStdHandles();
+  bool inputIsTerminal = standardInputWasTerminal();
+  bool outputIsTerminal = standardOutputWasTerminal();
+  console.inputRedirected = !inputIsTerminal;
+  console.outputRedirected = !outputIsTerminal;
+  openTerminalDisplay(display(), inputIsTerminal, outputIsTerminal);
   // A terminal that cannot place the cursor is used as a redirected input and output would be.
-  if (refuseUnaddressableDisplay(console.display)) {
-    console.lineTerminalOutput = console.handles.outputIsTerminal;
-    console.lineTerminalInput = console.handles.inputIsTerminal;
+  if (refuseUnaddressableDisplay(display())) {
+    console.lineTerminalOutput = outputIsTerminal;
+    console.lineTerminalInput = inputIsTerminal;
     console.lineTerminalEchoes = console.lineTerminalOutput && console.lineTerminalInput && standardInputEchoes();
     console.inputRedirected = console.outputRedirected = true;
   }
   // The display draws the dialogue only for a redirected output; not once it was refused, which
   // made the input redirected too.
-  console.drawsDialogue = console.display.drawsDialogue && !console.inputRedirected;
+  console.drawsDialogue = displayDrawsDialogue(display()) && !console.inputRedirected;
   console.utf8Locale = localeIsUtf8();
   console.holdsOutput = console.drawsDialogue;
-  console.keyboard.decoding = console.display.caps.keys;
+  readKeysFrom(runKeyboard(), STDIN_FILENO, displayKeyDecoding(display()));
   ScreenSize size{80, 25};
   console.modeToSet = false;
   if (hasDisplay()) {
-    size = screenSizeFor(console.display.columns, console.display.rows);
+    ScreenSize terminal = displaySize(display());
+    size = screenSizeFor(terminal.width, terminal.rows);
     // A terminal of another size is "another mode": the first use clears it.
-    console.modeToSet = size.width != console.display.columns || size.rows != console.display.rows;
+    console.modeToSet = size.width != terminal.width || size.rows != terminal.rows;
   }
   console.width = size.width;
   console.rows = size.rows;
@@ -327,13 +328,13 @@ void consoleStart() {
   // Asking the terminal where its cursor is would mean writing a query: the cursor starts at the top.
   placeStartCursor(1, 1);
   // The handlers go in first, so that no signal can leave the terminal raw.
-  installRunSignals(console.signals, hasDisplay());
-  restoreTerminalOnCrash(console.display);
-  console.display.stopWrites = &console.signals.endingSignal;
-  stopBlockedWritesOn(&console.signals.endingSignal);
-  enterRawMode(console.display);
-  if (console.display.rawMode && !console.inputRedirected)
-    takeKeysTypedAhead(console.keyboard, console.display.savedSettings);
+  installRunSignals(hasDisplay());
+  restoreTerminalOnCrash(display());
+  stopWritesOnEndingSignal(display());
+  stopBlockedWritesOnEndingSignal();
+  enterRawMode(display());
+  if (rawModeTaken(display()) && !console.inputRedirected)
+    takeKeysTypedAhead(runKeyboard(), settingsFoundAtStart(display()));
 }
 
 namespace {
@@ -351,7 +352,7 @@ void drawTheEnd() {
     console.cursorShown = true;
     present(cursorRequest(console.savedCursorShape));
   } else if (hasDisplay()) {
-    flushTerminal(console.display);
+    flushTerminal(display());
   }
 }
 
@@ -363,8 +364,8 @@ void consoleEnd() {
   // The shell's prompt after a run on a terminal without cursor addressing starts a row of its own.
   if (console.lineTerminalOutput && console.outputColumn != 1) writeRedirectedOutput("\r");
   // Ended by a signal as a background job (killed after bg), the terminal is the shell's.
-  if (!terminalInAnotherJobsHands(console.display)) drawTheEnd();
-  closeTerminalDisplay(console.display);
+  if (!terminalInAnotherJobsHands(display())) drawTheEnd();
+  closeTerminalDisplay(display());
 }
 
 void writeHeldOutput() {
@@ -513,38 +514,34 @@ InputEvent waitForKey() {
   InputEvent input;
   for (;;) {
     actOnSignals();
-    if (console.runEnding && console.signals.endingSignal) return keyEvent(KeyWord{0, 0});
+    if (console.runEnding && endingSignal() != 0) return keyEvent(KeyWord{0, 0});
     presentScreen();
     // A wait interrupted by a signal (or a terminal that hung up, noted as SIGHUP) is looked at above.
-    if (takeKey(console.keyboard, console.signals, input)) return input;
+    if (takeKey(runKeyboard(), runSignalRecord(), input)) return input;
   }
 }
 
-bool keyReady() { return !console.inputRedirected && keyWaiting(console.keyboard, console.signals); }
+bool keyReady() { return !console.inputRedirected && keyWaiting(runKeyboard(), runSignalRecord()); }
 
-void discardTypedKeys() { flushKeyboard(console.keyboard, console.signals); }
+void discardTypedKeys() { flushKeyboard(runKeyboard(), runSignalRecord()); }
 
 // ---- Line entry state, redirected standard input and signals ----
 
-void beginLineEntry() { console.signals.inLineEntry = 1; }
+void beginLineEntry() { noteLineEntry(true); }
 
-void endLineEntry() { console.signals.inLineEntry = 0; }
+void endLineEntry() { noteLineEntry(false); }
 
 int readRedirectedInput() {
   for (;;) {
     // Before a read that may wait (a slow pipe), the screen shows what has been entered so far.
-    if (!console.outputRedirected && console.handles.inputNext == console.handles.inputFill) presentScreen();
+    if (!console.outputRedirected && !standardInputBuffered()) presentScreen();
     actOnSignals();
     // SIGINT from outside while the line waits for input is the break key, as at the keyboard.
-    if (console.signals.breakPending) {
-      console.signals.breakPending = 0;
-      return breakArrived;
-    }
-    int byte = readStandardInputByte(console.handles, signalArrivalFlag());
+    if (takeBreakRequest()) return breakArrived;
+    int byte = readStandardInputByte(signalArrivalFlag());
     if (byte == inputInterrupted || skippedKeySequence(byte)) continue;
     if (byte == inputEnded) return inputEnded;
-    bool afterCr = console.handles.lastInputWasCr;
-    console.handles.lastInputWasCr = byte == 0x0D;
+    bool afterCr = followsCarriageReturn(byte);
     if (byte != 0x0A) return byte;
     if (!afterCr) return 0x0D;
   }
@@ -557,33 +554,30 @@ void actOnSignals() {
   // stops the whole group.
   int stopSignal = takeStopRequest();
   bool stopped = stopSignal != 0 && hasDisplay();
-  bool byKey = console.keyboard.suspendTyped;
-  console.keyboard.suspendTyped = false;
-  if (stopped && console.signals.endingSignal == 0) {
-    restoreTerminalForStop(console.display);
+  bool byKey = takeSuspendKeyNote(runKeyboard());
+  if (stopped && endingSignal() == 0) {
+    restoreTerminalForStop(display());
     stopLikeTerminalStop(stopSignal, byKey);
   }
   // Killed as a stopped job, the run ends before it takes the terminal again: the terminal is
   // the shell's, and from the background the change would stop the program once more.
-  if (console.signals.endingSignal != 0 && !console.runEnding) raiseSignalEnd(console.signals.endingSignal);
+  if (endingSignal() != 0 && !console.runEnding) raiseSignalEnd(endingSignal());
   if ((takeResumeNote() || stopped) && hasDisplay()) {
-    reenterRawMode(console.display);
+    reenterRawMode(display());
     takeResumeNote();  // the fg that ended a stop by the terminal while raw mode was being taken
-    requestFullRepaint(console.display);
+    requestFullRepaint(display());
   }
-  if (!hasDisplay()) console.signals.repaintPending = 0;
+  if (!hasDisplay()) takeRepaintRequest();
   // One that came while raw mode was being taken again (a kill after bg).
-  if (console.signals.endingSignal != 0 && !console.runEnding) raiseSignalEnd(console.signals.endingSignal);
+  if (endingSignal() != 0 && !console.runEnding) raiseSignalEnd(endingSignal());
 }
 
 void noteRunEnding() {
   console.runEnding = true;
   // A signal ends the run even while the terminal takes no output: the end's writes wait a while.
-  setEndingWriteWait(console.display, endingWriteWaitMilliseconds);
-  console.signals.inLineEntry = 0;
+  setEndingWriteWait(display(), endingWriteWaitMilliseconds);
+  noteLineEntry(false);
 }
-
-int exitStatusOfRun(int status) { return exitStatusAfterSignals(console.signals, status); }
 
 // ---- Standard output and direct console output ----
 
@@ -604,7 +598,7 @@ void writeRedirectedOutput(const std::string& bytes) {
 
 void writeDisplayTeletype(uint8_t byte) {
   if (byte == 0x07)
-    queueBell(console.display);
+    queueBell(display());
   else
     teletype(byte);
 }
@@ -620,6 +614,10 @@ void beep() { writeDirectConsole(0x07); }
 
 void resetConsole(const ConsoleSetup& setup) {
   console = ConsoleState{};
+  openStdHandles();
+  noteLineEntry(false);
+  takeBreakRequest();
+  takeRepaintRequest();
   console.width = setup.width;
   console.rows = setup.rows;
   console.windowBottom = setup.rows - 1;
@@ -630,14 +628,11 @@ void resetConsole(const ConsoleSetup& setup) {
   console.inputRedirected = setup.inputRedirected;
   console.outputRedirected = setup.outputRedirected;
   console.screenUsed = setup.screenUsed;
-  console.display.fd = setup.displayFd;
-  console.display.columns = setup.width;
-  console.display.rows = setup.rows;
-  console.keyboard.fd = setup.keyboardFd;
+  resetTerminalDisplay(display(), setup.displayFd, setup.width, setup.rows);
+  readKeysFrom(runKeyboard(), setup.keyboardFd, KeyDecoding{});
 }
 
 ConsoleView consoleView() {
-  const std::string& queued = console.display.pending;
   return ConsoleView{console.width,
                      console.rows,
                      console.cursorRow,
@@ -645,8 +640,8 @@ ConsoleView consoleView() {
                      console.outputColumn,
                      console.labelsShown,
                      console.screenUsed,
-                     console.signals.inLineEntry != 0,
-                     static_cast<int>(std::count(queued.begin(), queued.end(), '\a'))};
+                     lineEntryNoted(),
+                     bellsQueued(display())};
 }
 
 ScreenCell screenCell(int row, int column) { return cellAt(row, column); }
@@ -658,4 +653,4 @@ void setCursorPosition(int row, int column) {
   console.cursorColumn = column;
 }
 
-void requestScreenRepaint() { console.signals.repaintPending = 1; }
+void requestScreenRepaint() { recordRepaintRequest(); }

@@ -91,9 +91,6 @@ int readRedirectedInput();
 void actOnSignals();
 // The run has begun to end: from here on signals are noted, never raised.
 void noteRunEnding();
-// The last look before exit: the exit status of the run, 128 + n when signal n from outside ended
-// it (recorded during the run or its end, or arriving now), else `status`, that of its own end.
-int exitStatusOfRun(int status);
 
 // --- Standard output and direct console output ---
 
