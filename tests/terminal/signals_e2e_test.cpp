@@ -1,6 +1,6 @@
-// Signals from outside on the real program: each ends the run as SIGTERM does with the terminal
-// given back and every byte handed to a file in it, a file-size limit gives "Disk full", signals
-// ignored at start stay ignored, and a storm of SIGTERMs at random moments never hangs or loses.
+// Signals from outside on the real program at a terminal: each ends the run as SIGTERM does with
+// the terminal given back, signals ignored at start stay ignored, and the key prompt, an end at
+// the terminal and a stop and continue each give the terminal back as found.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -22,140 +22,10 @@
 #include "services/console.h"
 #include "services/console_testing.h"
 #include "services/output_files.h"
+#include "signal_runs.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-const std::string nineAnswers = "door\n\n\n\n\n\n\n\ny\n";
-
-// The lines of answers `from` up to `to` (0-based, `to` left out) of nineAnswers.
-std::string answerLines(size_t from, size_t to) {
-  std::string lines;
-  for (size_t at = 0, line = 0; line < to && at < nineAnswers.size(); ++line) {
-    size_t next = nineAnswers.find('\n', at) + 1;
-    if (line >= from) lines += nineAnswers.substr(at, next - at);
-    at = next;
-  }
-  return lines;
-}
-
-// The real program on a pseudo-terminal of its own, 80 x 25, started in `directory`.
-struct PtyRun {
-  pid_t pid = -1;
-  int master = -1;
-  termios before{};
-  std::string output;  // everything the program wrote to the terminal
-  int status = -1;     // exit status, or 128 + signal; -1 while it runs
-  bool killedBySignal = false;
-  ~PtyRun() {
-    if (pid > 0 && status < 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    if (master >= 0) close(master);
-  }
-};
-
-// A new 80 x 25 pseudo-terminal whose settings are taken before the fork, so that they are the
-// terminal's as found however fast the program starts; then a fork whose child has the terminal
-// as its controlling terminal and standard handles. Returns fork's result (-1 on failure).
-pid_t forkOnNewPty(PtyRun& run) {
-  winsize size{25, 80, 0, 0};
-  int slave = -1;
-  if (openpty(&run.master, &slave, nullptr, nullptr, &size) != 0) return -1;
-  if (tcgetattr(slave, &run.before) != 0) {
-    close(slave);
-    return -1;
-  }
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(run.master);
-    if (login_tty(slave) != 0) _exit(202);
-    return 0;
-  }
-  close(slave);
-  return pid;
-}
-
-// Signals set to SIG_IGN in the child before exec (as nohup or `trap '' INT` leave them).
-bool startOnPty(PtyRun& run, const std::string& directory, const std::vector<int>& ignored = {}) {
-  run.pid = forkOnNewPty(run);
-  if (run.pid < 0) return false;
-  if (run.pid == 0) {
-    RunOptions options;
-    options.environment = {"TERM=xterm"};
-    options.ignoredSignals = ignored;
-    execProgram(directory, options);
-  }
-  return true;
-}
-
-// Reads what the program wrote, for up to `milliseconds`.
-void drain(PtyRun& run, int milliseconds) {
-  auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
-  char buffer[4096];
-  for (;;) {
-    int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count());
-    if (left <= 0) return;
-    pollfd ready{run.master, POLLIN, 0};
-    if (poll(&ready, 1, left) <= 0) return;
-    ssize_t got = read(run.master, buffer, sizeof buffer);
-    if (got <= 0) return;
-    run.output.append(buffer, static_cast<size_t>(got));
-  }
-}
-
-// Waits until `wanted` shows in what the program wrote from offset `from` on.
-bool waitForOutput(PtyRun& run, const std::string& wanted, size_t from = 0, int milliseconds = 10000) {
-  auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
-  while (run.output.find(wanted, from) == std::string::npos && Clock::now() < until) drain(run, 20);
-  return run.output.find(wanted, from) != std::string::npos;
-}
-
-// Waits for the end, reading the terminal meanwhile unless `readTerminal` is false (a test that
-// keeps the output blocked); false when it has not ended in time.
-bool waitForEnd(PtyRun& run, int milliseconds = 10000, bool readTerminal = true) {
-  auto until = Clock::now() + std::chrono::milliseconds(milliseconds);
-  while (Clock::now() < until) {
-    int status = 0;
-    pid_t done = waitpid(run.pid, &status, WNOHANG);
-    if (done == run.pid) {
-      if (readTerminal) drain(run, 5);
-      run.killedBySignal = WIFSIGNALED(status);
-      run.status = shellStatus(status);
-      return true;
-    }
-    if (readTerminal) drain(run, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(readTerminal ? 1 : 5));  // a closed terminal ends drain at once
-  }
-  return false;
-}
-
-bool sameSettings(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
-         std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
-}
-
-// The terminal is as found: its settings, and a cursor hidden at some point shown again after.
-void expectTerminalGivenBack(const PtyRun& run, const std::string& what) {
-  termios after{};
-  tcgetattr(run.master, &after);
-  EXPECT_TRUE(sameSettings(run.before, after)) << what << ": terminal settings not restored";
-  size_t hidden = run.output.rfind("\x1b[?25l");
-  if (hidden != std::string::npos) {
-    EXPECT_NE(run.output.find("\x1b[?25h", hidden), std::string::npos) << what << ": cursor left hidden";
-  }
-}
-
-// The routine of the storm's answers, from a run left alone.
-std::string completeRoutine() {
-  TempDir dir;
-  runProgram(dir.path(), nineAnswers);
-  return readFile(dir.file("DOOR.LSP"));
-}
-
-const std::string firstPrompt = "Enter a Name for the LISP File: <HINGECUT>: ";
 const std::string keyPrompt = "Hit any key to return to system";
 
 // Waits until the key prompt shows and the run sleeps on it: keys typed before the prompt waits
@@ -166,48 +36,6 @@ void waitAtTheKeyPrompt(PtyRun& run, const std::string& failure = "") {
     drain(run, 0);
     return processState(run.pid) == 'S';
   })) << failure;
-}
-
-// --- The program's progress, seen from outside through /proc ---
-
-// Whether process `pid` catches `signalNumber`: the program's handlers are in.
-bool catches(pid_t pid, int signalNumber) {
-  std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
-  size_t at = status.find("SigCgt:\t");
-  if (at == std::string::npos) return false;
-  unsigned long long caught = std::stoull(status.substr(at + 8, 16), nullptr, 16);
-  return (caught >> (signalNumber - 1)) & 1;
-}
-
-// Whether nothing written into the pipe of `writeEnd` is left unread.
-bool pipeDrained(int writeEnd) {
-  int left = -1;
-  return ioctl(writeEnd, FIONREAD, &left) == 0 && left == 0;
-}
-
-// A batch run reading its answers from a pipe that the test writes as it goes.
-struct PipedRun {
-  pid_t pid = -1;
-  int input = -1;  // the pipe's write end
-};
-
-PipedRun startPiped(const std::string& directory, const RunOptions& options = {}) {
-  PipedRun run;
-  int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0) return run;
-  run.pid = startProgram(directory, ends[0], options);
-  close(ends[0]);
-  run.input = ends[1];
-  return run;
-}
-
-// Writes `lines` and waits until the program has read them all and waits for more (or ended).
-bool feedAndWait(const PipedRun& run, const std::string& lines) {
-  if (write(run.input, lines.data(), lines.size()) != static_cast<ssize_t>(lines.size())) return false;
-  return waitUntil([&] {
-    char state = processState(run.pid);
-    return (pipeDrained(run.input) && state == 'S') || state == 'Z' || state == '?';
-  });
 }
 
 // Every signal whose default action ends the process, sent at a question, ends the run with
@@ -255,65 +83,6 @@ TEST(SignalsAtAQuestion, SignalsIgnoredAtStartStayIgnored) {
   ASSERT_TRUE(waitForEnd(run));
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(fileExists(dir.file("DOOR.LSP")));
-}
-
-TEST(SignalsInBatch, IgnoredHangupStaysIgnoredWithRedirectedInput) {
-  TempDir dir;
-  RunOptions nohup;
-  nohup.ignoredSignals = {SIGHUP};
-  PipedRun piped = startPiped(dir.path(), nohup);
-  ASSERT_GT(piped.pid, 0);
-  // The signal goes once the program has read the first answer and waits for the next.
-  ASSERT_TRUE(feedAndWait(piped, answerLines(0, 1)));
-  kill(piped.pid, SIGHUP);
-  std::string rest = answerLines(1, prompts.size());
-  ASSERT_EQ(write(piped.input, rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
-  close(piped.input);
-  ProgramRun run = collectProgram(piped.pid, dir.path());
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), completeRoutine());
-  EXPECT_TRUE(fileExists(dir.file("DOORSIZE.MNU")));
-}
-
-// A file-size limit without SIGXFSZ ignored by the caller: the write past it fails as on a full
-// disk, with the report, and no file is left.
-TEST(SignalsInBatch, AFileSizeLimitIsDiskFullNotDeath) {
-  TempDir dir;
-  RunOptions limited;
-  limited.fileSizeLimit = 1500;
-  limited.fileSizeSignalIgnored = false;
-  ProgramRun run = runProgram(dir.path(), nineAnswers, limited);
-  ASSERT_FALSE(run.killedBySignal) << "died of signal " << run.exitStatus - 128;
-  EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.output.find("\r\nDisk full in module HINGECUT at address 0002:"), std::string::npos) << run.output;
-  EXPECT_TRUE(listDirectory(dir.path()).empty());
-}
-
-// Two signals that both arrive before the run acts on either: the first one recorded ends the
-// run. The program is held stopped while both are sent; once continued, the kernel delivers
-// them lowest number first, so the lower one is the first the handlers record. The other one,
-// the last real-time signal too, waits while a handler records: otherwise it would be taken
-// inside the first handler and recorded before it.
-TEST(SignalsInBatch, OfTwoSignalsTheFirstRecordedEndsTheRun) {
-  const std::pair<int, int> pairs[] = {
-      {SIGTERM, SIGHUP}, {SIGUSR2, SIGQUIT}, {SIGRTMIN + 1, SIGALRM}, {SIGRTMAX, SIGTERM}};
-  for (const auto& [sentFirst, sentSecond] : pairs) {
-    SCOPED_TRACE(std::to_string(sentFirst) + " and " + std::to_string(sentSecond));
-    TempDir dir;
-    PipedRun run = startPiped(dir.path());
-    ASSERT_GT(run.pid, 0);
-    ASSERT_TRUE(waitUntil([&] { return catches(run.pid, SIGTERM); })) << "the handlers never went in";
-    ASSERT_TRUE(feedAndWait(run, "door\n"));
-    kill(run.pid, SIGSTOP);
-    ASSERT_TRUE(waitUntil([&] { return processState(run.pid) == 'T'; }));
-    kill(run.pid, sentFirst);
-    kill(run.pid, sentSecond);
-    kill(run.pid, SIGCONT);
-    ProgramRun ended = collectProgram(run.pid, dir.path(), 10000);
-    close(run.input);
-    EXPECT_FALSE(ended.killedBySignal);
-    EXPECT_EQ(ended.exitStatus, 128 + std::min(sentFirst, sentSecond));
-  }
 }
 
 // "Hit any key to return to system" after the break or an error report: a key ends the run with
@@ -447,124 +216,6 @@ TEST(EndOnATerminal, KeysTypedBeforeTheKeyPromptAreThrownAway) {
   expectTerminalGivenBack(run, "after the key prompt");
 }
 
-// --- The storm ---
-
-// What a run that was sent SIGTERM may leave: the status 143 (or death by the signal when it
-// landed before the handlers were in, with nothing written to the terminal yet), or 0 when the
-// run had already finished; never a hang. Both files or neither are there, each whole, and no
-// temporary file is left.
-void expectStormOutcome(int status, bool killed, const std::string& terminalOutput, const TempDir& dir,
-                        const std::string& complete, int round) {
-  if (killed) {
-    EXPECT_EQ(status, 128 + SIGTERM) << "round " << round;
-    // Only the terminal's own echo of the keys typed ahead: the program had not written yet.
-    EXPECT_EQ(terminalOutput.find('\x1b'), std::string::npos) << "round " << round << ": died after touching the terminal";
-  } else if (status == 0) {
-    EXPECT_EQ(readFile(dir.file("DOOR.LSP")), complete) << "round " << round << ": status 0 for an unfinished run";
-  } else {
-    EXPECT_EQ(status, 128 + SIGTERM) << "round " << round;
-  }
-  std::vector<std::string> left = listDirectory(dir.path());
-  if (!left.empty()) {
-    EXPECT_EQ(left, (std::vector<std::string>{"DOOR.LSP", "DOORSIZE.MNU"})) << "round " << round;
-    EXPECT_EQ(readFile(dir.file("DOOR.LSP")), complete) << "round " << round << ": a routine not whole";
-  }
-}
-
-// How long a whole redirected run takes here, from fork to its end (the shortest of five).
-int wholeRunMicroseconds() {
-  long shortest = 1000000;
-  for (int i = 0; i < 5; ++i) {
-    TempDir dir;
-    auto start = Clock::now();
-    runProgram(dir.path(), nineAnswers);
-    shortest = std::min<long>(shortest, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
-  }
-  return static_cast<int>(shortest);
-}
-
-// The moments of the redirected storm, each found by watching the program: at once after the
-// fork; once its handlers are in; once it has read some of the answers and waits for the next;
-// once all nine are read; once the menu file or the routine file is there.
-enum class Moment { atFork, handlersIn, someAnswersRead, allAnswersRead, menuFileThere, routineFileThere };
-
-TEST(SigtermStorm, RedirectedRunsEndWith143AtAnyMoment) {
-  std::string complete = completeRoutine();
-  ASSERT_FALSE(complete.empty());
-  std::mt19937 random(20261224);
-  std::uniform_int_distribution<int> moments(0, static_cast<int>(Moment::routineFileThere));
-  std::uniform_int_distribution<int> answersRead(1, 8);
-  int ended143 = 0;
-  for (int round = 0; round < 100; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    Moment moment = static_cast<Moment>(moments(random));
-    TempDir dir;
-    PipedRun run = startPiped(dir.path());
-    ASSERT_GT(run.pid, 0);
-    bool mustEndBySignal = false;  // the run cannot have finished, and its handlers are in
-    switch (moment) {
-      case Moment::atFork: break;
-      case Moment::handlersIn:
-        ASSERT_TRUE(waitUntil([&] { return catches(run.pid, SIGTERM); }));
-        mustEndBySignal = true;
-        break;
-      case Moment::someAnswersRead:
-        ASSERT_TRUE(waitUntil([&] { return catches(run.pid, SIGTERM); }));
-        ASSERT_TRUE(feedAndWait(run, answerLines(0, static_cast<size_t>(answersRead(random)))));
-        mustEndBySignal = true;
-        break;
-      case Moment::allAnswersRead: ASSERT_TRUE(feedAndWait(run, nineAnswers)); break;
-      case Moment::menuFileThere:
-      case Moment::routineFileThere: {
-        std::string file = dir.file(moment == Moment::menuFileThere ? "DOORSIZE.MNU" : "DOOR.LSP");
-        ASSERT_EQ(write(run.input, nineAnswers.data(), nineAnswers.size()), static_cast<ssize_t>(nineAnswers.size()));
-        ASSERT_TRUE(waitUntil([&] { return fileExists(file) || processState(run.pid) == 'Z'; }));
-        break;
-      }
-    }
-    kill(run.pid, SIGTERM);
-    ProgramRun ended = collectProgram(run.pid, dir.path(), 10000);
-    close(run.input);
-    ASSERT_GE(ended.exitStatus, 0) << "hung";
-    ended143 += !ended.killedBySignal && ended.exitStatus == 143;
-    if (mustEndBySignal) {
-      EXPECT_FALSE(ended.killedBySignal);
-      EXPECT_EQ(ended.exitStatus, 143);
-      EXPECT_FALSE(fileExists(dir.file("DOOR.LSP")) || fileExists(dir.file("DOORSIZE.MNU")))
-          << "files written before the last answer";
-    }
-    expectStormOutcome(ended.exitStatus, ended.killedBySignal, "", dir, complete, round);
-  }
-  EXPECT_GT(ended143, 0) << "no round was ended by the signal";
-  RecordProperty("ended143", ended143);
-}
-
-// On a terminal: the nine answers typed once the first prompt shows, SIGTERM at a random moment
-// after them.
-TEST(SigtermStorm, TerminalRunsEndWith143AndGiveTheTerminalBack) {
-  std::string complete = completeRoutine();
-  std::mt19937 random(1224);
-  // Typing the nine answers takes a few milliseconds more than a redirected run.
-  std::uniform_int_distribution<int> microseconds(0, wholeRunMicroseconds() + 5000);
-  int ended143 = 0;
-  for (int round = 0; round < 100; ++round) {
-    TempDir dir;
-    PtyRun run;
-    ASSERT_TRUE(startOnPty(run, dir.path()));
-    ASSERT_TRUE(waitForOutput(run, firstPrompt)) << "round " << round;
-    std::string keys = "door\r\r\r\r\r\r\r\ry\r";
-    ASSERT_EQ(write(run.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
-    kill(run.pid, SIGTERM);
-    ASSERT_TRUE(waitForEnd(run)) << "round " << round << " hung";
-    ended143 += !run.killedBySignal && run.status == 143;
-    expectStormOutcome(run.status, run.killedBySignal, run.output, dir, complete, round);
-    expectTerminalGivenBack(run, "round " + std::to_string(round));
-  }
-  EXPECT_GT(ended143, 0) << "no round was ended by the signal";
-  RecordProperty("ended143", ended143);
-}
-
 // --- Stop and continue in a real terminal ---
 
 // The program as a job of its own on the terminal, as a shell with job control starts it, so that
@@ -660,49 +311,6 @@ TEST_F(StopAndContinue, TheSuspendKeyStopsTheProgramAndTheAnswerIsKept) {
   EXPECT_EQ(run.status, 0);
   expectTerminalGivenBack(run, "after the suspend key");
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")), routineFor("door"));
-}
-
-// --- Output that does not go out ---
-
-// Fills the terminal's output queue from outside, as a stalled link or a paused pane leaves it:
-// nothing the program writes afterwards goes out until someone reads. The kernel moves queued
-// bytes on to the reading side's buffer in the background, so the queue is filled again until a
-// round finds no room at all.
-void fillOutputQueue(PtyRun& run) {
-  int slave = open(ptsname(run.master), O_WRONLY | O_NOCTTY | O_NONBLOCK);
-  ASSERT_GE(slave, 0);
-  std::string filler(512, '.');
-  for (int round = 0; round < 500; ++round) {
-    size_t written = 0;
-    for (ssize_t put; (put = write(slave, filler.data(), filler.size())) > 0;) written += static_cast<size_t>(put);
-    ASSERT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK) << errno;
-    if (written == 0 && round > 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  close(slave);
-}
-
-// A repaint that cannot go out does not hold off a signal that ends the run, nor does the
-// terminal's restore at that end: the settings are put back whether the output went or not.
-TEST(SignalsWhileOutputIsBlocked, EachEndsTheRunWithTheTerminalSettingsRestored) {
-  for (int signalNumber : {SIGTERM, SIGHUP, SIGUSR1, SIGQUIT}) {
-    SCOPED_TRACE(signalNumber);
-    TempDir dir;
-    PtyRun run;
-    ASSERT_TRUE(startOnPty(run, dir.path()));
-    ASSERT_TRUE(waitForOutput(run, firstPrompt));
-    ASSERT_NO_FATAL_FAILURE(fillOutputQueue(run));
-    kill(run.pid, SIGWINCH);  // a whole screen to send again, into the full queue
-    // Mostly the signal then finds the repaint waiting; if it comes first, the end's writes wait.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    kill(run.pid, signalNumber);
-    ASSERT_TRUE(waitForEnd(run, 10000, false)) << "no end while the output is blocked";
-    EXPECT_FALSE(run.killedBySignal);
-    EXPECT_EQ(run.status, 128 + signalNumber);
-    termios after{};
-    tcgetattr(run.master, &after);
-    EXPECT_TRUE(sameSettings(run.before, after)) << "terminal settings not restored";
-  }
 }
 
 }  // namespace
