@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "program_run.h"
-#include "tmux_harness.h"
 
 namespace {
 
