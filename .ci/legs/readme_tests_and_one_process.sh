@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The README's test command exactly as it stands (warnings as errors through CXXFLAGS), then the
-# same unit tests in one process, shuffled and three times over, so that no test leans on
-# another's leftovers.
+# The README's test command exactly as it stands (warnings as errors through CXXFLAGS), then each
+# tier's tests in one process, shuffled and three times over (the stress tier, seconds a test,
+# once), so that no test leans on another's leftovers.
 # shellcheck source=.ci/common.sh
 source "$(dirname "$0")/../common.sh"
 
@@ -10,5 +10,10 @@ echo "$command"
 rm -rf build
 CXXFLAGS=-Werror CXX=g++ bash -c "$command"
 no_program_left build
-build/unit_tests --gtest_shuffle --gtest_repeat=3 --gtest_brief=1
-no_program_left build
+for tier in unit program terminal pictures stress; do
+  repeat=3
+  [[ $tier == stress ]] && repeat=1
+  echo "$tier: shuffled in one process, $repeat times"
+  "build/${tier}_tests" --gtest_shuffle --gtest_repeat=$repeat --gtest_brief=1
+  no_program_left build
+done

@@ -1,6 +1,6 @@
-// The evaluator's bounds on crafted routines: the step and object bounds at their exact values,
-// the step budget with the drawing's work in it, the selection-set bound and the memory budget
-// (functions included), in the process and on the real binary.
+// The evaluator's bounds on crafted routines in the process: the step and object bounds at their
+// exact values, the step budget with the drawing's work in it, the selection-set bound and the
+// memory budget (functions included).
 #include <string>
 #include <vector>
 
@@ -10,16 +10,11 @@
 #include "preview/lisp_eval_testing.h"
 #include "preview_evaluation.h"
 #include "program_run.h"
-
-namespace {
+#include "crafted_routines.h"
 
 using namespace preview;
 
-std::string repeated(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
+namespace {
 
 const std::string points = "(setq p (getvar \"lastpoint\")) (setq q (polar p 0 100))\n";
 
@@ -85,8 +80,6 @@ TEST(PreviewBounds, SelectionSetsAreBounded) {
   }
 }
 
-const std::string longString = "(setq s \"" + std::string(4096, 'a') + "\")\n";
-
 TEST(PreviewBounds, MemoryBudgetStopsARoutineThatHoldsTooMuch) {
   std::string parameters, arguments;
   for (int i = 0; i < 200; ++i) parameters += " a" + std::to_string(i);
@@ -133,77 +126,11 @@ TEST(PreviewBounds, MemoryBudgetStopsARoutineThatHoldsTooMuch) {
   EXPECT_LT(bytesHeld(again.lisp), 4 << 20);
 }
 
-// A defun of 61 parameters of 4090 bytes, run about 3000 times: the names are shared with the
-// file's forms, so the run stops at the step budget holding little.
-std::string manyLongParameters() {
-  std::string names;
-  for (int i = 0; i < 61; ++i) names += " " + std::string(4087, 'p') + std::to_string(100 + i);
-  return "(defun g () (defun h (" + names + ") nil))\n"
-         "(defun r (n) (if (= n 12) (g) (progn (r (+ n 1)) (r (+ n 1)))))\n"
-         "(defun c:door () (r 0))\n";
-}
-
 TEST(PreviewBounds, LongParameterNamesAreSharedNotCopied) {
   Outcome out = evaluateText(manyLongParameters() + "(c:door)");
   EXPECT_NE(out.value.find("the routine runs too long"), std::string::npos) << out.value.substr(0, 200);
   EXPECT_GT(out.lisp.functions.size(), 2000u);
   EXPECT_LT(bytesHeld(out.lisp), 8 << 20);
-}
-
-TEST(PreviewBounds, TheBinaryStopsACraftedRoutineWithinItsAddressSpaceLimit) {
-  TempDir dir;
-  std::string path = dir.path() + "/CRAFTED.LSP";
-  const std::string routines[] = {manyLongParameters(),
-                                  longString + "(defun c:door () (= 1" + repeated(" (substr s 1)", 18000) + "))\n"};
-  for (const std::string& routine : routines) {
-    writeFile(path, routine);
-    ASSERT_LT(routine.size(), 256u << 10);
-    RunOptions limited;
-    limited.arguments = {"--preview", "CRAFTED.LSP"};
-    if (!addressSanitizer) limited.addressSpaceLimit = 300000L * 1024;  // as `ulimit -v 300000`
-    ProgramRun run = runProgram(dir.path(), "", limited);
-    ASSERT_FALSE(run.killedBySignal) << "signal " << run.exitStatus - 128;
-    EXPECT_EQ(run.exitStatus, 1);
-    EXPECT_FALSE(fileExists(dir.path() + "/CRAFTED.dxf"));
-  }
-}
-
-// 95000 vertices of far coordinates on a layer of 255 characters, which the DXF repeats on every
-// vertex: 33 MB of DXF for one drawing, four times that for a sheet. The texts of the two files
-// count in the budget, so the whole process stays under 128 MiB; the sheet is refused.
-std::string pointsOnALongLayer() {
-  std::string pline = "(command \"pline\"" + repeated(" p q", 9500) + " \"\")\n";
-  return "(defun c:door ()\n (command \"layer\" \"m\" \"" + std::string(255, 'L') + "\" \"\")\n"
-         " (setq p (polar (getvar \"lastpoint\") 1 123456789012.123456)) (setq q (polar p 2 1.5))\n" +
-         repeated(pline, 5) + ")\n";
-}
-
-TEST(PreviewBounds, TheOutputTextsCountSoTheWholeProcessStaysUnder128MiB) {
-  struct Case {
-    bool sheet;
-    int status;
-    std::string errors;
-  };
-  const Case cases[] = {{false, 0, ""},
-                        {true, 1, "hingecut: LAYER.LSP:5:1: the routine needs more than 64 MiB\n"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.sheet ? "--sheet" : "one drawing");
-    TempDir dir;
-    std::string routine = pointsOnALongLayer();
-    ASSERT_LT(routine.size(), 256u << 10);
-    writeFile(dir.file("LAYER.LSP"), routine);
-    RunOptions options;
-    options.arguments = {"--preview", "LAYER.LSP"};
-    if (c.sheet) options.arguments.push_back("--sheet");
-    ProgramRun run = runProgram(dir.path(), "", options);
-    EXPECT_EQ(run.exitStatus, c.status) << run.errors;
-    EXPECT_EQ(run.errors, c.errors);
-    EXPECT_EQ(fileExists(dir.file("LAYER.dxf")), c.status == 0);
-    // The sanitizer's shadow memory is not the program's.
-    if (!addressSanitizer) {
-      EXPECT_LT(run.peakResidentKiB, 128L << 10);
-    }
-  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The command line of the real binary: --help, --version and refused arguments, which end the run
-// before the terminal or any file is touched.
+// The command line of the real binary on files and pipes: --help, --version and refused
+// arguments, which end the run before any file is touched.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -13,63 +13,9 @@
 #include <vector>
 
 #include "program_run.h"
+#include "arguments_run.h"
 
 namespace {
-
-struct ArgumentsRun {
-  int exitStatus = -1;
-  std::string output;  // standard output
-  std::string errors;  // standard error
-};
-
-// Where the child's standard input and output come from: files in the directory, /dev/full for
-// output, or the slave of a pseudo-terminal that becomes the child's controlling terminal.
-struct Handles {
-  const char* outputPath = nullptr;  // nullptr: a file in the directory
-  int terminal = -1;                 // a pseudo-terminal slave for input and output, or -1
-};
-
-ArgumentsRun runWithArguments(const TempDir& dir, const std::vector<std::string>& arguments,
-                              const Handles& handles = {}) {
-  std::string outputPath = handles.outputPath ? handles.outputPath : dir.file(".stdout");
-  std::string errorPath = dir.file(".stderr");
-  pid_t child = fork();
-  if (child == 0) {
-    if (handles.terminal >= 0) {
-      setsid();
-      ioctl(handles.terminal, TIOCSCTTY, 0);
-      dup2(handles.terminal, 0);
-      dup2(handles.terminal, 1);
-    } else {
-      int in = open("/dev/null", O_RDONLY);
-      int out = open(outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0) _exit(200);
-      dup2(in, 0);
-      dup2(out, 1);
-    }
-    int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (err < 0 || chdir(dir.path().c_str()) != 0) _exit(200);
-    dup2(err, 2);
-    std::vector<char*> argv{const_cast<char*>(HINGECUT_BINARY)};
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    char path[] = "PATH=/usr/bin:/bin";
-    char lang[] = "LANG=C.UTF-8";
-    char term[] = "TERM=xterm";
-    char* envp[] = {path, lang, term, nullptr};
-    execve(HINGECUT_BINARY, argv.data(), envp);
-    _exit(201);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ArgumentsRun run;
-  run.exitStatus = shellStatus(status);
-  if (!handles.outputPath && handles.terminal < 0) run.output = readFile(outputPath);
-  run.errors = readFile(errorPath);
-  unlink(errorPath.c_str());
-  if (!handles.outputPath) unlink(outputPath.c_str());
-  return run;
-}
 
 TEST(CommandLine, HelpTellsWhatTheProgramDoesAndWhereTheManualIs) {
   TempDir dir;
@@ -245,35 +191,6 @@ TEST(CommandLine, APreviewFileNameWithABackslashIsNotTakenForAnEscape) {
   EXPECT_EQ(escape.errors, "hingecut: b\\e.lsp: cannot read: No such file or directory\n");
   EXPECT_EQ(override.errors, "hingecut: \\342\\200\\256psl.exe: cannot read: No such file or directory\n");
   for (const ArgumentsRun* run : {&backslash, &escape, &override}) EXPECT_EQ(run->exitStatus, 1);
-}
-
-// On a real terminal a refused argument leaves it as it was: no byte written to it, settings unchanged.
-TEST(CommandLine, RefusedArgumentLeavesTheTerminalAlone) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-  ASSERT_GE(slave, 0);
-  termios before{};
-  ASSERT_EQ(tcgetattr(slave, &before), 0);
-
-  TempDir dir;
-  ArgumentsRun run = runWithArguments(dir, {"--bogus"}, Handles{nullptr, slave});
-  EXPECT_EQ(run.exitStatus, 2);
-  EXPECT_EQ(run.errors, "hingecut: unrecognized argument '--bogus'; try 'hingecut --help'\n");
-
-  termios after{};
-  ASSERT_EQ(tcgetattr(slave, &after), 0);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
-  fcntl(master, F_SETFL, O_NONBLOCK);
-  char byte;
-  EXPECT_EQ(read(master, &byte, 1), -1) << "the program wrote to the terminal";
-  EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{});
-  close(slave);
-  close(master);
 }
 
 TEST(CommandLine, HelpOnAFullDeviceFails) {

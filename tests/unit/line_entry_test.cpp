@@ -14,6 +14,7 @@
 #include "services/line_entry_testing.h"
 #include "raised_error.h"
 #include "services/console_testing.h"
+#include "long_answers.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ using Keys = std::vector<KeyWord>;
 
 const KeyWord enter{0x0D, 0}, backspace{0x08, 0}, tab{0x09, 0}, esc{0x1B, 0x01}, ctrlZ{0x1A, 0},
     ctrlT{0x14, 0}, ctrlJ{0x0A, 0}, ctrlG{0x07, 0}, ctrlL{0x0C, 0}, ctrlC{0x03, 0}, ctrlBreak{0, 0};
+
 const KeyWord left{0, 0x4B}, right{0, 0x4D}, up{0, 0x48}, down{0, 0x50}, home{0, 0x47}, end{0, 0x4F},
     ins{0, 0x52}, del{0, 0x53}, pgUp{0, 0x49}, pgDn{0, 0x51}, ctrlLeft{0, 0x73}, ctrlRight{0, 0x74},
     ctrlEnd{0, 0x75}, ctrlHome{0, 0x77}, ctrlPgDn{0, 0x76}, shiftTab{0, 0x0F}, shiftF1{0, 0x54},
@@ -44,7 +46,9 @@ struct Cursor {
   int row, column;
   bool operator==(const Cursor&) const = default;
 };
+
 std::ostream& operator<<(std::ostream& out, const Cursor& c) { return out << "(" << c.row << "," << c.column << ")"; }
+
 Cursor consoleCursor() {
   ConsoleView view = consoleView();
   return Cursor{view.cursorRow, view.cursorColumn};
@@ -486,12 +490,6 @@ struct RedirectedCase {
   std::vector<std::string> lines;
 };
 
-std::string pattern300() {
-  std::string bytes;
-  for (int i = 0; i < 300; ++i) bytes += static_cast<char>('A' + i % 26);
-  return bytes;
-}
-
 const RedirectedCase redirectedCases[] = {
     {"LF line ends", "one\ntwo\n", {"one", "two"}},
     {"CR LF line ends", "one\r\ntwo\r\n", {"one", "two"}},
@@ -564,21 +562,6 @@ TEST_F(LineEntry, KeyboardInputWithOutputRedirectedEchoesOnTheScreenAndWritesThe
   EXPECT_EQ(screenRowText(2), "acd");
   EXPECT_EQ(consoleCursor(), (Cursor{3, 1}));
   EXPECT_EQ(consoleView().outputColumn, 1);
-}
-
-// A line past 255 keeps its first 255 characters, beeps once for each group cut or refused, and
-// says so on standard error, since no one hears the beeps of a batch run.
-TEST(LineEntryProgram, ThreeHundredByteAnswerKeepsItsFirst255BytesAndSaysSo) {
-  TempDir dir;
-  std::string answers = "door\n" + pattern300() + "\n" + std::string(7, '\n');
-  ProgramRun run = runProgram(dir.path(), answers);
-  std::string kept = pattern300().substr(0, 255);
-  EXPECT_EQ(run.exitStatus, 0);
-  EXPECT_NE(run.output.find("Enter LAYER Name for Walls:                <CURRENT>: \a\a\a\a" + kept + "\r\n"),
-            std::string::npos)
-      << run.output;
-  EXPECT_EQ(run.errors, "hingecut: answer 2 is longer than 255 characters; only the first 255 are taken\n");
-  EXPECT_EQ(readFile(dir.file("DOOR.LSP")), batchRoutine({"door", kept, "", "", "", "", "", "", ""}, "DOOR.LSP"));
 }
 
 }  // namespace
