@@ -200,26 +200,26 @@ int sceneOptionValues(const std::string& name) {
   return isFlag(row->field) ? 0 : 1;
 }
 
-std::string readSceneOption(SceneChoice& choice, const std::string& name, const std::string& value) {
+StepOutcome readSceneOption(SceneChoice& choice, const std::string& name, const std::string& value) {
   const OptionRow* row = findOption(name);
-  if (!row) return "unknown option " + name;
+  if (!row) return refusal("unknown option " + name);
   if (isFlag(row->field)) {
     (row->field == Field::sheet ? choice.sheet : choice.scene.noBlipmode) = true;
-    return "";
+    return fine();
   }
-  std::string refusal = name + " wants " + row->wants + ", not \"" + value + "\"";
+  StepOutcome refused = refusal(name + " wants " + row->wants + ", not \"" + value + "\"");
   if (isNumberField(row->field)) {
     double number;
     if (!readDecimal(value, row->sign, number) || number > row->high || number < row->low ||
         (number == row->low && !row->lowIncluded))
-      return refusal;
+      return refused;
     if (row->field == Field::osmode) {
-      if (number != std::floor(number) || value.find_first_not_of("0123456789") != std::string::npos) return refusal;
+      if (number != std::floor(number) || value.find_first_not_of("0123456789") != std::string::npos) return refused;
       choice.scene.osmode = static_cast<int>(number);
-      return "";
+      return fine();
     }
     *numberField(choice.scene, row->field) = number == 0 ? 0 : number;  // no -0 in a caption
-    return "";
+    return fine();
   }
   if (row->prompts) {
     for (Prompt p :
@@ -228,27 +228,27 @@ std::string readSceneOption(SceneChoice& choice, const std::string& name, const 
         (row->field == Field::cancelAt ? choice.scene.cancelAt
          : row->field == Field::missAt ? choice.scene.missAt
                                        : choice.scene.enterAt) = p;
-        return "";
+        return fine();
       }
-    return refusal;
+    return refused;
   }
   for (int i = 0; i < 2; ++i)
     if (value == row->words[i]) {
       setWord(choice, row->field, i == 1);
-      return "";
+      return fine();
     }
-  return refusal;
+  return refused;
 }
 
-std::string checkSceneChoice(const SceneChoice& choice) {
-  if (choice.sheet && choice.hingeWallGiven) return "--sheet draws both hinge walls; leave out --hinge-wall";
-  if (choice.sheet && choice.directionGiven) return "--sheet draws both directions; leave out --direction";
+StepOutcome checkSceneChoice(const SceneChoice& choice) {
+  if (choice.sheet && choice.hingeWallGiven) return refusal("--sheet draws both hinge walls; leave out --hinge-wall");
+  if (choice.sheet && choice.directionGiven) return refusal("--sheet draws both directions; leave out --direction");
   // Half-way across or more, the opposite pick would lie at least as near the hinge-side line.
   const Scene& scene = choice.scene;
   if (scene.pickOff * 2 >= scene.wall)
-    return "--pick-off " + captionNumber(scene.pickOff) + " wants a wall wider than twice it, not --wall " +
-           captionNumber(scene.wall);
-  return "";
+    return refusal("--pick-off " + captionNumber(scene.pickOff) + " wants a wall wider than twice it, not --wall " +
+                   captionNumber(scene.wall));
+  return fine();
 }
 
 // --- Captions ---
