@@ -116,12 +116,12 @@ TEST(SceneOptions, DecimalNumbersOnly) {
                                          {"--5", false, 0},     {"+-5", false, 0},    {"1e400", false, 0},
                                          {"1.2.3", false, 0},   {"5mm", false, 0},    {"\xef\xbc\x95", false, 0}}) {
     double value = 0;
-    EXPECT_EQ(readDecimal(c.text, true, value), c.reads) << '"' << c.text << '"';
+    EXPECT_EQ(readOptionNumber(c.text, true, value), c.reads) << '"' << c.text << '"';
     if (c.reads) {
       EXPECT_EQ(value, c.value) << c.text;
     }
     bool signedText = c.text[0] == '+' || c.text[0] == '-';
-    EXPECT_EQ(readDecimal(c.text, false, value), c.reads && !signedText) << "no sign: \"" << c.text << '"';
+    EXPECT_EQ(readOptionNumber(c.text, false, value), c.reads && !signedText) << "no sign: \"" << c.text << '"';
   }
 }
 

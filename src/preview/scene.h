@@ -83,8 +83,9 @@ StepOutcome checkSceneChoice(const SceneChoice& choice);
 // width, direction off 40 mm, OSMODE 0, no BLIPMODE". With `placement`, the
 // hinge wall and the direction are named whatever they are.
 std::string sceneOptionsText(const Scene& scene, bool placement);
-// A length or angle as a caption shows it: up to six significant digits, no exponent for the
-// values the options allow.
+// A length or angle as the captions and the messages on options show it: printf's %g, six
+// significant digits, no exponent for the values the options allow.
+//   captionNumber(810) == "810";  captionNumber(12.5) == "12.5"
 std::string captionNumber(double x);
 
 }  // namespace preview
