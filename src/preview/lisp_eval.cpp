@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "preview/commands.h"
 #include "preview/dxf_writer.h"
 #include "preview/svg_writer.h"
 

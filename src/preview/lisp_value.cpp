@@ -29,7 +29,8 @@ thread_local long liveBytes = 0;
 long bytesOf(const TextCell& cell) { return static_cast<long>(sizeof cell) + heapBytes(cell.text); }
 
 long bytesOf(const ListCell& cell) {
-  return static_cast<long>(sizeof cell + cell.items.capacity() * sizeof(Value) + cell.places.capacity() * sizeof(SourcePlace));
+  return static_cast<long>(sizeof cell + cell.items.capacity() * sizeof(Value) +
+                           cell.places.capacity() * sizeof(SourcePlace));
 }
 
 Value textValue(Kind kind, std::string text) {
@@ -122,7 +123,9 @@ std::span<const Value> itemsOf(const Value& v) {
   return std::span<const Value>(v.listCell->items).subspan(v.offset);
 }
 
-SourcePlace placeOf(const Value& v) { return v.kind == Kind::list && v.offset == 0 ? v.listCell->place : SourcePlace{}; }
+SourcePlace placeOf(const Value& v) {
+  return v.kind == Kind::list && v.offset == 0 ? v.listCell->place : SourcePlace{};
+}
 
 SourcePlace placeOfItem(const Value& v, size_t index) {
   if (v.kind != Kind::list) return {};

@@ -89,7 +89,8 @@ std::string otherCaseNote(const std::string& path) {
 }
 
 // Fine when `name` in `directory` may be replaced by a new file, else why not.
-StepOutcome checkOutputName(int directory, const std::string& name, const OutputFile& file, const RoutineFile& routine) {
+StepOutcome checkOutputName(int directory, const std::string& name, const OutputFile& file,
+                            const RoutineFile& routine) {
   struct stat info;
   if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
     return errno == ENOENT ? fine() : failWithErrno(file.path, errno);
