@@ -20,6 +20,7 @@
 #include "preview/dxf_writer.h"
 #include "preview/preview_testing.h"
 #include "preview/svg_writer.h"
+#include "services/output_files.h"
 #include "writers/routine_file.h"
 
 namespace {
@@ -33,6 +34,7 @@ std::string routineFor(const std::vector<std::string>& answers) {
   char directory[] = "/tmp/preview-bench-XXXXXX";
   if (!mkdtemp(directory) || chdir(directory) != 0) std::abort();
   writeRoutineFile(set);
+  placeOutputFiles(::Place{0x0001, 21 << 4 | 1});  // the closed file takes its name, as the dialogue places it
   std::string written = upperCaseAscii(set.routineFileName);  // the file services store names in upper case
   std::ifstream in(written, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
