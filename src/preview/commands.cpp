@@ -543,6 +543,7 @@ void checkNoCommandWaiting(const Drawing& d) {
   failAt(head.line, head.column,
          "the routine ends while " + upperCaseAscii(head.value.text()) + " still waits for input" + nil);
 }
+
 // ---- Object snaps and point answers ----
 
 std::string readSnapModes(const std::string& text, int& bits) {
@@ -597,6 +598,7 @@ bool snapPoint(Drawing& d, int bits, Point pick, Point from, Point& found) {
   }
   return nearest < INFINITY;
 }
+
 bool readPoint(const Value& v, Point& p, int* dimensions) {
   int n = listLength(v);
   if (n != 2 && n != 3) return false;
@@ -607,4 +609,5 @@ bool readPoint(const Value& v, Point& p, int* dimensions) {
   p = {numberOf(items[0]), numberOf(items[1]), n == 3 ? numberOf(items[2]) : 0.0};
   return true;
 }
+
 }  // namespace preview

@@ -3,6 +3,7 @@
 #include "preview/drawing.h"
 
 #include <cmath>
+#include <utility>
 
 namespace preview {
 
