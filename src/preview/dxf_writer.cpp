@@ -13,7 +13,7 @@ namespace preview {
 
 namespace {
 
-// A number as the DXF writes it: rounded to 1e-9, no trailing zeros, no "-0".
+// A number as the DXF writes it: decimalNumber's rule at 9 places.
 std::string dxfNumber(double x) { return decimalNumber(x, 9); }
 
 void group(std::string& out, int code, const std::string& value) {

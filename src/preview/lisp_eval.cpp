@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "platform/cp437.h"
+#include "preview/commands.h"
 #include "preview/dxf_writer.h"
 #include "preview/svg_writer.h"
 
@@ -34,7 +35,7 @@ namespace preview {
 // (none for a special form, which evaluates what it needs of the form itself).
 struct Call {
   const Value& form;
-  Place place;
+  SourcePlace place;
   std::string_view name;
   std::vector<Value> arguments;
 };
@@ -44,18 +45,18 @@ namespace {
 using Forms = std::span<const Value>;
 
 // Where item `index` of `form` was written; the fallback when the reader did not make the form.
-Place itemPlace(const Value& form, size_t index, Place fallback) {
-  Place place = placeOfItem(form, index);
+SourcePlace itemPlace(const Value& form, size_t index, SourcePlace fallback) {
+  SourcePlace place = placeOfItem(form, index);
   return place.line ? place : fallback;
 }
 
 // Where argument `index` of the call was written.
-Place argumentPlace(const Call& call, size_t index) { return itemPlace(call.form, index + 1, call.place); }
+SourcePlace argumentPlace(const Call& call, size_t index) { return itemPlace(call.form, index + 1, call.place); }
 
 std::string nameOf(const Call& call) { return std::string(call.name); }
 
 [[noreturn]] void badArgument(const Call& call, size_t index, const char* wanted) {
-  Place where = index < call.arguments.size() ? argumentPlace(call, index) : call.place;
+  SourcePlace where = index < call.arguments.size() ? argumentPlace(call, index) : call.place;
   std::string got = index < call.arguments.size() ? printValue(call.arguments[index]) : "nothing";
   failAt(where, "bad argument to " + nameOf(call) + ": " + wanted + " wanted, got " + got);
 }
@@ -94,13 +95,13 @@ void countWaitingAnswers(Lisp& lisp) {
 }
 
 // Counts what the drawing made and fails when the routine holds more than the budget.
-void checkBytesHeld(Lisp& lisp, Place where) {
+void checkBytesHeld(Lisp& lisp, SourcePlace where) {
   countDrawing(lisp);
   if (bytesHeld(lisp) > maxBytes)
     failAt(where, "the routine needs more than " + std::to_string(maxBytes >> 20) + " MiB");
 }
 
-void countStep(Lisp& lisp, Place where) {
+void countStep(Lisp& lisp, SourcePlace where) {
   if (++lisp.steps + lisp.drawing.work > maxSteps)
     failAt(where, "the routine runs too long (more than " + std::to_string(maxSteps) + " steps)");
   checkBytesHeld(lisp, where);
@@ -166,7 +167,7 @@ int entityArgument(const Lisp& lisp, const Call& call, size_t index) {
   return v.integer;
 }
 
-Value evaluateAt(Lisp& lisp, const Value& form, Place place);
+Value evaluateAt(Lisp& lisp, const Value& form, SourcePlace place);
 
 // ---- The special forms ----
 
@@ -201,7 +202,7 @@ Value evaluateDefun(Lisp& lisp, const Call& call) {
   Forms items = itemsOf(list);
   for (size_t i = 0; i < items.size(); ++i) {
     const Value& item = items[i];
-    Place where = itemPlace(list, i, call.place);
+    SourcePlace where = itemPlace(list, i, call.place);
     countStep(lisp, where);
     if (item.kind != Kind::symbol) failAt(where, "defun: parameter " + printValue(item) + " is not a symbol");
     if (item.text() == "/" && !locals) {
@@ -227,7 +228,7 @@ Value evaluateCond(Lisp& lisp, const Call& call) {
   Forms parts = itemsOf(call.form);
   for (size_t i = 1; i < parts.size(); ++i) {
     const Value& clause = parts[i];
-    Place clausePlace = itemPlace(call.form, i, call.place);
+    SourcePlace clausePlace = itemPlace(call.form, i, call.place);
     if (!isNil(clause) && listLength(clause) < 0)
       failAt(clausePlace, "cond: the clause " + printValue(clause) + " is not a list");
     Forms items = itemsOf(clause);
@@ -529,7 +530,7 @@ const SystemVariable systemVariables[] = {
     {"cecolor", [](const Drawing& d) { return stringValue(colourText(d.currentColour)); },
      [](Drawing& d, const Call& call) {
        stringArgument(call, 1);
-       Place where = argumentPlace(call, 1);
+       SourcePlace where = argumentPlace(call, 1);
        d.currentColour = colourFromToken(d, Token{call.arguments[1], where.line, where.column, ""});
      }},
 };
@@ -802,7 +803,7 @@ Value commandOf(Lisp& lisp, const Call& call) {
   std::vector<Token> tokens;
   for (size_t i = 0; i < call.arguments.size(); ++i) {
     const Value& form = itemsOf(call.form)[i + 1];
-    Place where = argumentPlace(call, i);
+    SourcePlace where = argumentPlace(call, i);
     Token t{call.arguments[i], where.line, where.column, ""};
     if (form.kind == Kind::symbol) t.symbol = form.text();
     tokens.push_back(std::move(t));
@@ -903,7 +904,7 @@ Value callUser(Lisp& lisp, const UserFunction& function, const Call& call) {
   return result;
 }
 
-Value evaluateCall(Lisp& lisp, const Value& form, Place place) {
+Value evaluateCall(Lisp& lisp, const Value& form, SourcePlace place) {
   if (listLength(form) < 0) failAt(place, "a dotted pair cannot be evaluated");
   Forms parts = itemsOf(form);
   const Value& head = parts[0];
@@ -946,7 +947,7 @@ struct Nesting {
   Nesting& operator=(const Nesting&) = delete;
 };
 
-Value evaluateAt(Lisp& lisp, const Value& form, Place place) {
+Value evaluateAt(Lisp& lisp, const Value& form, SourcePlace place) {
   countStep(lisp, place);
   if (form.kind == Kind::symbol) return lookup(lisp, form);
   if (form.kind != Kind::list) return form;

@@ -22,7 +22,7 @@ struct Cursor {
   int column = 1;
   std::unordered_map<std::string, Value> symbols;  // each name read once, its cell shared by every use
   std::vector<Value> items;   // the items of the lists being read, innermost last
-  std::vector<Place> places;  // and where each was found
+  std::vector<SourcePlace> places;  // and where each was found
 };
 
 bool atEnd(const Cursor& c) { return c.at >= c.text.size(); }
@@ -204,7 +204,7 @@ Value readList(Cursor& c, int depth) {
       dotted = true;
       continue;
     }
-    Place place{c.line, c.column};
+    SourcePlace place{c.line, c.column};
     Value item = readForm(c, depth + 1);
     c.places.push_back(place);
     c.items.push_back(std::move(item));
@@ -212,7 +212,7 @@ Value readList(Cursor& c, int depth) {
   // Moved out at their exact size, one allocation each.
   std::vector<Value> items(std::make_move_iterator(c.items.begin() + static_cast<long>(first)),
                            std::make_move_iterator(c.items.end()));
-  std::vector<Place> places(c.places.begin() + static_cast<long>(first), c.places.end());
+  std::vector<SourcePlace> places(c.places.begin() + static_cast<long>(first), c.places.end());
   c.items.resize(first);
   c.places.resize(first);
   return readListValue(std::move(items), std::move(places), std::move(tail), {line, column});

@@ -16,8 +16,8 @@ struct ListCell {
   uint32_t references = 1;
   std::vector<Value> items;
   Value tail;                 // nil: a proper list, else a dotted pair's end
-  std::vector<Place> places;  // one for each item when the reader made the list, else empty
-  Place place;                // the opening parenthesis, when the reader made the list
+  std::vector<SourcePlace> places;  // one for each item when the reader made the list, else empty
+  SourcePlace place;                // the opening parenthesis, when the reader made the list
 };
 
 long heapBytes(const std::string& s) { return s.capacity() > 15 ? static_cast<long>(s.capacity() + 1) : 0; }
@@ -29,7 +29,8 @@ thread_local long liveBytes = 0;
 long bytesOf(const TextCell& cell) { return static_cast<long>(sizeof cell) + heapBytes(cell.text); }
 
 long bytesOf(const ListCell& cell) {
-  return static_cast<long>(sizeof cell + cell.items.capacity() * sizeof(Value) + cell.places.capacity() * sizeof(Place));
+  return static_cast<long>(sizeof cell + cell.items.capacity() * sizeof(Value) +
+                           cell.places.capacity() * sizeof(SourcePlace));
 }
 
 Value textValue(Kind kind, std::string text) {
@@ -81,7 +82,7 @@ Value listValue(std::vector<Value> items) {
   return listOfCell(new ListCell{1, std::move(items), Value{}, {}, {}});
 }
 
-Value readListValue(std::vector<Value> items, std::vector<Place> places, Value tail, Place place) {
+Value readListValue(std::vector<Value> items, std::vector<SourcePlace> places, Value tail, SourcePlace place) {
   if (items.empty()) return nilValue();
   return listOfCell(new ListCell{1, std::move(items), std::move(tail), std::move(places), place});
 }
@@ -122,12 +123,14 @@ std::span<const Value> itemsOf(const Value& v) {
   return std::span<const Value>(v.listCell->items).subspan(v.offset);
 }
 
-Place placeOf(const Value& v) { return v.kind == Kind::list && v.offset == 0 ? v.listCell->place : Place{}; }
+SourcePlace placeOf(const Value& v) {
+  return v.kind == Kind::list && v.offset == 0 ? v.listCell->place : SourcePlace{};
+}
 
-Place placeOfItem(const Value& v, size_t index) {
+SourcePlace placeOfItem(const Value& v, size_t index) {
   if (v.kind != Kind::list) return {};
-  const std::vector<Place>& places = v.listCell->places;
-  return v.offset + index < places.size() ? places[v.offset + index] : Place{};
+  const std::vector<SourcePlace>& places = v.listCell->places;
+  return v.offset + index < places.size() ? places[v.offset + index] : SourcePlace{};
 }
 
 bool equalValues(const Value& a, const Value& b) {
@@ -157,6 +160,9 @@ bool equalValues(const Value& a, const Value& b) {
 
 namespace {
 
+// A real in a printed value (printValue): the shortest text that reads back as the same
+// double, with ".0" after a whole number.
+//   realText(810) == "810.0";  realText(0.1) == "0.1"
 std::string realText(double x) {
   char buffer[32];
   auto end = std::to_chars(buffer, buffer + sizeof buffer, x).ptr;

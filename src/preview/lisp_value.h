@@ -11,8 +11,9 @@ namespace preview {
 
 enum class Kind : uint8_t { nil, t, integer, real, string, symbol, list, subr, usubr, entity, pickset };
 
-// Where the reader found something: line and column from 1 (0:0 when made while running).
-struct Place {
+// Where the reader found something in the routine's text: line and column from 1 (0:0 when made
+// while running). Not a report's segment:offset, which is services' Place.
+struct SourcePlace {
   int line = 0;
   int column = 0;
 };
@@ -108,7 +109,7 @@ struct Cancelled {
 [[noreturn]] inline void failAt(int line, int column, std::string message) {
   throw PreviewError{line, column, std::move(message)};
 }
-[[noreturn]] inline void failAt(Place where, std::string message) {
+[[noreturn]] inline void failAt(SourcePlace where, std::string message) {
   throw PreviewError{where.line, where.column, std::move(message)};
 }
 
@@ -126,7 +127,7 @@ Value symbolValue(std::string name);
 Value listValue(std::vector<Value> items);
 // A list as the reader makes it: items, the places they start at (one for each item), the
 // dotted end (nil for a proper list) and the place of the opening parenthesis.
-Value readListValue(std::vector<Value> items, std::vector<Place> places, Value tail, Place place);
+Value readListValue(std::vector<Value> items, std::vector<SourcePlace> places, Value tail, SourcePlace place);
 // The dotted pair (first . second).
 Value pairValue(Value first, Value second);
 // A point list of three reals.
@@ -142,9 +143,9 @@ Value cdrOf(const Value& v);
 // The items of a list from its offset on, without its dotted end (empty for an atom).
 std::span<const Value> itemsOf(const Value& v);
 // Where the reader found a list's opening parenthesis (0:0 for a list made while running or a cdr).
-Place placeOf(const Value& v);
+SourcePlace placeOf(const Value& v);
 // Where the reader found item `index` of list `v` (counted from its offset; 0:0 when unknown).
-Place placeOfItem(const Value& v, size_t index);
+SourcePlace placeOfItem(const Value& v, size_t index);
 // AutoLISP's equal: same type and value, lists element by element.
 bool equalValues(const Value& a, const Value& b);
 // The printed form, short, for error messages: nil, 12, 1.5, "abc", (1.0 2.0 0.0), <Entity 3>.

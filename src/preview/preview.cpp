@@ -22,6 +22,7 @@
 #include "preview/dxf_writer.h"
 #include "preview/lisp_eval.h"
 #include "preview/lisp_reader.h"
+#include "preview/step_outcome.h"
 #include "preview/preview_files.h"
 #include "preview/sheet.h"
 #include "preview/svg_writer.h"
@@ -45,20 +46,14 @@ struct Options {
   SceneChoice choice;
 };
 
-int badOption(const std::string& message) {
-  std::fprintf(stderr, "hingecut: %s\nusage: %s\n", printableText(message).c_str(), previewSynopsis);
-  return 2;
-}
-
-// 0 when the option and its value read, else the exit status after the message.
-int readOptionValue(const std::string& name, const std::string& value, Options& options) {
+// Reads the option and its value: fine, or the refusal of the command line.
+StepOutcome readOptionValue(const std::string& name, const std::string& value, Options& options) {
   if (name == "-o") {
-    if (value.empty()) return badOption(name + " needs a file name base");
+    if (value.empty()) return refusal(name + " needs a file name base");
     options.base = value;
-    return 0;
+    return fine();
   }
-  std::string refusal = readSceneOption(options.choice, name, value);
-  return refusal.empty() ? 0 : badOption(refusal);
+  return readSceneOption(options.choice, name, value);
 }
 
 // One option as written: "--name=value" and "-oBASE" carry their value, any other its name only.
@@ -77,8 +72,8 @@ WrittenOption splitOption(const std::string& argument) {
 
 bool isOption(const std::string& argument) { return argument.size() > 1 && argument[0] == '-'; }
 
-// 0 when the options read, else the exit status after the message.
-int readOptions(const std::vector<std::string>& arguments, Options& options) {
+// Reads the options: fine, or the refusal of the command line.
+StepOutcome readOptions(const std::vector<std::string>& arguments, Options& options) {
   bool haveFile = !options.file.empty();
   bool optionsEnded = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
@@ -88,27 +83,26 @@ int readOptions(const std::vector<std::string>& arguments, Options& options) {
     } else if (!optionsEnded && isOption(argument)) {
       WrittenOption option = splitOption(argument);
       int values = option.name == "-o" ? 1 : sceneOptionValues(option.name);
-      if (values < 0) return badOption("unknown option " + argument);
-      if (values == 0 && option.value) return badOption(option.name + " takes no value, not \"" + *option.value + "\"");
+      if (values < 0) return refusal("unknown option " + argument);
+      if (values == 0 && option.value) return refusal(option.name + " takes no value, not \"" + *option.value + "\"");
       if (values == 0) {
         readSceneOption(options.choice, option.name, "");
         continue;
       }
       if (!option.value) {
-        if (i + 1 >= arguments.size()) return badOption(argument + " needs a value");
+        if (i + 1 >= arguments.size()) return refusal(argument + " needs a value");
         option.value = arguments[++i];
       }
-      if (int status = readOptionValue(option.name, *option.value, options)) return status;
+      if (StepOutcome read = readOptionValue(option.name, *option.value, options); !read.ok()) return read;
     } else if (haveFile) {
-      return badOption("one routine file only");
+      return refusal("one routine file only");
     } else {
       options.file = argument;
       haveFile = true;
     }
   }
-  if (!haveFile) return badOption("no routine file given");
-  if (std::string refusal = checkSceneChoice(options.choice); !refusal.empty()) return badOption(refusal);
-  return 0;
+  if (!haveFile) return refusal("no routine file given");
+  return checkSceneChoice(options.choice);
 }
 
 // The routine's text for a message: code page 437 letters as UTF-8, control characters escaped.
@@ -202,13 +196,27 @@ void warnOfUntypableCommand(const std::string& file, const std::string& commandN
                printableText(file).c_str(), terminalText(upperCaseAscii(name)).c_str());
 }
 
-void reportRoutineError(const std::string& file, const PreviewError& error, const AnswerRows& answers) {
+// The routine's error as the run reports it: FILE:LINE:COLUMN: MESSAGE, or FILE: MESSAGE for one
+// without a place.
+StepOutcome routineFailure(const std::string& file, const PreviewError& error, const AnswerRows& answers) {
   std::string message = terminalText(error.message + answerNote(answers, error.line));
-  if (error.line > 0)
-    std::fprintf(stderr, "hingecut: %s:%d:%d: %s\n", printableText(file).c_str(), error.line, error.column,
-                 message.c_str());
-  else
-    std::fprintf(stderr, "hingecut: %s: %s\n", printableText(file).c_str(), message.c_str());
+  std::string place = error.line > 0 ? ":" + std::to_string(error.line) + ":" + std::to_string(error.column) : "";
+  return failure(printableText(file) + place + ": " + message);
+}
+
+// Runs the routine in each scene: fine, or the error that stopped a run. The evaluator's errors
+// are thrown low and caught here, the one place they end a run.
+StepOutcome runRoutine(const std::string& file, const std::string& text, const std::vector<Scene>& scenes,
+                   const AnswerRows& answers, std::vector<Lisp>& runs) {
+  try {
+    // The runs stay alive until the files are written, so they share one memory budget: each
+    // starts with what those before it hold.
+    for (const Scene& scene : scenes)
+      runs.push_back(previewRoutine(text, scene, runs.empty() ? 0 : bytesHeld(runs.back())));
+  } catch (const PreviewError& error) {
+    return routineFailure(file, error, answers);
+  }
+  return fine();
 }
 
 // Whether the routine added any object to the scene's own; a cancelled run may have drawn nothing.
@@ -247,12 +255,12 @@ std::vector<Warning> warningsOf(std::vector<Lisp>& runs) {
 
 // The line naming the files and the lines on the settings, on standard output; a failed write
 // there is an error too.
-int reportWritten(const std::string& svgPath, const std::string& dxfPath, const std::vector<std::string>& settings) {
+StepOutcome reportWritten(const std::string& svgPath, const std::string& dxfPath,
+                      const std::vector<std::string>& settings) {
   std::printf("hingecut: wrote %s and %s\n", printableText(dxfPath).c_str(), printableText(svgPath).c_str());
   for (const std::string& line : settings) std::printf("hingecut: %s\n", terminalText(line).c_str());
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-  std::fprintf(stderr, "hingecut: cannot write to standard output: %s\n", std::strerror(errno));
-  return 1;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return fine();
+  return failure(std::string("cannot write to standard output: ") + std::strerror(errno));
 }
 
 }  // namespace
@@ -297,59 +305,60 @@ std::vector<std::string> settingsReportLines(const std::vector<Lisp>& runs) {
   return lines;
 }
 
-// The run after the options: read, evaluate, write. 0, or the exit status after its message.
-int previewFile(const Options& options) {
+// The run after the options: read, evaluate, write.
+StepOutcome previewFile(const Options& options) {
   RoutineFile routine;
-  if (!readRoutineFile(options.file, maxRoutineBytes, routine)) {
+  if (StepOutcome read = readRoutineFile(options.file, maxRoutineBytes, routine); !read.ok()) {
     int status = endingSignalStatus();
-    return status ? status : 1;
+    return {status ? status : read.status, read.message};
   }
   const Scene& given = options.choice.scene;
   AnswerRows answers = findAnswerRows(routine.text);
   std::vector<Lisp> runs;
-  try {
-    // The runs stay alive until the files are written, so they share one memory budget: each
-    // starts with what those before it hold.
-    for (const Scene& scene : options.choice.sheet ? sheetScenes(given) : std::vector<Scene>{given})
-      runs.push_back(previewRoutine(routine.text, scene, runs.empty() ? 0 : bytesHeld(runs.back())));
-  } catch (const PreviewError& error) {
-    reportRoutineError(options.file, error, answers);
-    return 1;
-  }
-  if (int status = endingSignalStatus()) return status;
+  std::vector<Scene> scenes = options.choice.sheet ? sheetScenes(given) : std::vector<Scene>{given};
+  if (StepOutcome ran = runRoutine(options.file, routine.text, scenes, answers, runs); !ran.ok()) return ran;
+  if (int status = endingSignalStatus()) return {status, ""};
   for (const Lisp& run : runs)
-    if (!drawsSomething(run)) {
-      std::fprintf(stderr, "hingecut: %s: the routine draws nothing\n", printableText(options.file).c_str());
-      return 1;
-    }
+    if (!drawsSomething(run)) return failure(printableText(options.file) + ": the routine draws nothing");
   std::vector<Warning> warnings = answerWarnings(answers, given.width);
   for (const Warning& w : warningsOf(runs)) warnings.push_back(w);
   std::string commandName = runs[0].commandName;
   std::vector<std::string> settingsLines = settingsReportLines(runs);
   std::vector<OutputFile> files = drawingFiles(std::move(runs), options.choice.sheet, outputBase(options.base, options.file));
-  if (int status = writeOutputFiles(files, routine)) return status;
+  if (StepOutcome written = writeOutputFiles(files, routine); !written.ok()) return written;
   printWarnings(options.file, warnings, answers);
   warnOfUntypableCommand(options.file, commandName);
-  if (int status = endingSignalStatus()) return status;
+  if (int status = endingSignalStatus()) return {status, ""};
   return reportWritten(files[0].path, files[1].path, settingsLines);
+}
+
+// The options, then the run.
+StepOutcome optionsAndRun(const std::vector<std::string>& arguments, const std::optional<std::string>& file) {
+  Options options;
+  if (file && file->empty()) return refusal("--preview= needs a routine file");
+  options.file = file.value_or("");
+  if (StepOutcome read = readOptions(arguments, options); !read.ok()) return read;
+  installRunSignals(false);
+  try {
+    return previewFile(options);
+  } catch (const std::bad_alloc&) {
+    removeOwnTemporaryFiles();
+    return failure(printableText(options.file) + ": out of memory");
+  }
+}
+
+// The one place the preview reports how it ended: the message, the usage after a refused
+// command line, and the exit status.
+int printOutcome(const StepOutcome& outcome) {
+  if (!outcome.message.empty()) std::fprintf(stderr, "hingecut: %s\n", outcome.message.c_str());
+  if (outcome.status == refusedCommandLine) std::fprintf(stderr, "usage: %s\n", previewSynopsis);
+  return outcome.status;
 }
 
 }  // namespace
 
 int runPreview(const std::vector<std::string>& arguments, const std::optional<std::string>& file) {
-  Options options;
-  if (file && file->empty()) return badOption("--preview= needs a routine file");
-  options.file = file.value_or("");
-  if (int status = readOptions(arguments, options)) return status;
-  installRunSignals(false);
-  int status = 1;
-  try {
-    status = previewFile(options);
-  } catch (const std::bad_alloc&) {
-    removeOwnTemporaryFiles();
-    std::fprintf(stderr, "hingecut: %s: out of memory\n", printableText(options.file).c_str());
-  }
-  return exitStatusOfRun(status);
+  return exitStatusOfRun(printOutcome(optionsAndRun(arguments, file)));
 }
 
 }  // namespace preview

@@ -36,12 +36,14 @@ struct Temporary {
 };
 std::vector<Temporary> temporaries;
 
-int failWith(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "hingecut: cannot write %s: %s\n", printableText(path).c_str(), reason.c_str());
-  return 1;
+StepOutcome failWith(const std::string& path, const std::string& reason) {
+  return failure("cannot write " + printableText(path) + ": " + reason);
 }
 
-int failWithErrno(const std::string& path, int hostErrno) { return failWith(path, std::strerror(hostErrno)); }
+StepOutcome failWithErrno(const std::string& path, int hostErrno) { return failWith(path, std::strerror(hostErrno)); }
+
+// The run an ending signal stopped, if one did; nothing more is said.
+StepOutcome signalEnd() { return {endingSignalStatus(), ""}; }
 
 FileIdentity identityOf(const struct stat& info) { return {info.st_dev, info.st_ino, true}; }
 
@@ -81,25 +83,26 @@ std::string otherCaseNote(const std::string& path) {
   return count == 1 ? " (" + printableText(found) + " is here)" : "";
 }
 
-// 0 when `name` in `directory` may be replaced by a new file, else the status after the message.
-int checkOutputName(int directory, const std::string& name, const OutputFile& file, const RoutineFile& routine) {
+// Fine when `name` in `directory` may be replaced by a new file, else why not.
+StepOutcome checkOutputName(int directory, const std::string& name, const OutputFile& file,
+                            const RoutineFile& routine) {
   struct stat info;
   if (fstatat(directory, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-    return errno == ENOENT ? 0 : failWithErrno(file.path, errno);
+    return errno == ENOENT ? fine() : failWithErrno(file.path, errno);
   if (sameFile(routine.entry, info) || sameFile(routine.opened, info))
     return failWith(file.path, "it is the routine file");
   if (S_ISLNK(info.st_mode)) {
     // The link goes and the new file takes its name; only a link to the routine is kept.
     struct stat target;
     bool toRoutine = fstatat(directory, name.c_str(), &target, 0) == 0 && sameFile(routine.opened, target);
-    return toRoutine ? failWith(file.path, "it is a link to the routine file") : 0;
+    return toRoutine ? failWith(file.path, "it is a link to the routine file") : fine();
   }
   if (S_ISDIR(info.st_mode)) return failWithErrno(file.path, EISDIR);
   if (!S_ISREG(info.st_mode)) return failWith(file.path, "not a regular file");
   // No write bit at all is a read-only file, for root too; otherwise the running user's rights.
   if ((info.st_mode & 0222) == 0 || faccessat(directory, name.c_str(), W_OK, AT_EACCESS) != 0)
     return failWithErrno(file.path, EACCES);
-  return 0;
+  return fine();
 }
 
 // A fresh name for a temporary file: hidden, with the extension of the output it stands for.
@@ -138,8 +141,8 @@ bool writeEveryByte(int fd, const std::string& bytes) {
   return true;
 }
 
-// Creates the temporary file for `file` and writes it out; 0, or the status after the message.
-int writeTemporary(int directory, const std::string& name, const OutputFile& file, Temporary& made) {
+// Creates the temporary file for `file` and writes it out.
+StepOutcome writeTemporary(int directory, const std::string& name, const OutputFile& file, Temporary& made) {
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
     made.name = temporaryName(name);
@@ -158,8 +161,8 @@ int writeTemporary(int directory, const std::string& name, const OutputFile& fil
     break;
   }
   if (close(fd) != 0 && failed == 0 && errno != EINTR) failed = errno;
-  if (int status = endingSignalStatus()) return status;
-  return failed ? failWithErrno(file.path, failed) : 0;
+  if (endingSignalStatus()) return signalEnd();
+  return failed ? failWithErrno(file.path, failed) : fine();
 }
 
 enum class Placed { exchanged, fresh, plain };
@@ -216,9 +219,9 @@ void undoPlacing(int directory, Temporary& temp, const std::string& name, Placed
     unlinkat(directory, name.c_str(), 0);
 }
 
-// Renames every temporary file over its output; 0, or the status after the message.
-int placeAll(int directory, const std::vector<std::string>& names, const std::vector<OutputFile>& files) {
-  if (int status = endingSignalStatus()) return status;
+// Renames every temporary file over its output.
+StepOutcome placeAll(int directory, const std::vector<std::string>& names, const std::vector<OutputFile>& files) {
+  if (endingSignalStatus()) return signalEnd();
   std::vector<Placed> placed(names.size(), Placed::plain);
   for (size_t i = 0; i < names.size(); ++i) {
     if (placeUndoably(directory, temporaries[i], names[i], placed[i])) continue;
@@ -226,7 +229,7 @@ int placeAll(int directory, const std::vector<std::string>& names, const std::ve
     for (size_t k = i; k-- > 0;) undoPlacing(directory, temporaries[k], names[k], placed[k]);
     return failWithErrno(files[i].path, failed);
   }
-  return 0;
+  return fine();
 }
 
 // The directory the files go to, opened for reading so that it can be locked; without the right
@@ -290,11 +293,11 @@ std::string heldBy(int fd) {
   return holder.empty() ? "" : " (" + holder + ")";
 }
 
-// Sleeps `milliseconds`; 0, or the exit status after an ending signal.
-int pauseForLock(long long milliseconds) {
+// Sleeps `milliseconds`: fine, or the end by a signal.
+StepOutcome pauseForLock(long long milliseconds) {
   timespec pause{0, static_cast<long>(milliseconds) * 1000000L};
-  if (nanosleep(&pause, nullptr) != 0 && errno == EINTR) return endingSignalStatus();
-  return 0;
+  if (nanosleep(&pause, nullptr) != 0 && errno == EINTR) return signalEnd();
+  return fine();
 }
 
 // Takes the lock on the directory that every run takes before it writes there, and that goes
@@ -304,35 +307,33 @@ int pauseForLock(long long milliseconds) {
 // may be stopped while it holds it: a run that does not get it at once says so after half a
 // second, naming the directory and the holder, and gives up after ten seconds, nothing written.
 // A directory that cannot be locked (one opened as a path only, a file system without flock)
-// is written unlocked. 0, or the exit status after its message or an ending signal.
-int waitForDirectoryLock(int directory, const std::string& path) {
+// is written unlocked. Fine, or giving up, or the end by a signal.
+StepOutcome waitForDirectoryLock(int directory, const std::string& path) {
   long long start = steadyMilliseconds();
   bool said = false;
   for (long long pause = 1;; pause = std::min(pause * 2, 20LL)) {
-    if (flock(directory, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (flock(directory, LOCK_EX | LOCK_NB) == 0) return fine();
     if (errno == EINTR) {
-      if (int status = endingSignalStatus()) return status;
+      if (endingSignalStatus()) return signalEnd();
       continue;
     }
-    if (errno != EWOULDBLOCK) return 0;
+    if (errno != EWOULDBLOCK) return fine();
     long long waited = steadyMilliseconds() - start;
-    if (waited >= lockGiveUpMilliseconds) {
-      std::fprintf(stderr, "hingecut: gave up after %lld seconds: %s is still locked%s; nothing written\n",
-                   lockGiveUpMilliseconds / 1000, directoryName(path).c_str(), heldBy(directory).c_str());
-      return 1;
-    }
+    if (waited >= lockGiveUpMilliseconds)
+      return failure("gave up after " + std::to_string(lockGiveUpMilliseconds / 1000) + " seconds: " +
+                     directoryName(path) + " is still locked" + heldBy(directory) + "; nothing written");
     if (!said && waited >= lockQuietMilliseconds) {
       std::fprintf(stderr, "hingecut: waiting for the lock on %s%s; giving up after %lld seconds\n",
                    directoryName(path).c_str(), heldBy(directory).c_str(), lockGiveUpMilliseconds / 1000);
       said = true;
     }
-    if (int status = pauseForLock(pause)) return status;
+    if (StepOutcome paused = pauseForLock(pause); !paused.ok()) return paused;
   }
 }
 
 }  // namespace
 
-bool readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routine) {
+StepOutcome readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routine) {
   int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat info;
   const char* refusal = nullptr;
@@ -342,9 +343,8 @@ bool readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routin
   else if (!S_ISREG(info.st_mode)) refusal = "not a regular file";
   if (refusal) {
     std::string note = openErrno == ENOENT ? otherCaseNote(path) : "";
-    std::fprintf(stderr, "hingecut: %s: cannot read: %s%s\n", printableText(path).c_str(), refusal, note.c_str());
     if (fd >= 0) close(fd);
-    return false;
+    return failure(printableText(path) + ": cannot read: " + refusal + note);
   }
   routine.opened = identityOf(info);
   if (lstat(path.c_str(), &info) == 0) routine.entry = identityOf(info);
@@ -356,16 +356,15 @@ bool readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routin
     routine.text.append(buffer, static_cast<size_t>(got));
     if (static_cast<long>(routine.text.size()) > maxBytes) {
       close(fd);
-      std::fprintf(stderr, "hingecut: %s: larger than a door routine can be (over %ld KiB)\n",
-                   printableText(path).c_str(), maxBytes >> 10);
-      return false;
+      return failure(printableText(path) + ": larger than a door routine can be (over " +
+                     std::to_string(maxBytes >> 10) + " KiB)");
     }
   }
   int failed = got < 0 ? errno : 0;
   close(fd);
-  if (failed && endingSignal() == 0)
-    std::fprintf(stderr, "hingecut: %s: cannot read: %s\n", printableText(path).c_str(), std::strerror(failed));
-  return failed == 0;
+  if (failed == 0) return fine();
+  if (endingSignal() != 0) return failure("");
+  return failure(printableText(path) + ": cannot read: " + std::strerror(failed));
 }
 
 std::string outputBase(const std::string& given, const std::string& routineFile) {
@@ -382,23 +381,23 @@ std::string outputBase(const std::string& given, const std::string& routineFile)
   return given.back() == '/' ? given + name : given + "/" + name;
 }
 
-int writeOutputFiles(const std::vector<OutputFile>& files, const RoutineFile& routine) {
+StepOutcome writeOutputFiles(const std::vector<OutputFile>& files, const RoutineFile& routine) {
   std::string directoryPath = directoryPart(files.at(0).path);
   int directory = openLockableDirectory(directoryPath);
   if (directory < 0) return failWithErrno(files[0].path, errno);
-  int status = waitForDirectoryLock(directory, directoryPath);
+  StepOutcome outcome = waitForDirectoryLock(directory, directoryPath);
   std::vector<std::string> names;
   for (const OutputFile& file : files) {
     names.push_back(namePart(file.path));
-    if (status == 0) status = checkOutputName(directory, names.back(), file, routine);
+    if (outcome.ok()) outcome = checkOutputName(directory, names.back(), file, routine);
   }
   temporaries.assign(files.size(), Temporary{});
-  for (size_t i = 0; i < files.size() && status == 0; ++i)
-    status = writeTemporary(directory, names[i], files[i], temporaries[i]);
-  if (status == 0) status = placeAll(directory, names, files);
+  for (size_t i = 0; i < files.size() && outcome.ok(); ++i)
+    outcome = writeTemporary(directory, names[i], files[i], temporaries[i]);
+  if (outcome.ok()) outcome = placeAll(directory, names, files);
   removeOwnTemporaryFiles();
   close(directory);
-  return status;
+  return outcome;
 }
 
 void removeOwnTemporaryFiles() {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "preview/step_outcome.h"
+
 namespace preview {
 
 // Where a file is in the file system: the entry itself and, for a link, what it leads to.
@@ -28,9 +30,9 @@ struct OutputFile {
   std::string bytes;
 };
 
-// Reads FILE: opened without blocking, a regular file by fstat, at most `maxBytes`. False after
-// its message on standard error.
-bool readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routine);
+// Reads FILE: opened without blocking, a regular file by fstat, at most `maxBytes`. Fine, or
+// why not (no message when an ending signal stopped the read).
+StepOutcome readRoutineFile(const std::string& path, long maxBytes, RoutineFile& routine);
 
 // BASE for `-o given` (empty: no -o) and the routine file's name. A BASE that ends in "/", is "."
 // or ".." or names a directory puts NAME there, NAME being FILE's name without its extension.
@@ -44,9 +46,9 @@ std::string outputBase(const std::string& given, const std::string& routineFile)
 // without write permission (for root too), or the routine file. A symbolic link at a name is
 // replaced, never written through. Every file must be in the same directory; runs into one
 // directory take turns under a lock on it, from the checks to the last rename.
-// Returns 0, or the exit status after the message on standard error: 1, or 128 + n after
-// ending signal n. A failure removes the run's own temporary files and nothing else.
-int writeOutputFiles(const std::vector<OutputFile>& files, const RoutineFile& routine);
+// Fine, or why not: status 1 with its message, or 128 + n after ending signal n, without one.
+// A failure removes the run's own temporary files and nothing else.
+StepOutcome writeOutputFiles(const std::vector<OutputFile>& files, const RoutineFile& routine);
 
 // Removes the temporary files this run made that are still there (after an allocation failure).
 void removeOwnTemporaryFiles();

@@ -87,7 +87,8 @@ Point pausePoint(const Scene& scene, Point base) {
 
 namespace {
 
-enum class Field {
+// What an option of the table sets in the scene (or the choice): the numbers first.
+enum class OptionField {
   width, wall, angle, shift, pickOff, pickAlong, aperture, plinewid, directionOff, osmode,
   hingeWall, direction, basePoint, walls, cancelAt, missAt, enterAt, sheet, noBlipmode
 };
@@ -99,7 +100,7 @@ constexpr int everyPrompt = promptBit(Prompt::width) | promptBit(Prompt::hinge) 
 
 struct OptionRow {
   const char* name;
-  Field field;
+  OptionField field;
   double low, high;      // numbers: the range; `low` itself is allowed when lowIncluded
   bool lowIncluded;
   bool sign;             // numbers: a leading + or - is allowed
@@ -109,28 +110,28 @@ struct OptionRow {
 };
 
 const OptionRow optionRows[] = {
-    {"--width", Field::width, 0, 100000, false, false, {}, "millimetres, more than 0 and up to 100000"},
-    {"--wall", Field::wall, 0, 100000, false, false, {}, "millimetres, more than 0 and up to 100000"},
-    {"--angle", Field::angle, -360, 360, true, true, {}, "degrees from -360 to 360"},
-    {"--shift", Field::shift, -maxShift, maxShift, true, true, {}, "millimetres from -900 to 900"},
-    {"--pick-off", Field::pickOff, 0, 100, true, false, {}, "millimetres from 0 to 100"},
-    {"--pick-along", Field::pickAlong, -900, 900, true, true, {}, "millimetres from -900 to 900"},
-    {"--aperture", Field::aperture, 1, 1000, true, false, {}, "millimetres from 1 to 1000"},
-    {"--plinewid", Field::plinewid, 0, 1000, true, false, {}, "millimetres from 0 to 1000"},
-    {"--direction-off", Field::directionOff, 0, 100, true, false, {}, "millimetres from 0 to 100"},
-    {"--osmode", Field::osmode, 0, 32767, true, false, {}, "a whole number from 0 to 32767"},
-    {"--hinge-wall", Field::hingeWall, 0, 0, false, false, {"1", "2"}, "1 or 2"},
-    {"--direction", Field::direction, 0, 0, false, false, {"ahead", "back"}, "ahead or back"},
-    {"--basepoint", Field::basePoint, 0, 0, false, false, {"hinge", "far"}, "hinge or far"},
-    {"--walls", Field::walls, 0, 0, false, false, {"line", "pline"}, "line or pline"},
-    {"--cancel-at", Field::cancelAt, 0, 0, false, false, {}, "width, hinge, opposite, direction, basepoint or move",
-     everyPrompt},
-    {"--miss", Field::missAt, 0, 0, false, false, {}, "hinge or opposite",
+    {"--width", OptionField::width, 0, 100000, false, false, {}, "millimetres, more than 0 and up to 100000"},
+    {"--wall", OptionField::wall, 0, 100000, false, false, {}, "millimetres, more than 0 and up to 100000"},
+    {"--angle", OptionField::angle, -360, 360, true, true, {}, "degrees from -360 to 360"},
+    {"--shift", OptionField::shift, -maxShift, maxShift, true, true, {}, "millimetres from -900 to 900"},
+    {"--pick-off", OptionField::pickOff, 0, 100, true, false, {}, "millimetres from 0 to 100"},
+    {"--pick-along", OptionField::pickAlong, -900, 900, true, true, {}, "millimetres from -900 to 900"},
+    {"--aperture", OptionField::aperture, 1, 1000, true, false, {}, "millimetres from 1 to 1000"},
+    {"--plinewid", OptionField::plinewid, 0, 1000, true, false, {}, "millimetres from 0 to 1000"},
+    {"--direction-off", OptionField::directionOff, 0, 100, true, false, {}, "millimetres from 0 to 100"},
+    {"--osmode", OptionField::osmode, 0, 32767, true, false, {}, "a whole number from 0 to 32767"},
+    {"--hinge-wall", OptionField::hingeWall, 0, 0, false, false, {"1", "2"}, "1 or 2"},
+    {"--direction", OptionField::direction, 0, 0, false, false, {"ahead", "back"}, "ahead or back"},
+    {"--basepoint", OptionField::basePoint, 0, 0, false, false, {"hinge", "far"}, "hinge or far"},
+    {"--walls", OptionField::walls, 0, 0, false, false, {"line", "pline"}, "line or pline"},
+    {"--cancel-at", OptionField::cancelAt, 0, 0, false, false, {},
+     "width, hinge, opposite, direction, basepoint or move", everyPrompt},
+    {"--miss", OptionField::missAt, 0, 0, false, false, {}, "hinge or opposite",
      promptBit(Prompt::hinge) | promptBit(Prompt::opposite)},
-    {"--enter-at", Field::enterAt, 0, 0, false, false, {}, "width or direction",
+    {"--enter-at", OptionField::enterAt, 0, 0, false, false, {}, "width or direction",
      promptBit(Prompt::width) | promptBit(Prompt::direction)},
-    {"--sheet", Field::sheet, 0, 0, false, false, {}, ""},
-    {"--no-blipmode", Field::noBlipmode, 0, 0, false, false, {}, ""},
+    {"--sheet", OptionField::sheet, 0, 0, false, false, {}, ""},
+    {"--no-blipmode", OptionField::noBlipmode, 0, 0, false, false, {}, ""},
 };
 
 const OptionRow* findOption(const std::string& name) {
@@ -139,41 +140,41 @@ const OptionRow* findOption(const std::string& name) {
   return nullptr;
 }
 
-bool isNumberField(Field field) { return field < Field::hingeWall; }
-bool isFlag(Field field) { return field == Field::sheet || field == Field::noBlipmode; }
+bool isNumberField(OptionField field) { return field < OptionField::hingeWall; }
+bool isFlag(OptionField field) { return field == OptionField::sheet || field == OptionField::noBlipmode; }
 
-double* numberField(Scene& scene, Field field) {
+double* numberField(Scene& scene, OptionField field) {
   switch (field) {
-    case Field::width: return &scene.width;
-    case Field::wall: return &scene.wall;
-    case Field::angle: return &scene.angle;
-    case Field::pickOff: return &scene.pickOff;
-    case Field::pickAlong: return &scene.pickAlong;
-    case Field::aperture: return &scene.aperture;
-    case Field::plinewid: return &scene.plinewid;
-    case Field::directionOff: return &scene.directionOff;
+    case OptionField::width: return &scene.width;
+    case OptionField::wall: return &scene.wall;
+    case OptionField::angle: return &scene.angle;
+    case OptionField::pickOff: return &scene.pickOff;
+    case OptionField::pickAlong: return &scene.pickAlong;
+    case OptionField::aperture: return &scene.aperture;
+    case OptionField::plinewid: return &scene.plinewid;
+    case OptionField::directionOff: return &scene.directionOff;
     default: return &scene.shift;
   }
 }
 
-void setWord(SceneChoice& choice, Field field, bool second) {
+void setWord(SceneChoice& choice, OptionField field, bool second) {
   switch (field) {
-    case Field::hingeWall:
+    case OptionField::hingeWall:
       choice.scene.hingeWall = second ? 2 : 1;
       choice.hingeWallGiven = true;
       break;
-    case Field::direction:
+    case OptionField::direction:
       choice.scene.back = second;
       choice.directionGiven = true;
       break;
-    case Field::walls: choice.scene.polylineWalls = second; break;
+    case OptionField::walls: choice.scene.polylineWalls = second; break;
     default: choice.scene.farBase = second; break;
   }
 }
 
 }  // namespace
 
-bool readDecimal(const std::string& text, bool sign, double& value) {
+bool readOptionNumber(const std::string& text, bool sign, double& value) {
   size_t at = 0, digits = 0;
   if (sign && at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
   size_t numberStart = text[0] == '+' ? 1 : 0;
@@ -200,55 +201,55 @@ int sceneOptionValues(const std::string& name) {
   return isFlag(row->field) ? 0 : 1;
 }
 
-std::string readSceneOption(SceneChoice& choice, const std::string& name, const std::string& value) {
+StepOutcome readSceneOption(SceneChoice& choice, const std::string& name, const std::string& value) {
   const OptionRow* row = findOption(name);
-  if (!row) return "unknown option " + name;
+  if (!row) return refusal("unknown option " + name);
   if (isFlag(row->field)) {
-    (row->field == Field::sheet ? choice.sheet : choice.scene.noBlipmode) = true;
-    return "";
+    (row->field == OptionField::sheet ? choice.sheet : choice.scene.noBlipmode) = true;
+    return fine();
   }
-  std::string refusal = name + " wants " + row->wants + ", not \"" + value + "\"";
+  StepOutcome refused = refusal(name + " wants " + row->wants + ", not \"" + value + "\"");
   if (isNumberField(row->field)) {
     double number;
-    if (!readDecimal(value, row->sign, number) || number > row->high || number < row->low ||
+    if (!readOptionNumber(value, row->sign, number) || number > row->high || number < row->low ||
         (number == row->low && !row->lowIncluded))
-      return refusal;
-    if (row->field == Field::osmode) {
-      if (number != std::floor(number) || value.find_first_not_of("0123456789") != std::string::npos) return refusal;
+      return refused;
+    if (row->field == OptionField::osmode) {
+      if (number != std::floor(number) || value.find_first_not_of("0123456789") != std::string::npos) return refused;
       choice.scene.osmode = static_cast<int>(number);
-      return "";
+      return fine();
     }
     *numberField(choice.scene, row->field) = number == 0 ? 0 : number;  // no -0 in a caption
-    return "";
+    return fine();
   }
   if (row->prompts) {
     for (Prompt p :
          {Prompt::width, Prompt::hinge, Prompt::opposite, Prompt::direction, Prompt::basepoint, Prompt::move})
       if ((row->prompts & promptBit(p)) && value == promptName(p)) {
-        (row->field == Field::cancelAt ? choice.scene.cancelAt
-         : row->field == Field::missAt ? choice.scene.missAt
+        (row->field == OptionField::cancelAt ? choice.scene.cancelAt
+         : row->field == OptionField::missAt ? choice.scene.missAt
                                        : choice.scene.enterAt) = p;
-        return "";
+        return fine();
       }
-    return refusal;
+    return refused;
   }
   for (int i = 0; i < 2; ++i)
     if (value == row->words[i]) {
       setWord(choice, row->field, i == 1);
-      return "";
+      return fine();
     }
-  return refusal;
+  return refused;
 }
 
-std::string checkSceneChoice(const SceneChoice& choice) {
-  if (choice.sheet && choice.hingeWallGiven) return "--sheet draws both hinge walls; leave out --hinge-wall";
-  if (choice.sheet && choice.directionGiven) return "--sheet draws both directions; leave out --direction";
+StepOutcome checkSceneChoice(const SceneChoice& choice) {
+  if (choice.sheet && choice.hingeWallGiven) return refusal("--sheet draws both hinge walls; leave out --hinge-wall");
+  if (choice.sheet && choice.directionGiven) return refusal("--sheet draws both directions; leave out --direction");
   // Half-way across or more, the opposite pick would lie at least as near the hinge-side line.
   const Scene& scene = choice.scene;
   if (scene.pickOff * 2 >= scene.wall)
-    return "--pick-off " + captionNumber(scene.pickOff) + " wants a wall wider than twice it, not --wall " +
-           captionNumber(scene.wall);
-  return "";
+    return refusal("--pick-off " + captionNumber(scene.pickOff) + " wants a wall wider than twice it, not --wall " +
+                   captionNumber(scene.wall));
+  return fine();
 }
 
 // --- Captions ---

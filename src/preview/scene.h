@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "preview/drawing.h"
+#include "preview/step_outcome.h"
 
 namespace preview {
 
@@ -71,10 +72,10 @@ struct SceneChoice {
 
 // How many values option `name` takes (0 or 1), or -1 when it is not a scene option.
 int sceneOptionValues(const std::string& name);
-// Reads one scene option and its value; "" when it reads, else the message for the user.
-std::string readSceneOption(SceneChoice& choice, const std::string& name, const std::string& value);
-// After every option has been read: "" when they go together, else the message.
-std::string checkSceneChoice(const SceneChoice& choice);
+// Reads one scene option and its value: fine, or the refusal of the command line.
+StepOutcome readSceneOption(SceneChoice& choice, const std::string& name, const std::string& value);
+// After every option has been read: fine when they go together, else the refusal.
+StepOutcome checkSceneChoice(const SceneChoice& choice);
 
 // The options of `scene` that differ from the defaults, for a caption ("" when none):
 // "hinge wall 2, opening back, base point far, angle 30, shift 250 mm, pick off 20 mm, pick along
@@ -82,8 +83,9 @@ std::string checkSceneChoice(const SceneChoice& choice);
 // width, direction off 40 mm, OSMODE 0, no BLIPMODE". With `placement`, the
 // hinge wall and the direction are named whatever they are.
 std::string sceneOptionsText(const Scene& scene, bool placement);
-// A length or angle as a caption shows it: up to six significant digits, no exponent for the
-// values the options allow.
+// A length or angle as the captions and the messages on options show it: printf's %g, six
+// significant digits, no exponent for the values the options allow.
+//   captionNumber(810) == "810";  captionNumber(12.5) == "12.5"
 std::string captionNumber(double x);
 
 }  // namespace preview

@@ -11,8 +11,8 @@ struct Scene;  // scene.h
 
 // A point given in wall coordinates, in the drawing.
 Point scenePoint(const Scene& scene, double u, double v);
-// Reads a decimal number: a sign (only with `sign`), digits with at most one point, an
-// optional exponent; nothing else (no blanks, no hexadecimal, no inf or nan).
-bool readDecimal(const std::string& text, bool sign, double& value);
+// Reads the number of a scene option's value: a sign (only with `sign`), digits with at most one
+// point, an optional exponent; nothing else (no blanks, no hexadecimal, no inf or nan).
+bool readOptionNumber(const std::string& text, bool sign, double& value);
 
 }  // namespace preview

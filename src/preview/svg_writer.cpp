@@ -9,6 +9,7 @@
 
 #include "platform/cp437.h"
 #include "preview/decimal_number.h"
+#include "preview/geometry.h"
 
 namespace preview {
 
@@ -65,8 +66,9 @@ std::string xmlText(const std::string& cp437) {
   return out;
 }
 
-std::string num(double x) { return decimalNumber(x, 6); }
-std::string svgPoint(Point p) { return num(p.x) + "," + num(-p.y); }
+// A number as the SVG writes it: decimalNumber's rule at 6 places.
+std::string svgNumber(double x) { return decimalNumber(x, 6); }
+std::string svgPoint(Point p) { return svgNumber(p.x) + "," + svgNumber(-p.y); }
 
 int shownColour(const Drawing& d, const Entity& e) {
   if (e.colour == colourByLayer) {
@@ -80,8 +82,8 @@ void writeEntity(std::string& out, const std::string& indent, const Drawing& d, 
   std::string stroke = " stroke=\"" + colourIndexRgb(shownColour(d, e)) + "\"";
   switch (e.kind) {
     case EntityKind::line:
-      out += indent + "<line x1=\"" + num(e.points[0].x) + "\" y1=\"" + num(-e.points[0].y) + "\" x2=\"" +
-             num(e.points[1].x) + "\" y2=\"" + num(-e.points[1].y) + "\"" + stroke + "/>\n";
+      out += indent + "<line x1=\"" + svgNumber(e.points[0].x) + "\" y1=\"" + svgNumber(-e.points[0].y) + "\" x2=\"" +
+             svgNumber(e.points[1].x) + "\" y2=\"" + svgNumber(-e.points[1].y) + "\"" + stroke + "/>\n";
       break;
     case EntityKind::polyline: {
       out += indent + "<polyline points=\"";
@@ -90,18 +92,18 @@ void writeEntity(std::string& out, const std::string& indent, const Drawing& d, 
         out += svgPoint(e.points[i]);
       }
       // A wide polyline as AutoCAD draws it: the width across, square ends, mitred corners.
-      std::string width =
-          e.width == 0 ? ""
-                       : " stroke-width=\"" + num(e.width) + "\" stroke-linecap=\"butt\" stroke-linejoin=\"miter\"";
+      std::string width = e.width == 0 ? ""
+                                       : " stroke-width=\"" + svgNumber(e.width) +
+                                             "\" stroke-linecap=\"butt\" stroke-linejoin=\"miter\"";
       out += "\"" + stroke + width + "/>\n";
       break;
     }
     case EntityKind::arc: {
       bool large = arcSpan(e.startAngle, e.endAngle) > std::numbers::pi;
       // Counter-clockwise with y upwards is sweep 0 once y points down.
-      out += indent + "<path d=\"M " + svgPoint(arcPoint(e, e.startAngle)) + " A " + num(e.radius) + " " +
-             num(e.radius) + " 0 " + (large ? "1" : "0") + " 0 " + svgPoint(arcPoint(e, e.endAngle)) + "\"" + stroke +
-             "/>\n";
+      out += indent + "<path d=\"M " + svgPoint(arcPoint(e.centre, e.radius, e.startAngle)) + " A " +
+             svgNumber(e.radius) + " " + svgNumber(e.radius) + " 0 " + (large ? "1" : "0") + " 0 " +
+             svgPoint(arcPoint(e.centre, e.radius, e.endAngle)) + "\"" + stroke + "/>\n";
       break;
     }
   }
@@ -113,10 +115,10 @@ void writeOpening(std::string& out, double x, double y, double width, double hei
   int pixelsHigh = static_cast<int>(std::lround(pixelsWide * height / width));
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + std::to_string(pixelsWide) +
-         "\" height=\"" + std::to_string(pixelsHigh) + "\" viewBox=\"" + num(x) + " " + num(y) + " " + num(width) + " " +
-         num(height) + "\">\n";
-  out += "  <rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(width) + "\" height=\"" + num(height) +
-         "\" fill=\"#2B3440\"/>\n";
+         "\" height=\"" + std::to_string(pixelsHigh) + "\" viewBox=\"" + svgNumber(x) + " " + svgNumber(y) + " " +
+         svgNumber(width) + " " + svgNumber(height) + "\">\n";
+  out += "  <rect x=\"" + svgNumber(x) + "\" y=\"" + svgNumber(y) + "\" width=\"" + svgNumber(width) + "\" height=\"" +
+         svgNumber(height) + "\" fill=\"#2B3440\"/>\n";
 }
 
 // One group for each layer that has entities, in the layer table's order, ids `idPrefix` and the name.
@@ -125,8 +127,8 @@ void writeLayerGroups(std::string& out, const Drawing& d, const std::string& ind
   for (const Layer& layer : d.layers) {
     // Written in place, and taken back when the layer has no entity.
     size_t start = out.size();
-    out += indent + "<g id=\"" + xmlText(idPrefix + layer.name) + "\" fill=\"none\" stroke-width=\"" + num(strokeWidth) +
-           "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
+    out += indent + "<g id=\"" + xmlText(idPrefix + layer.name) + "\" fill=\"none\" stroke-width=\"" +
+           svgNumber(strokeWidth) + "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
     size_t bodyStart = out.size();
     for (const Entity& e : d.entities)
       if (!e.erased && e.layer == layer.name) writeEntity(out, indent + "  ", d, e);
@@ -139,8 +141,9 @@ void writeLayerGroups(std::string& out, const Drawing& d, const std::string& ind
 
 // A caption whose base line starts at `at` (drawing coordinates, y upwards).
 void writeCaption(std::string& out, const std::string& indent, Point at, double size, const std::string& text) {
-  out += indent + "<text x=\"" + num(at.x) + "\" y=\"" + num(-at.y) + "\" font-family=\"sans-serif\" font-size=\"" +
-         num(size) + "\" fill=\"#E8E8E8\">" + xmlText(text) + "</text>\n";
+  out += indent + "<text x=\"" + svgNumber(at.x) + "\" y=\"" + svgNumber(-at.y) +
+         "\" font-family=\"sans-serif\" font-size=\"" + svgNumber(size) + "\" fill=\"#E8E8E8\">" + xmlText(text) +
+         "</text>\n";
 }
 
 // A number below 1e16 in magnitude: a sign, 16 digits, the point and 6 decimals.
@@ -218,7 +221,8 @@ std::string svgSheetText(const Sheet& sheet) {
   for (size_t i = 0; i < sheet.placements.size(); ++i) {
     const Placement& p = sheet.placements[i];
     std::string id = "placement-" + std::to_string(i + 1);
-    out += "  <g id=\"" + id + "\" transform=\"translate(" + num(p.offset.x) + "," + num(-p.offset.y) + ")\">\n";
+    out += "  <g id=\"" + id + "\" transform=\"translate(" + svgNumber(p.offset.x) + "," + svgNumber(-p.offset.y) +
+           ")\">\n";
     writeLayerGroups(out, p.drawing, "    ", id + "-", sheet.extent / 350);
     writeCaption(out, "    ", p.captionAt, sheet.captionHeight, p.caption);
     out += "  </g>\n";

@@ -9,6 +9,7 @@
 //   readNumber("40mm", at) == 40.0;  readNumber("&HFFFF", at) == -1.0
 double readNumber(const std::string& text, Place at);
 
-// A sign character (blank or "-") and the digits, 2 to 23 characters:
+// A number as the DOS runtime turns it into text, the form the routine file writes an answer's
+// number from: a sign character (blank or "-") and the digits, 2 to 23 characters:
 //   formatNumber(0.5) == " .5";  formatNumber(1e16) == " 1D+16"
 std::string formatNumber(double value);

@@ -116,49 +116,49 @@ TEST(SceneOptions, DecimalNumbersOnly) {
                                          {"--5", false, 0},     {"+-5", false, 0},    {"1e400", false, 0},
                                          {"1.2.3", false, 0},   {"5mm", false, 0},    {"\xef\xbc\x95", false, 0}}) {
     double value = 0;
-    EXPECT_EQ(readDecimal(c.text, true, value), c.reads) << '"' << c.text << '"';
+    EXPECT_EQ(readOptionNumber(c.text, true, value), c.reads) << '"' << c.text << '"';
     if (c.reads) {
       EXPECT_EQ(value, c.value) << c.text;
     }
     bool signedText = c.text[0] == '+' || c.text[0] == '-';
-    EXPECT_EQ(readDecimal(c.text, false, value), c.reads && !signedText) << "no sign: \"" << c.text << '"';
+    EXPECT_EQ(readOptionNumber(c.text, false, value), c.reads && !signedText) << "no sign: \"" << c.text << '"';
   }
 }
 
 TEST(SceneOptions, RangesAtTheirEdgesAndTheLastValueGiven) {
   SceneChoice choice;
-  EXPECT_EQ(readSceneOption(choice, "--shift", "900"), "");
-  EXPECT_EQ(readSceneOption(choice, "--shift", "-900"), "");
+  EXPECT_EQ(readSceneOption(choice, "--shift", "900").message, "");
+  EXPECT_EQ(readSceneOption(choice, "--shift", "-900").message, "");
   EXPECT_EQ(choice.scene.shift, -900);
-  EXPECT_NE(readSceneOption(choice, "--shift", "900.000001"), "");
-  EXPECT_EQ(readSceneOption(choice, "--angle", "-360"), "");
-  EXPECT_EQ(readSceneOption(choice, "--angle", "-0"), "");
+  EXPECT_NE(readSceneOption(choice, "--shift", "900.000001").message, "");
+  EXPECT_EQ(readSceneOption(choice, "--angle", "-360").message, "");
+  EXPECT_EQ(readSceneOption(choice, "--angle", "-0").message, "");
   EXPECT_FALSE(std::signbit(choice.scene.angle)) << "-0 would show in a caption";
-  EXPECT_NE(readSceneOption(choice, "--width", "0"), "");
-  EXPECT_EQ(readSceneOption(choice, "--width", "100000"), "");
+  EXPECT_NE(readSceneOption(choice, "--width", "0").message, "");
+  EXPECT_EQ(readSceneOption(choice, "--width", "100000").message, "");
   EXPECT_EQ(choice.scene.width, 100000);
-  EXPECT_EQ(readSceneOption(choice, "--hinge-wall", "2"), "");
-  EXPECT_EQ(readSceneOption(choice, "--direction", "back"), "");
-  EXPECT_EQ(readSceneOption(choice, "--basepoint", "far"), "");
+  EXPECT_EQ(readSceneOption(choice, "--hinge-wall", "2").message, "");
+  EXPECT_EQ(readSceneOption(choice, "--direction", "back").message, "");
+  EXPECT_EQ(readSceneOption(choice, "--basepoint", "far").message, "");
   EXPECT_EQ(choice.scene.hingeWall, 2);
   EXPECT_TRUE(choice.scene.back);
   EXPECT_TRUE(choice.scene.farBase);
   EXPECT_EQ(basePointAnswer(choice.scene), "Y");
-  for (const char* edge : {"0", "100"}) EXPECT_EQ(readSceneOption(choice, "--pick-off", edge), "") << edge;
-  for (const char* edge : {"-900", "900"}) EXPECT_EQ(readSceneOption(choice, "--pick-along", edge), "") << edge;
-  for (const char* edge : {"1", "1000"}) EXPECT_EQ(readSceneOption(choice, "--aperture", edge), "") << edge;
-  for (const char* edge : {"0", "1000"}) EXPECT_EQ(readSceneOption(choice, "--plinewid", edge), "") << edge;
-  for (const char* beyond : {"-0.001", "100.001"}) EXPECT_NE(readSceneOption(choice, "--pick-off", beyond), "") << beyond;
-  for (const char* beyond : {"0.999", "1000.001"}) EXPECT_NE(readSceneOption(choice, "--aperture", beyond), "") << beyond;
-  EXPECT_EQ(readSceneOption(choice, "--walls", "pline"), "");
+  for (const char* edge : {"0", "100"}) EXPECT_EQ(readSceneOption(choice, "--pick-off", edge).message, "") << edge;
+  for (const char* edge : {"-900", "900"}) EXPECT_EQ(readSceneOption(choice, "--pick-along", edge).message, "") << edge;
+  for (const char* edge : {"1", "1000"}) EXPECT_EQ(readSceneOption(choice, "--aperture", edge).message, "") << edge;
+  for (const char* edge : {"0", "1000"}) EXPECT_EQ(readSceneOption(choice, "--plinewid", edge).message, "") << edge;
+  for (const char* beyond : {"-0.001", "100.001"}) EXPECT_NE(readSceneOption(choice, "--pick-off", beyond).message, "") << beyond;
+  for (const char* beyond : {"0.999", "1000.001"}) EXPECT_NE(readSceneOption(choice, "--aperture", beyond).message, "") << beyond;
+  EXPECT_EQ(readSceneOption(choice, "--walls", "pline").message, "");
   EXPECT_TRUE(choice.scene.polylineWalls);
   EXPECT_EQ(choice.scene.plinewid, 1000);
   // Half the wall or more would put the opposite pick nearer the hinge-side line.
   choice.scene.wall = 100;
   choice.scene.pickOff = 49.999;
-  EXPECT_EQ(checkSceneChoice(choice), "");
+  EXPECT_EQ(checkSceneChoice(choice).message, "");
   choice.scene.pickOff = 50;
-  EXPECT_EQ(checkSceneChoice(choice), "--pick-off 50 wants a wall wider than twice it, not --wall 100");
+  EXPECT_EQ(checkSceneChoice(choice).message, "--pick-off 50 wants a wall wider than twice it, not --wall 100");
   EXPECT_EQ(sceneOptionValues("--sheet"), 0);
   EXPECT_EQ(sceneOptionValues("--angle"), 1);
   EXPECT_EQ(sceneOptionValues("-o"), -1);
