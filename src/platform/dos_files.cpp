@@ -295,20 +295,6 @@ DosResult openRegularFile(HostName& at, int& fd) {
 
 // ---- The temporary file of a disk file, and placing it ----
 
-// A fresh hidden name beside `name`, with its extension: no DOS name can reach it.
-std::string temporaryName(const std::string& name) {
-  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char random[10] = {};
-  if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-    static unsigned counter = 0;
-    unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
-    for (unsigned char& byte : random) byte = static_cast<unsigned char>(seed = seed * 1103515245u + 12345u);
-  }
-  std::string text = ".hingecut-";
-  for (unsigned char byte : random) text += letters[byte % (sizeof letters - 1)];
-  size_t dot = name.find_last_of('.');
-  return text + (dot == std::string::npos ? "" : name.substr(dot));
-}
 
 // Makes the temporary file for the name at `at` (which `replacedFd` holds now, or -1) and fills
 // in the handle. The file gets the permission bits of the file it replaces, and its owner and
@@ -317,7 +303,7 @@ DosResult makeTemporaryFile(const HostName& at, int replacedFd, DosFileHandle& h
   int fd = -1;
   std::string made;
   for (int attempt = 0; fd < 0; ++attempt) {
-    made = temporaryName(at.name);
+    made = hiddenTemporaryName(at.name);
     fd = openat(at.directoryFd, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || (errno == EEXIST && attempt < 100)) continue;
     // No room for a new entry is DOS's full directory: access denied, extended error 52h.
@@ -493,6 +479,22 @@ DosResult writeHostFile(DosFileHandle& handle, const uint8_t* bytes, size_t coun
 }
 
 }  // namespace
+
+// ---- The name of a temporary file (the dialogue's files and the preview's) ----
+
+std::string hiddenTemporaryName(const std::string& name) {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[10] = {};
+  if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+    static unsigned counter = 0;
+    unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
+    for (unsigned char& byte : random) byte = static_cast<unsigned char>(seed = seed * 1103515245u + 12345u);
+  }
+  std::string text = ".hingecut-";
+  for (unsigned char byte : random) text += letters[byte % (sizeof letters - 1)];
+  size_t dot = name.find_last_of('.');
+  return text + (dot == std::string::npos ? "" : name.substr(dot));
+}
 
 // ---- The DOS functions ----
 

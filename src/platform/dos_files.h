@@ -104,6 +104,10 @@ struct DosFileHandle {
   ino_t madeInode = 0;
 };
 
+// A fresh name for a temporary file beside `name`: hidden (a leading dot), random, with the
+// extension of `name`; no DOS name can reach it. The dialogue's files and the preview's use it.
+std::string hiddenTemporaryName(const std::string& name);
+
 // The outcome of one call. A failed call has errorCode set, and extendedError as function 59h
 // would give it right after. A call ended by a critical-error report has criticalCondition set
 // (and criticalOnCharDevice when the report names a character device).

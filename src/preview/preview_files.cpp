@@ -5,7 +5,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <sstream>
 
 #include "platform/cp437.h"
+#include "platform/dos_files.h"
 #include "platform/message_text.h"
 #include "platform/signals.h"
 
@@ -105,20 +105,6 @@ StepOutcome checkOutputName(int directory, const std::string& name, const Output
   return fine();
 }
 
-// A fresh name for a temporary file: hidden, with the extension of the output it stands for.
-std::string temporaryName(const std::string& name) {
-  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  unsigned char random[10] = {};
-  if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-    static unsigned counter = 0;
-    unsigned seed = static_cast<unsigned>(getpid()) * 2654435761u + ++counter;
-    for (unsigned char& byte : random) byte = static_cast<unsigned char>(seed = seed * 1103515245u + 12345u);
-  }
-  std::string text = ".hingecut-";
-  for (unsigned char byte : random) text += letters[byte % (sizeof letters - 1)];
-  size_t dot = name.find_last_of('.');
-  return text + (dot == std::string::npos ? "" : name.substr(dot));
-}
 
 // Writes every byte, again after a signal that does not end the run. False with errno set; an
 // ending signal gives EINTR.
@@ -145,7 +131,7 @@ bool writeEveryByte(int fd, const std::string& bytes) {
 StepOutcome writeTemporary(int directory, const std::string& name, const OutputFile& file, Temporary& made) {
   int fd = -1;
   for (int attempt = 0; fd < 0; ++attempt) {
-    made.name = temporaryName(name);
+    made.name = hiddenTemporaryName(name);
     fd = openat(directory, made.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && (errno != EEXIST || attempt >= 100)) return failWithErrno(file.path, errno);
   }
