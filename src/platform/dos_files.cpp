@@ -11,6 +11,7 @@
 //   opening a regular file: links followed or refused, special files refused;
 //   the temporary file of a disk file, and placing it under its name;
 //   device names, the shared open and the write;
+//   the name of a temporary file, which the preview's files use too;
 //   the DOS functions, and the test seam of dos_files_testing.h.
 #include "platform/dos_files.h"
 #include "platform/dos_files_testing.h"
