@@ -297,17 +297,23 @@ Value add(Lisp&, const Call& call) {
   return realValue(realSum);
 }
 
+// Whether every argument is an integer; each must be a number.
+bool allIntegers(const Call& call) {
+  bool integers = true;
+  for (size_t i = 0; i < call.arguments.size(); ++i) {
+    numberArgument(call, i);
+    integers = integers && call.arguments[i].kind == Kind::integer;
+  }
+  return integers;
+}
+
 // (/ n d ...): the first number divided by the product of the others, the one number itself,
 // or 0 with none. Integers only: a 32-bit integer quotient, truncated towards zero (dividing in
 // turn by each is the same and keeps the product from overflowing); with a real among them, reals.
 Value divide(Lisp&, const Call& call) {
   size_t count = call.arguments.size();
   if (count == 0) return integerValue(0);
-  bool integers = true;
-  for (size_t i = 0; i < count; ++i) {
-    numberArgument(call, i);
-    integers = integers && call.arguments[i].kind == Kind::integer;
-  }
+  bool integers = allIntegers(call);
   for (size_t i = 1; i < count; ++i)
     if (numberOf(call.arguments[i]) == 0) failAt(argumentPlace(call, i), "/: divide by zero");
   if (integers) {
@@ -327,11 +333,7 @@ Value divide(Lisp&, const Call& call) {
 Value subtract(Lisp&, const Call& call) {
   size_t count = call.arguments.size();
   if (count == 0) return integerValue(0);
-  bool integers = true;
-  for (size_t i = 0; i < count; ++i) {
-    numberArgument(call, i);
-    integers = integers && call.arguments[i].kind == Kind::integer;
-  }
+  bool integers = allIntegers(call);
   if (integers) {
     uint32_t first = static_cast<uint32_t>(call.arguments[0].integer);
     if (count == 1) return integerValue(static_cast<int32_t>(0u - first));
