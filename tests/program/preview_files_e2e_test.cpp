@@ -9,16 +9,12 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
-#include <sys/uio.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,137 +22,10 @@
 #include <gtest/gtest.h>
 
 #include "preview_reading.h"
+#include "preview_runs.h"
 #include "program_run.h"
 
 namespace {
-
-struct Outcome {
-  int status = -1;  // exit status, 128 + n when killed by signal n, -1 when it hung
-  bool killed = false;
-  std::string out, err;
-};
-
-// In a forked child: standard input from /dev/null, standard output and error into the files at
-// `outPath` and `errPath`, and no other descriptor of theirs left open; exits 200 when one fails.
-void redirectToLogs(const std::string& outPath, const std::string& errPath) {
-  int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  int in = open("/dev/null", O_RDONLY);
-  if (out < 0 || err < 0 || in < 0) _exit(200);
-  dup2(in, 0), dup2(out, 1), dup2(err, 2);
-  for (int fd : {in, out, err})
-    if (fd > 2) close(fd);
-}
-
-// Starts the preview in `directory`; standard output and error go to files in `logs` (or
-// standard output to `stdoutPath`). A traced run stops at its start for runTracedToRenameOver.
-pid_t startPreview(const std::string& directory, const std::string& logs, const std::vector<std::string>& arguments,
-                   const RunOptions& options = {}, const std::string& stdoutPath = "", bool traced = false) {
-  std::vector<std::string> all{"--preview"};
-  all.insert(all.end(), arguments.begin(), arguments.end());
-  std::string outPath = stdoutPath.empty() ? logs + "/out" : stdoutPath, errPath = logs + "/err";
-  pid_t child = fork();
-  if (child == 0) {
-    redirectToLogs(outPath, errPath);
-    if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(201);
-    execProgram(directory, options, all);
-  }
-  return child;
-}
-
-// Waits for the run, at most `timeoutMs`; a run still going then is killed and has status -1.
-Outcome finishPreview(pid_t child, const std::string& logs, int timeoutMs = 60000) {
-  Outcome r;
-  int status = 0;
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  pid_t done = 0;
-  while ((done = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until) usleep(1000);
-  if (done != child) {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-    return r;
-  }
-  r.killed = WIFSIGNALED(status);
-  r.status = shellStatus(status);
-  r.out = fileExists(logs + "/out") ? readFile(logs + "/out") : "";
-  r.err = readFile(logs + "/err");
-  return r;
-}
-
-Outcome preview(const std::string& directory, const std::vector<std::string>& arguments, const RunOptions& options = {},
-            int timeoutMs = 60000) {
-  TempDir logs;
-  return finishPreview(startPreview(directory, logs.path(), arguments, options), logs.path(), timeoutMs);
-}
-
-// Every name in `directory` with what it is: the bytes of a regular file, "link to X", "directory",
-// or "special"; so that a comparison shows any file added, removed, replaced or changed.
-std::vector<std::string> contents(const std::string& directory) {
-  std::vector<std::string> all;
-  for (const std::string& name : listDirectory(directory)) {
-    std::string path = directory + "/" + name;
-    struct stat info;
-    lstat(path.c_str(), &info);
-    std::string what = S_ISREG(info.st_mode) ? readFile(path) : S_ISDIR(info.st_mode) ? "directory" : "special";
-    if (S_ISLNK(info.st_mode)) {
-      char target[4096] = {};
-      what = "link to " + std::string(target, static_cast<size_t>(std::max<ssize_t>(0, readlink(path.c_str(), target, sizeof target))));
-    }
-    all.push_back(name + ": " + what + " mode " + std::to_string(info.st_mode & 07777));
-  }
-  return all;
-}
-
-std::string doorRoutine() { return golden("all_enter.lsp"); }
-
-// The bytes of BASE.dxf and BASE.svg in `dir`.
-std::pair<std::string, std::string> filesOf(const TempDir& dir, const std::string& base) {
-  return {readFile(dir.file(base + ".dxf")), readFile(dir.file(base + ".svg"))};
-}
-
-// The text at `address` in the traced process, up to its NUL.
-std::string tracedString(pid_t child, uint64_t address) {
-  char buffer[256] = {};
-  iovec local{buffer, sizeof buffer - 1}, remote{reinterpret_cast<void*>(address), sizeof buffer - 1};
-  if (process_vm_readv(child, &local, 1, &remote, 1, 0) <= 0) return "";
-  return buffer;
-}
-
-// Lets a run started traced go on until it is about to make a system call that `wanted` picks
-// (given the call's entry and the run), and leaves it stopped there, the call not made;
-// resumeTraced lets it go on. False when it ended first.
-template <typename Wanted>
-bool runTracedToCall(pid_t child, Wanted wanted) {
-  int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;  // at its exec
-  auto word = [](uintptr_t value) { return reinterpret_cast<void*>(value); };
-  ptrace(PTRACE_SETOPTIONS, child, nullptr, word(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL));
-  int passOn = 0;
-  for (;;) {
-    if (ptrace(PTRACE_SYSCALL, child, nullptr, word(static_cast<uintptr_t>(passOn))) != 0) return false;
-    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) return false;
-    passOn = WSTOPSIG(status) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(status);
-    if (passOn != 0) continue;
-    __ptrace_syscall_info info{};
-    if (ptrace(PTRACE_GET_SYSCALL_INFO, child, word(sizeof info), &info) <= 0) return false;
-    if (info.op == PTRACE_SYSCALL_INFO_ENTRY && wanted(info)) return true;
-  }
-}
-
-// runTracedToCall up to the rename of a file over `name`.
-bool runTracedToRenameOver(pid_t child, const std::string& name) {
-  return runTracedToCall(child, [&](const __ptrace_syscall_info& info) {
-    return info.entry.nr == SYS_renameat2 && tracedString(child, info.entry.args[3]) == name;
-  });
-}
-
-void resumeTraced(pid_t child) { ptrace(PTRACE_DETACH, child, nullptr, nullptr); }
-
-// Whether the run has ended (left for finishPreview to collect).
-bool hasEnded(pid_t child) {
-  siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
-}
 
 // Waits until the run has ended or waits for the directory's lock: it tries the lock without
 // blocking and sleeps between the tries, and sleeps nowhere else.
@@ -172,69 +41,12 @@ bool endedOrWaitingForALock(pid_t child) {
   return false;
 }
 
-// `flock -s DIRECTORY sleep 60` in a process group of its own, returned once it holds the lock
-// (its sleep has started); killLockHolder ends it.
-pid_t holdLockWithFlock(const std::string& directory) {
-  pid_t child = fork();
-  if (child == 0) {
-    setpgid(0, 0);
-    redirectToLogs("/dev/null", "/dev/null");
-    execlp("flock", "flock", "-s", directory.c_str(), "sleep", "60", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  waitUntil([&] { return !childrenOf(child).empty() || hasEnded(child); });
-  return child;
-}
-
-void killLockHolder(pid_t holder) {
-  kill(-holder, SIGKILL);
-  waitpid(holder, nullptr, 0);
-}
-
-// The full path of `directory`, as the preview names it.
-std::string fullPath(const std::string& directory) {
-  char* full = realpath(directory.c_str(), nullptr);
-  std::string path = full != nullptr ? full : directory;
-  free(full);
-  return path;
-}
-
-// A preview into `dir` while `holder` holds the directory's lock: it says so while it waits,
-// naming the directory and the holder, gives up after ten seconds with exit 1, and leaves the
-// directory as it was.
-void expectGivenUpWhileHeld(const TempDir& dir, const std::string& holder) {
-  std::vector<std::string> before = contents(dir.path());
-  TempDir logs;
-  pid_t waiting = startPreview(dir.path(), logs.path(), {"DOOR.LSP", "-o", "plan"});
-  const std::string said = "hingecut: waiting for the lock on " + fullPath(dir.path()) + " (" + holder +
-                           "); giving up after 10 seconds\n";
-  ASSERT_TRUE(waitUntil([&] { return readFile(logs.file("err")) == said || hasEnded(waiting); }, 60000, 5));
-  EXPECT_FALSE(hasEnded(waiting)) << "ended before it said it waits: " << readFile(logs.file("err"));
-  Outcome r = finishPreview(waiting, logs.path());
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, said + "hingecut: gave up after 10 seconds: " + fullPath(dir.path()) + " is still locked (" +
-                       holder + "); nothing written\n");
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(contents(dir.path()), before);
-}
-
 // The names of the run's temporary files in `directory` that end in `extension`.
 std::vector<std::string> temporaryFiles(const std::string& directory, const std::string& extension) {
   std::vector<std::string> found;
   for (const std::string& name : listDirectory(directory))
     if (name.starts_with(".hingecut-") && name.ends_with(extension)) found.push_back(name);
   return found;
-}
-
-// A routine that draws `plines` polylines of 9000 vertices: megabytes of DXF.
-std::string bigRoutine(int plines) {
-  std::string text = "(defun c:big ()\r\n (setq o (getvar \"lastpoint\"))\r\n (setq q (polar o 0 100))\r\n";
-  for (int k = 0; k < plines; ++k) {
-    text += " (command \"pline\"";
-    for (int i = 0; i < 4500; ++i) text += " o q";
-    text += " \"\")\r\n";
-  }
-  return text + ")\r\n";
 }
 
 void makeSocket(const std::string& path) {
@@ -478,31 +290,6 @@ TEST(PreviewFiles, ARenameThatFailsAfterTheFirstTakesTheFirstBack) {
   }
 }
 
-// Four runs at once to one BASE, round after round: each round leaves the pair of one run.
-TEST(PreviewFiles, ConcurrentRunsToOneBaseLeaveThePairOfOneRun) {
-  TempDir dir;
-  writeFile(dir.file("BIG.LSP"), bigRoutine(8));
-  const std::vector<std::string> widths = {"810", "860", "910", "960"};
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (const std::string& width : widths) {
-    ASSERT_EQ(preview(dir.path(), {"BIG.LSP", "--width", width, "-o", "ref" + width}).status, 0);
-    pairs.push_back(filesOf(dir, "ref" + width));
-    unlink(dir.file("ref" + width + ".dxf").c_str());
-    unlink(dir.file("ref" + width + ".svg").c_str());
-  }
-  for (int round = 0; round < 24; ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    std::vector<TempDir> logs(widths.size());
-    std::vector<pid_t> children;
-    for (size_t k = 0; k < widths.size(); ++k)
-      children.push_back(startPreview(dir.path(), logs[k].path(), {"BIG.LSP", "--width", widths[k], "-o", "plan"}));
-    for (size_t k = 0; k < widths.size(); ++k) EXPECT_EQ(finishPreview(children[k], logs[k].path()).status, 0);
-    std::pair<std::string, std::string> left = filesOf(dir, "plan");
-    EXPECT_NE(std::find(pairs.begin(), pairs.end(), left), pairs.end()) << "a DXF and an SVG not of one run";
-  }
-  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"BIG.LSP", "plan.dxf", "plan.svg"}));
-}
-
 // A run held between its two renames (its SVG in place, its DXF not yet) while another run to
 // the same BASE starts, or another program replaces the SVG, and then its DXF's rename fails or
 // not: the run that writes last leaves its own pair, and a failing run takes back its own file
@@ -561,35 +348,6 @@ TEST(PreviewFiles, ARunHeldBetweenItsRenamesLeavesOthersFilesAlone) {
   }
 }
 
-// Any program may hold a flock on a directory it can read, as `flock -s DIR sleep 60` does: a
-// preview into it does not wait for ever in silence.
-TEST(PreviewFiles, ALockHeldByAnotherProgramIsSaidAndGivenUpAfterTenSeconds) {
-  TempDir dir;
-  writeFile(dir.file("DOOR.LSP"), doorRoutine());
-  pid_t holder = holdLockWithFlock(dir.path());
-  ASSERT_FALSE(hasEnded(holder));
-  expectGivenUpWhileHeld(dir, "process " + std::to_string(holder) + ", flock");
-  killLockHolder(holder);
-  EXPECT_EQ(preview(dir.path(), {"DOOR.LSP", "-o", "plan"}).status, 0) << "the lock is free again";
-}
-
-// A preview stopped (SIGSTOP) between its two renames holds the lock: another preview into the
-// directory names it as stopped and gives up; continued, the stopped one ends as it would have.
-TEST(PreviewFiles, ALockHeldByAStoppedPreviewIsSaidAndGivenUpAfterTenSeconds) {
-  TempDir dir, heldLogs;
-  writeFile(dir.file("DOOR.LSP"), doorRoutine());
-  pid_t held = startPreview(dir.path(), heldLogs.path(), {"DOOR.LSP", "-o", "plan"}, {}, "", true);
-  ASSERT_TRUE(runTracedToRenameOver(held, "plan.svg"));
-  kill(held, SIGSTOP);  // taken once the rename is made
-  resumeTraced(held);
-  ASSERT_TRUE(waitUntil([&] { return processState(held) == 'T'; })) << "the preview did not stop";
-  expectGivenUpWhileHeld(dir, "process " + std::to_string(held) + ", hingecut, stopped");
-  kill(held, SIGCONT);
-  Outcome first = finishPreview(held, heldLogs.path());
-  EXPECT_EQ(first.status, 0) << first.err;
-  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"DOOR.LSP", "plan.dxf", "plan.svg"}));
-}
-
 // On a file system without flock (the call fails with ENOLCK, as over NFS without a lock
 // daemon, or EOPNOTSUPP) the files are written without the lock, at once, though another
 // program holds a lock where it could.
@@ -614,36 +372,6 @@ TEST(PreviewFiles, ADirectoryThatCannotBeLockedIsWrittenWithoutWaiting) {
 }
 
 // --- Signals ---
-
-// SIGTERM at times spread over the run, most of them near its end where the files are written:
-// wherever it lands, the old files are as they were or both new files are in place whole, and a
-// run that took the signal ends with 143.
-TEST(PreviewFiles, SigtermAtAnyMomentLeavesTheOldFilesOrBothNewOnes) {
-  TempDir reference;
-  writeFile(reference.file("BIG.LSP"), bigRoutine(3));
-  auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(preview(reference.path(), {"BIG.LSP"}).status, 0);
-  long runMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-  std::string dxf = readFile(reference.file("BIG.dxf")), svg = readFile(reference.file("BIG.svg"));
-  for (int attempt = 0; attempt < 40; ++attempt) {
-    int percent = attempt < 5 ? attempt * 15 : 70 + attempt;
-    SCOPED_TRACE("SIGTERM after " + std::to_string(percent) + "% of a run");
-    TempDir dir, logs;
-    writeFile(dir.file("BIG.LSP"), bigRoutine(3));
-    writeFile(dir.file("BIG.dxf"), "old drawing\n");
-    writeFile(dir.file("BIG.svg"), "old picture\n");
-    std::vector<std::string> before = contents(dir.path());
-    pid_t child = startPreview(dir.path(), logs.path(), {"BIG.LSP"});
-    usleep(static_cast<useconds_t>(runMicroseconds * percent / 100));
-    kill(child, SIGTERM);
-    Outcome r = finishPreview(child, logs.path());
-    bool old = contents(dir.path()) == before;
-    bool replaced = readFile(dir.file("BIG.dxf")) == dxf && readFile(dir.file("BIG.svg")) == svg &&
-                    listDirectory(dir.path()).size() == 3;
-    EXPECT_TRUE(old || replaced) << "status " << r.status << ": neither the old files nor both new ones";
-    EXPECT_TRUE(r.status == 0 ? replaced : r.status == 143) << "status " << r.status << " " << r.err;
-  }
-}
 
 // A signal that ends the run after the last place where the run looks for one on its way (here
 // while the line naming the files goes out) still gives 128 + n: the preview ends through the

@@ -1,160 +1,20 @@
 // hingecut --preview with the scene's options on the real binary: every placement of the door
 // (hinge wall, direction, base point, angle, shift, sizes) against the door computed here from
 // its definition in wall coordinates; the sheet of four placements, each a group moved as a
-// whole; ezdxf, LibreCAD and rsvg-convert reading the files; the options' errors.
+// whole; the options' errors.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "preview_reading.h"
+#include "preview_scene.h"
 #include "program_run.h"
 
 namespace {
-
-// The answers every case here uses: each part of the door on a layer and colour of its own,
-// a jamb of 60 and a leaf of 40 so that the two thicknesses cannot be mistaken for each other.
-const std::vector<std::string> answers = {"door", "walls", "doors", "arcs", "1", "3", "40", "60", ""};
-constexpr double jamb = 60, leaf = 40;
-
-struct Placing {
-  int hingeWall = 1;
-  bool back = false, farBase = false;
-  double angle = 0, shift = 0, width = 810, wall = 100;
-};
-
-std::string number(double x) {
-  std::ostringstream out;
-  out << x;
-  return out.str();
-}
-
-// The command-line options for `p`, each given only when it differs from the default.
-std::vector<std::string> optionsOf(const Placing& p, bool placementOptions = true) {
-  std::vector<std::string> o;
-  if (placementOptions && p.hingeWall != 1) o.insert(o.end(), {"--hinge-wall", "2"});
-  if (placementOptions && p.back) o.insert(o.end(), {"--direction", "back"});
-  if (p.farBase) o.insert(o.end(), {"--basepoint", "far"});
-  if (p.angle != 0) o.insert(o.end(), {"--angle", number(p.angle)});
-  if (p.shift != 0) o.insert(o.end(), {"--shift", number(p.shift)});
-  if (p.width != 810) o.insert(o.end(), {"--width", number(p.width)});
-  if (p.wall != 100) o.insert(o.end(), {"--wall", number(p.wall)});
-  return o;
-}
-
-std::string describe(const Placing& p) {
-  std::string text = "hinge wall " + std::to_string(p.hingeWall) + (p.back ? " back" : " ahead") +
-                     (p.farBase ? " far" : " hinge");
-  for (const std::string& o : optionsOf(p, false)) text += " " + o;
-  return text;
-}
-
-// --- The door from its definition, in wall coordinates (u along, v across), then turned ---
-
-struct Wall {
-  double u = 0, v = 0;
-};
-
-struct Turn {
-  double c, s;
-  Pt operator()(Wall p) const { return {p.u * c - p.v * s, p.u * s + p.v * c, 0}; }
-};
-
-double degreesOf(Pt from, Pt to) {
-  double d = std::atan2(to.y - from.y, to.x - from.x) * 180 / M_PI;
-  return d < 0 ? d + 360 : d;
-}
-
-// The swing arc from `start` to `end` whose tangent at `start` is `tangent` (all in wall
-// coordinates, the tangent across the wall): its centre is on the wall line through `start`.
-DxfEntity swingArc(const Turn& turn, Wall start, Wall end, Wall tangent) {
-  double cu = (start.u * start.u - end.u * end.u - (end.v - start.v) * (end.v - start.v)) / (2 * (start.u - end.u));
-  Wall centre{cu, start.v};
-  Pt c = turn(centre), s = turn(start), e = turn(end), t = turn(tangent);
-  DxfEntity arc{"ARC", "ARCS", 3, {c}, std::fabs(start.u - cu), 0, 0, ""};
-  bool counterClockwise = (s.x - c.x) * t.y - (s.y - c.y) * t.x > 0;
-  arc.startAngle = degreesOf(c, counterClockwise ? s : e);
-  arc.endAngle = degreesOf(c, counterClockwise ? e : s);
-  return arc;
-}
-
-// Every entity in the order the routine leaves them: the two wall lines as the breaks left
-// their first parts, the five door objects moved by the shift, then the breaks' far parts of
-// the hinge-side line and of the opposite line.
-std::vector<DxfEntity> expectedScene(const Placing& p) {
-  double a = p.width, w = p.wall, b = a + 100, end = a + 2100, s = p.shift;
-  double along = p.back ? -1 : 1;                    // the opening's direction along u
-  double hingeU = p.back ? a + 1100 : 1000;
-  double hingeV = p.hingeWall == 1 ? 0 : w, oppositeV = w - hingeV;
-  double across = oppositeV > hingeV ? 1 : -1;       // from the hinge line to the opposite one
-  Turn turn{std::cos(p.angle * M_PI / 180), std::sin(p.angle * M_PI / 180)};
-  auto at = [&](double u, double v) { return Wall{u + s, v}; };  // a door point, moved
-  Wall p1 = at(hingeU, hingeV), p2 = at(hingeU, oppositeV);
-  Wall p3 = at(hingeU + along * b, hingeV), p4 = at(hingeU + along * b, oppositeV);
-  Wall p1a{p1.u + along * jamb, p1.v}, p2a{p2.u + along * jamb, p2.v};
-  Wall p3a{p3.u - along * jamb, p3.v}, p4a{p4.u - along * jamb, p4.v};
-  Wall p5{p1a.u, p1a.v - across * a}, p6{p5.u + along * leaf, p5.v}, p7{p1a.u + along * leaf, p1a.v};
-  auto points = [&](std::vector<Wall> walls) {
-    std::vector<Pt> out;
-    for (Wall q : walls) out.push_back(turn(q));
-    return out;
-  };
-  double cutLow = std::min(p1.u, p3.u), cutHigh = std::max(p1.u, p3.u);
-  std::string hingeLayer = "0", oppositeLayer = "0";
-  std::vector<DxfEntity> first{
-      {"LINE", "0", 256, points({{0, 0}, {cutLow, 0}}), 0, 0, 0, ""},
-      {"LINE", "0", 256, points({{0, w}, {cutLow, w}}), 0, 0, 0, ""},
-      {"POLYLINE", "DOORS", 1, points({p2, p2a, p1a, p5, p6, p7, p1a, p1}), 0, 0, 0, ""},
-      {"POLYLINE", "DOORS", 1, points({p4, p4a, p3a, p3}), 0, 0, 0, ""},
-      swingArc(turn, p3a, p5, {0, -across}),
-      {"LINE", "WALLS", 256, points({p1, p2}), 0, 0, 0, ""},
-      {"LINE", "WALLS", 256, points({p3, p4}), 0, 0, 0, ""},
-      {"LINE", "0", 256, points({{cutHigh, hingeV}, {end, hingeV}}), 0, 0, 0, ""},
-      {"LINE", "0", 256, points({{cutHigh, oppositeV}, {end, oppositeV}}), 0, 0, 0, ""},
-  };
-  return first;
-}
-
-// Every hinge wall x direction x base point, each at the angles and shifts given.
-std::vector<Placing> everyPlacing(const std::vector<double>& angles, const std::vector<double>& shifts,
-                                  double width = 810, double wall = 100) {
-  std::vector<Placing> all;
-  for (int hingeWall : {1, 2})
-    for (bool back : {false, true})
-      for (bool farBase : {false, true})
-        for (double angle : angles)
-          for (double shift : shifts) all.push_back({hingeWall, back, farBase, angle, shift, width, wall});
-  return all;
-}
-
-// The preview's arguments: routine file `file` drawn into BASE `base`, with `options` after.
-std::vector<std::string> previewArguments(const std::string& file, const std::string& base,
-                                          const std::vector<std::string>& options) {
-  std::vector<std::string> arguments{file, "-o", base};
-  arguments.insert(arguments.end(), options.begin(), options.end());
-  return arguments;
-}
-
-// One routine written by the real dialogue, shared by the cases of a test.
-class PreviewScene : public testing::Test {
- protected:
-  void SetUp() override { routine = writeRoutineFile(dir.path(), answers); }
-  // Runs the preview for `p` into BASE `base`; the DXF's entities.
-  Dxf previewOf(const Placing& p, const std::string& base, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> options = optionsOf(p);
-    options.insert(options.end(), more.begin(), more.end());
-    Result r = runPreview(dir.path(), previewArguments(routine, base, options));
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "hingecut: wrote " + base + ".dxf and " + base + ".svg\n" + settingsAsFound);
-    return parseDxf(readFile(dir.file(base + ".dxf")));
-  }
-  TempDir dir;
-  std::string routine;
-};
 
 TEST_F(PreviewScene, EveryPlacementAtEveryAngleAndShiftIsTheDoorOfItsDefinition) {
   for (const Placing& p : everyPlacing({0, 30, 90, -135}, {0, -400, 250, 600})) {
@@ -185,59 +45,6 @@ TEST_F(PreviewScene, BothBasePointsGiveTheSameDrawing) {
     far.farBase = true;
     SCOPED_TRACE(describe(far));
     expectSameEntities(previewOf(far, "far").entities, previewOf(hinge, "hinge").entities);
-  }
-}
-
-TEST_F(PreviewScene, EzdxfAuditsEveryPlacementCleanAndReadsTheSameEntities) {
-  REQUIRE_TOOL(python + " -c 'import ezdxf'");
-  std::vector<Placing> all = everyPlacing({30, -135}, {-400, 600});
-  std::vector<std::string> files;
-  for (size_t i = 0; i < all.size(); ++i) {
-    std::string base = "p";  // appended, not "p" + ...: GCC 12 -O3 warns falsely (-Wrestrict) there
-    base += std::to_string(i);
-    files.push_back(base + ".dxf");
-    previewOf(all[i], base);
-  }
-  std::string output;
-  std::vector<EzdxfListing> seen = readWithEzdxf(dir.path(), files, output);
-  ASSERT_EQ(seen.size(), all.size()) << output;
-  for (size_t i = 0; i < all.size(); ++i) {
-    SCOPED_TRACE(describe(all[i]));
-    EXPECT_EQ(seen[i].auditErrors, 0);
-    EXPECT_EQ(seen[i].auditFixes, 0);
-    expectSameEntities(seen[i].entities, expectedScene(all[i]));
-  }
-}
-
-// The drawings of the newer scene options: ezdxf audits each clean and reads its every entity.
-TEST_F(PreviewScene, EzdxfAuditsTheDrawingsOfEveryPickAndWallOptionClean) {
-  REQUIRE_TOOL(python + " -c 'import ezdxf'");
-  const std::vector<std::vector<std::string>> scenes = {
-      {"--walls", "pline"},
-      {"--plinewid", "50"},
-      {"--pick-off", "20", "--pick-along", "-450", "--angle", "30"},
-      {"--aperture", "10", "--pick-off", "20", "--pick-along", "300"},
-      {"--walls", "pline", "--plinewid", "50", "--angle", "-135", "--shift", "250", "--basepoint", "far"},
-  };
-  std::vector<std::string> files;
-  std::vector<Dxf> own;
-  for (size_t i = 0; i < scenes.size(); ++i) {
-    std::string base = "s";
-    base += std::to_string(i);
-    own.push_back(previewOf({}, base, scenes[i]));
-    files.push_back(base + ".dxf");
-  }
-  std::string output;
-  std::vector<EzdxfListing> seen = readWithEzdxf(dir.path(), files, output);
-  ASSERT_EQ(seen.size(), scenes.size()) << output;
-  for (size_t i = 0; i < scenes.size(); ++i) {
-    SCOPED_TRACE(files[i]);
-    EXPECT_EQ(seen[i].auditErrors, 0) << output;
-    EXPECT_EQ(seen[i].auditFixes, 0) << output;
-    std::vector<DxfEntity> flat = own[i].entities;
-    for (DxfEntity& e : flat)
-      if (e.type == "POLYLINE") e.radius = 0;  // the listing leaves the width out
-    expectSameEntities(seen[i].entities, flat, "ezdxf");
   }
 }
 
@@ -276,41 +83,6 @@ TEST_F(PreviewScene, TheCaptionNamesTheOptionsThatDifferFromTheDefaults) {
 
 // --- The sheet ---
 
-// The four placements of the sheet, in its order, with the other options of `given`.
-std::vector<Placing> sheetPlacings(const Placing& given) {
-  std::vector<Placing> four;
-  for (int hingeWall : {1, 2})
-    for (bool back : {false, true}) {
-      Placing p = given;
-      p.hingeWall = hingeWall;
-      p.back = back;
-      four.push_back(p);
-    }
-  return four;
-}
-
-std::string captionOf(const Placing& p) {
-  std::string text = "hinge wall " + std::to_string(p.hingeWall) + (p.back ? ", opening back" : ", opening ahead");
-  if (p.farBase) text += ", base point far";
-  if (p.angle != 0) text += ", angle " + number(p.angle);
-  if (p.shift != 0) text += ", shift " + number(p.shift) + " mm";
-  return text;
-}
-
-// The text between `open` and the next `close` after `from`, or "" when there is none; `end`
-// is set past the close.
-std::string between(const std::string& text, size_t from, const std::string& open, const std::string& close,
-                    size_t& end) {
-  size_t start = text.find(open, from);
-  size_t stop = start == std::string::npos ? start : text.find(close, start + open.size());
-  if (stop == std::string::npos) {
-    end = std::string::npos;
-    return "";
-  }
-  end = stop + close.size();
-  return text.substr(start + open.size(), stop - start - open.size());
-}
-
 // The drawing elements (lines, polylines, paths) of an SVG text, in order.
 std::vector<std::string> svgElements(const std::string& svg) {
   std::vector<std::string> found;
@@ -318,42 +90,6 @@ std::vector<std::string> svgElements(const std::string& svg) {
     for (const char* kind : {"<line ", "<polyline ", "<path "})
       if (svg.compare(at, std::string(kind).size(), kind) == 0) found.push_back(svg.substr(at, svg.find("/>", at) + 2 - at));
   return found;
-}
-
-struct SvgGroup {
-  double x = 0, y = 0;
-  std::string body;
-};
-
-// The placement groups of a sheet's SVG, in order: each translation and what the group holds.
-std::vector<SvgGroup> placementGroups(const std::string& svg) {
-  std::vector<SvgGroup> groups;
-  size_t at = 0;
-  while (true) {
-    std::string head = "\n  <g id=\"placement-" + std::to_string(groups.size() + 1) + "\" transform=\"translate(";
-    std::string x = between(svg, at, head, ",", at);
-    if (at == std::string::npos) break;
-    std::string y = between(svg, at - 1, ",", ")\">\n", at);
-    std::string body = between(svg, at - 1, "\n", "\n  </g>\n", at);
-    groups.push_back({std::stod(x), std::stod(y), body});
-    if (at == std::string::npos) break;
-    at -= 1;  // the line end that closes the group starts the next one
-  }
-  EXPECT_EQ(svg.find("placement-" + std::to_string(groups.size() + 1) + "\""), std::string::npos)
-      << "a placement group out of order or unlike the others";
-  return groups;
-}
-
-// What a block holds, as the single preview draws it plus its caption.
-void expectPlacementBlock(const std::vector<DxfEntity>& block, const Placing& p, Pt by = {}) {
-  ASSERT_FALSE(block.empty());
-  std::vector<DxfEntity> drawn(block.begin(), block.end() - 1);
-  expectSameEntities(drawn, expectedScene(p), "", 1e-9, by);
-  const DxfEntity& caption = block.back();
-  EXPECT_EQ(caption.type, "TEXT");
-  EXPECT_EQ(caption.layer, "PREVIEW_CAPTION");
-  EXPECT_EQ(caption.text, captionOf(p));
-  EXPECT_GT(caption.radius, 0) << "text height";
 }
 
 // The box around the entities' points (the arcs' ends and quarter points included).
@@ -368,15 +104,6 @@ void spanOf(const std::vector<DxfEntity>& entities, double& low, double& high) {
         if (on) low = std::min(low, x), high = std::max(high, x);
       }
   }
-}
-
-class PreviewSheet : public PreviewScene {};
-
-// sheet.dxf in `directory` printed by LibreCAD has drawing in each quarter of the page.
-void expectEveryQuarterPrinted(const std::string& directory) {
-  std::vector<long> dark = darkPixelsOfPrint(directory, "sheet", 4);
-  ASSERT_EQ(dark.size(), 4u);
-  for (int k = 0; k < 4; ++k) EXPECT_GT(dark[k], 300) << "quarter " << k + 1 << " of the printed sheet is blank";
 }
 
 TEST_F(PreviewSheet, EachPlacementIsOneBlockInsertedOnceLeftToRightWithTheWallsLevel) {
@@ -412,29 +139,6 @@ TEST_F(PreviewSheet, EachPlacementIsOneBlockInsertedOnceLeftToRightWithTheWallsL
   }
 }
 
-TEST_F(PreviewSheet, EzdxfAuditsTheSheetCleanAndPlacesEachBlockWhereItsInsertSays) {
-  REQUIRE_TOOL(python + " -c 'import ezdxf'");
-  Placing given{1, false, true, 30, 600, 810, 100};
-  previewOf(given, "sheet", {"--sheet"});
-  std::string output;
-  std::vector<EzdxfListing> seen = readWithEzdxf(dir.path(), {"sheet.dxf"}, output);
-  ASSERT_EQ(seen.size(), 1u) << output;
-  EXPECT_EQ(seen[0].auditErrors, 0) << output;
-  // ezdxf 0.18 loses the owner of a POLYLINE's SEQEND inside a block on reading (its own R12
-  // files with a polyline in a block get the same fix): that fix, once per polyline, and no other.
-  EXPECT_EQ(seen[0].fixes, std::vector<std::string>(8, "202 SEQEND")) << output;
-  std::vector<Placing> four = sheetPlacings(given);
-  size_t k = 0;
-  for (size_t i = 0; i < seen[0].entities.size(); ++i) {
-    if (seen[0].entities[i].type != "INSERT") continue;
-    ASSERT_LT(k, 4u);
-    SCOPED_TRACE("placement " + std::to_string(k + 1));
-    expectPlacementBlock(seen[0].placed[i], four[k], seen[0].entities[i].points[0]);
-    ++k;
-  }
-  EXPECT_EQ(k, 4u);
-}
-
 TEST_F(PreviewSheet, SvgGroupsHoldTheSinglePreviewsDrawingMovedAsTheDxfMovesIt) {
   Placing given{1, false, false, 90, -400, 810, 100};
   Dxf dxf = previewOf(given, "sheet", {"--sheet"});
@@ -457,82 +161,6 @@ TEST_F(PreviewSheet, SvgGroupsHoldTheSinglePreviewsDrawingMovedAsTheDxfMovesIt) 
   }
   EXPECT_EQ(svgElements(svg).size(), 4 * svgElements(groups[0].body).size()) << "drawing outside the groups";
   EXPECT_NE(svg.find(">DOOR  -  door width 810 mm, wall 100 mm</text>"), std::string::npos);
-}
-
-// Polyline walls, picks off the lines and a PLINEWID: ezdxf audits the sheet with no error,
-// LibreCAD prints every placement and rsvg-convert renders it.
-TEST_F(PreviewSheet, APolylineWallSheetIsReadPrintedAndRendered) {
-  REQUIRE_TOOL(python + " -c 'import ezdxf' && command -v librecad && command -v pdftoppm && command -v rsvg-convert");
-  Placing given{1, false, false, 90, 250, 810, 100};
-  const std::vector<std::string> more{"--sheet", "--walls", "pline", "--pick-off", "20", "--pick-along", "300", "--plinewid", "30"};
-  Dxf dxf = previewOf(given, "sheet", more);
-  ASSERT_EQ(dxf.blockNames.size(), 4u);
-  for (const std::string& name : dxf.blockNames) {
-    size_t polylines = 0;
-    for (const DxfEntity& e : dxf.blocks[name]) polylines += e.type == "POLYLINE";
-    EXPECT_EQ(polylines, 6u) << name << ": four wall parts and the door's two";
-  }
-  std::string output;
-  std::vector<EzdxfListing> seen = readWithEzdxf(dir.path(), {"sheet.dxf"}, output);
-  ASSERT_EQ(seen.size(), 1u) << output;
-  EXPECT_EQ(seen[0].auditErrors, 0) << output;
-  // The one fix ezdxf 0.18 makes to any R12 polyline in a block (see above), for each of the 24.
-  EXPECT_EQ(seen[0].fixes, std::vector<std::string>(24, "202 SEQEND")) << output;
-  ASSERT_NO_FATAL_FAILURE(expectEveryQuarterPrinted(dir.path()));
-  Result render = runCapturing(dir.path(), "rsvg-convert", {"-w", "800", "-o", "sheet.png", "sheet.svg"});
-  EXPECT_EQ(render.status, 0) << render.err;
-  EXPECT_GT(readFile(dir.file("sheet.png")).size(), 1000u);
-}
-
-TEST_F(PreviewSheet, LibreCadPrintsTheSheet) {
-  REQUIRE_TOOL("command -v librecad && command -v pdftoppm");
-  previewOf({1, false, false, 90, 0, 810, 100}, "sheet", {"--sheet"});
-  // Fitted to the page, the four placements (as wide as each other at 90 degrees) fill its four
-  // quarters from left to right.
-  expectEveryQuarterPrinted(dir.path());
-}
-
-TEST_F(PreviewSheet, RsvgRendersEachPlacementWithTheColoursOfTheAnswers) {
-  REQUIRE_TOOL("command -v rsvg-convert && " + python + " -c 'import zlib'");
-  previewOf({1, false, false, 90, 0, 810, 100}, "sheet", {"--sheet"});
-  Result render = runCapturing(dir.path(), "rsvg-convert", {"-w", "800", "-o", "sheet.png", "sheet.svg"});
-  ASSERT_EQ(render.status, 0) << render.err;
-  std::string svg = readFile(dir.file("sheet.svg"));
-  size_t end;
-  std::istringstream box(between(svg, 0, "viewBox=\"", "\"", end));
-  double pixels = 800, left = 0, top = 0, wide = 0;  // rendered 800 pixels wide
-  ASSERT_TRUE(box >> left >> top >> wide);
-  std::vector<SvgGroup> groups = placementGroups(svg);
-  ASSERT_EQ(groups.size(), 4u);
-  std::vector<std::string> arguments{script("png_pixels.py"), "sheet.png"};
-  // Each placement's column starts where its caption does: from there to the next one's.
-  std::vector<double> starts;
-  for (const SvgGroup& g : groups) {
-    std::string x = between(g.body, 0, "<text x=\"", "\"", end);
-    ASSERT_NE(end, std::string::npos) << g.body;
-    starts.push_back(g.x + std::stod(x) - left);
-  }
-  for (size_t k = 0; k < 4; ++k) {
-    double from = starts[k], to = k + 1 < 4 ? starts[k + 1] : wide;
-    arguments.push_back(std::to_string(static_cast<long>(from / wide * pixels)) + ":" +
-                        std::to_string(static_cast<long>(to / wide * pixels)));
-  }
-  Result counts = runCapturing(dir.path(), python, arguments);
-  ASSERT_EQ(counts.status, 0) << counts.err;
-  std::istringstream in(counts.out);
-  int columns = 0;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    std::string kind;
-    long index = 0, other = 0, red = 0, green = 0;
-    if (!(words >> kind) || kind != "COLUMN") continue;
-    words >> index >> other >> red >> green;
-    SCOPED_TRACE(line);
-    EXPECT_GT(red, 100) << "leaf and jambs in colour 1";
-    EXPECT_GT(green, 100) << "arc in colour 3";
-    ++columns;
-  }
-  EXPECT_EQ(columns, 4) << counts.out;
 }
 
 // --- Picks as the routine takes them ---
