@@ -111,7 +111,7 @@ class OutputFiles : public testing::Test {
 // permission bits, and no temporary file is left.
 TEST_F(OutputFiles, AnEarlierFileStaysUntilThePlacingThenIsReplacedExactly) {
   writeFile(dir.file("DOOR.LSP"), std::string(2000, 'o'));
-  chmod(dir.file("DOOR.LSP").c_str(), 0604);
+  chmod(dir.file("DOOR.LSP").c_str(), 0664);  // group-writable, as a shared drawing folder has it
   openOutputFile("door.lsp", 1, openPlace);
   writeChannelText(1, std::string(100, 'a'), writePlace);
   writeChannelText(1, std::string(500, 'b'), writePlace);
@@ -124,7 +124,7 @@ TEST_F(OutputFiles, AnEarlierFileStaysUntilThePlacingThenIsReplacedExactly) {
   EXPECT_EQ(readFile(dir.file("DOOR.LSP")), std::string(100, 'a') + std::string(500, 'b') + "end\r\n");
   struct stat info {};
   ASSERT_EQ(stat(dir.file("DOOR.LSP").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0604u);
+  EXPECT_EQ(info.st_mode & 07777, 0664u);
   EXPECT_EQ(names(), std::vector<std::string>{"DOOR.LSP"});
 }
 
