@@ -29,12 +29,12 @@ using namespace preview;
 
 // The routine the program writes for `answers` (name, three layers, two colours, two thicknesses, menu).
 std::string routineFor(const std::vector<std::string>& answers) {
-  AnswerSet set{answers[0], answers[1], answers[2], answers[3], answers[4], answers[5], answers[6], answers[7],
-                answers[8], answers[0] + ".lsp"};
+  AnswerSet set{answers[0], answers[1], answers[2], answers[3], answers[4],
+                answers[5], answers[6], answers[7], answers[8], answers[0] + ".lsp"};
   char directory[] = "/tmp/preview-bench-XXXXXX";
   if (!mkdtemp(directory) || chdir(directory) != 0) std::abort();
   writeRoutineFile(set);
-  placeOutputFiles(::Place{0x0001, 0x0151});  // as the dialogue does once the routine is closed
+  placeOutputFiles(::Place{0x0001, 0x0151});                  // as the dialogue does once the routine is closed
   std::string written = upperCaseAscii(set.routineFileName);  // the file services store names in upper case
   std::ifstream in(written, std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

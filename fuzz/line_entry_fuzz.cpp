@@ -55,8 +55,8 @@ void checkScreen(const LineEditor& editor) {
   check(consoleView().cursorColumn >= 1 && consoleView().cursorColumn <= consoleView().width);
   check(cursorCell() == entryStart + editor.cursor);
   for (size_t i = 0; i < editor.line.size(); ++i)
-    check(screenCell(static_cast<int>((entryStart + i) / 80) + 1, static_cast<int>((entryStart + i) % 80) + 1).character ==
-          static_cast<uint8_t>(editor.line[i]));
+    check(screenCell(static_cast<int>((entryStart + i) / 80) + 1, static_cast<int>((entryStart + i) % 80) + 1)
+              .character == static_cast<uint8_t>(editor.line[i]));
 }
 
 void feed(LineEditor& editor, const InputEvent& input, bool typedAhead) {
@@ -76,8 +76,7 @@ void feed(LineEditor& editor, const InputEvent& input, bool typedAhead) {
 void decodeBuffered(LineEditor& editor, std::string& buffer, bool noMoreSoon, bool typedAhead,
                     const KeyDecoding& decoding) {
   while (!buffer.empty()) {
-    KeyDecode decoded =
-        decodeKey(reinterpret_cast<const uint8_t*>(buffer.data()), buffer.size(), noMoreSoon, decoding);
+    KeyDecode decoded = decodeKey(reinterpret_cast<const uint8_t*>(buffer.data()), buffer.size(), noMoreSoon, decoding);
     if (decoded.result == DecodeResult::needMore) {
       check(!noMoreSoon);
       return;
@@ -117,7 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t start = 0; start < size;) {
       size_t end = start;
       while (end < size && text[end] != '\r') ++end;
-      for (const InputEvent& input : inputOfAnswersLine(std::string(text + start, end - start))) feed(editor, input, true);
+      for (const InputEvent& input : inputOfAnswersLine(std::string(text + start, end - start)))
+        feed(editor, input, true);
       if (end < size) feed(editor, keyEvent(KeyWord{'\r', 0}), true);
       start = end + 1;
     }

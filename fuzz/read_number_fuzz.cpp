@@ -17,9 +17,7 @@ void fail(const char* what) {
   std::abort();
 }
 
-bool isTextByte(char c) {
-  return (c >= '0' && c <= '9') || c == '.' || c == 'D' || c == '+' || c == '-';
-}
+bool isTextByte(char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'D' || c == '+' || c == '-'; }
 
 // formatNumber's text: a sign character, then 1 to 22 characters of digits, ".", "D", "+", "-".
 void checkShape(const std::string& text) {
@@ -63,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   // Leading blanks are skipped and do not count towards the scan window.
   double shifted = -1;
-  if (readNumberStatus(" \t\n" + text, shifted) != status ||
-      std::memcmp(&shifted, &value, sizeof value) != 0)
+  if (readNumberStatus(" \t\n" + text, shifted) != status || std::memcmp(&shifted, &value, sizeof value) != 0)
     fail("leading blanks change the result");
   if (size >= 8) {
     double bits;

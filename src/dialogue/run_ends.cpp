@@ -99,14 +99,9 @@ int reportRaised(const RaisedError& raised, bool& copied) {
       discardTypedKeys();
       writeConsoleText("*Break*");
       return exitAfterBreak;
-    case error::dosBelowTwo:
-      return exitAfterReport;
-    case error::requiresNewerDos:
-      writeStartupReport("Requires DOS 2.10 or later");
-      return exitAfterReport;
-    case error::noMemoryAtStart:
-      writeStartupReport("Out of memory");
-      return exitAfterReport;
+    case error::dosBelowTwo: return exitAfterReport;
+    case error::requiresNewerDos: writeStartupReport("Requires DOS 2.10 or later"); return exitAfterReport;
+    case error::noMemoryAtStart: writeStartupReport("Out of memory"); return exitAfterReport;
     default:
       if (isSignalEnd(raised.code)) return statusAfterSignal(raised.code - error::signalEnd);
       copied = writeErrorReport(raised);

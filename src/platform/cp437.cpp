@@ -42,14 +42,14 @@ const char16_t glyphs[256] = {
 // Look-alikes of 0x00-0x1F, then of 0x7F-0xFF.
 const char lowLookAlikes[33] = " oo\?\?\?\?*#o#\?\?\?\?\?><|!PS-|^v><L-^v";
 const char highLookAlikes[130] =
-    "?"                                  // 7F house
-    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"   // 80-9F
-    "aiounNao\?--\?\?!<>"                   // A0-AF
-    "###|++++++|+++++"                   // B0-BF box drawing
-    "++++-++++++++-++"                   // C0-CF
-    "+++++++++++#####"                   // D0-DF blocks
-    "aBGpSsutFOOd?oen"                   // E0-EF Greek and mathematics
-    "=+><||/~o..vn2# ";                  // F0-FF
+    "?"                                 // 7F house
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"  // 80-9F
+    "aiounNao\?--\?\?!<>"               // A0-AF
+    "###|++++++|+++++"                  // B0-BF box drawing
+    "++++-++++++++-++"                  // C0-CF
+    "+++++++++++#####"                  // D0-DF blocks
+    "aBGpSsutFOOd?oen"                  // E0-EF Greek and mathematics
+    "=+><||/~o..vn2# ";                 // F0-FF
 
 }  // namespace
 
@@ -103,12 +103,12 @@ Utf8Character decodeUtf8(const uint8_t* bytes, size_t count) {
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
     codePoint = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;  // shorter forms of U+0000..U+07FF
+    if (lead == 0xE0) low = 0xA0;   // shorter forms of U+0000..U+07FF
     if (lead == 0xED) high = 0x9F;  // the surrogates U+D800..U+DFFF
   } else if (lead >= 0xF0 && lead <= 0xF4) {
     length = 4;
     codePoint = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;  // shorter forms of U+0000..U+FFFF
+    if (lead == 0xF0) low = 0x90;   // shorter forms of U+0000..U+FFFF
     if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
   } else {
     return Utf8Character{Utf8Status::malformed, 1, 0};

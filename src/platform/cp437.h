@@ -8,10 +8,18 @@
 // The code page 437 byte whose glyph is `codePoint`, or -1 when there is none.
 int cp437FromUnicode(char32_t codePoint);
 // The letters a to z as A to Z; every other byte (code page 437 letters included) unchanged.
-inline char upperCaseAscii(char byte) { return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte; }
-inline uint8_t upperCaseAscii(uint8_t byte) { return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 'a' + 'A') : byte; }
-inline char lowerCaseAscii(char byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte; }
-inline uint8_t lowerCaseAscii(uint8_t byte) { return byte >= 'A' && byte <= 'Z' ? static_cast<uint8_t>(byte - 'A' + 'a') : byte; }
+inline char upperCaseAscii(char byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
+}
+inline uint8_t upperCaseAscii(uint8_t byte) {
+  return byte >= 'a' && byte <= 'z' ? static_cast<uint8_t>(byte - 'a' + 'A') : byte;
+}
+inline char lowerCaseAscii(char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+}
+inline uint8_t lowerCaseAscii(uint8_t byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<uint8_t>(byte - 'A' + 'a') : byte;
+}
 // The same for every byte of a text.
 inline std::string upperCaseAscii(std::string text) {
   for (char& byte : text) byte = upperCaseAscii(byte);

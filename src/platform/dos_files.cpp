@@ -45,6 +45,7 @@ struct ErrnoRow {
 };
 
 // The one errno table. Codes absent here are a general failure (1Fh).
+// clang-format off
 const ErrnoRow errnoTable[] = {
     {ENOENT, dosFileNotFound, noCriticalError},       // dosPathNotFound in a directory part
     {ENOTDIR, dosPathNotFound, noCriticalError},
@@ -62,6 +63,7 @@ const ErrnoRow errnoTable[] = {
     {EFBIG, dosOk, noCriticalError},   // a short write
     {EDQUOT, dosOk, noCriticalError},  // a short write
 };
+// clang-format on
 
 // ---- Host names ----
 
@@ -282,7 +284,7 @@ DosResult openRegularFile(HostName& at, int& fd) {
       return refusal();
     }
     fd = openat(at.directoryFd, at.name.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0 && errno == ELOOP) continue;  // a link took the name since the look
+    if (fd < 0 && errno == ELOOP) continue;   // a link took the name since the look
     if (fd < 0 && errno == ENOENT) continue;  // the file went since the look
     if (fd < 0) return dosResultFromErrno(errno, false);
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -295,7 +297,6 @@ DosResult openRegularFile(HostName& at, int& fd) {
 }
 
 // ---- The temporary file of a disk file, and placing it ----
-
 
 // Makes the temporary file for the name at `at` (which `replacedFd` holds now, or -1) and fills
 // in the handle. The file gets the permission bits of the file it replaces, and its owner and
@@ -411,8 +412,7 @@ void finishPlacing(DosFileHandle& file, Placed placed) {
 
 // The device a DOS full path names by its last part, or DosDevice::diskFile.
 DosDevice deviceOfPath(const std::string& dosFullPath) {
-  static const char* const noHardwareNames[] = {"PRN",  "AUX",  "COM1", "COM2", "COM3",
-                                                "COM4", "LPT1", "LPT2", "LPT3"};
+  static const char* const noHardwareNames[] = {"PRN", "AUX", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"};
   size_t start = dosFullPath.find_last_of("\\/");
   std::string base = dosFullPath.substr(start == std::string::npos ? 0 : start + 1);
   base = upperCaseAscii(base.substr(0, base.find('.')));

@@ -95,7 +95,7 @@ struct DosFileHandle {
   int fd = -1;
   DosDevice device = DosDevice::diskFile;
   uint16_t deviceInfo = 0;
-  std::string hostPath;  // a disk file: the host path it was opened under (a link's own name)
+  std::string hostPath;       // a disk file: the host path it was opened under (a link's own name)
   int directoryFd = -1;       // the directory of the name and the temporary file
   std::string name;           // the host name the file takes
   std::string temporaryName;  // the temporary file in that directory; empty once it is gone

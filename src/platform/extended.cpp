@@ -30,8 +30,7 @@ u128 shiftRightRounded(u128 value, int drop) {
 Extended extendedFromUint64(uint64_t value) {
   if (value == 0) return zeroWithSign(false);
   int leadingZeros = __builtin_clzll(value);
-  return Extended{false, static_cast<uint16_t>(extendedBias + 63 - leadingZeros),
-                  value << leadingZeros};
+  return Extended{false, static_cast<uint16_t>(extendedBias + 63 - leadingZeros), value << leadingZeros};
 }
 
 Extended extendedFromDouble(double value) {
@@ -45,8 +44,7 @@ Extended extendedFromDouble(double value) {
     if (fraction == 0) return zeroWithSign(negative);
     // Subnormal: fraction × 2^−1074, normalised so bit 63 is set.
     int leadingZeros = __builtin_clzll(fraction);
-    return Extended{negative, static_cast<uint16_t>(extendedBias - 1011 - leadingZeros),
-                    fraction << leadingZeros};
+    return Extended{negative, static_cast<uint16_t>(extendedBias - 1011 - leadingZeros), fraction << leadingZeros};
   }
   uint64_t significand = (fraction | (uint64_t{1} << 52)) << 11;
   return Extended{negative, static_cast<uint16_t>(field - 1023 + extendedBias), significand};

@@ -7,8 +7,8 @@
 // explicit: bit 63 is set in every non-zero value. Zero has exponent 0 and significand 0.
 struct Extended {
   bool negative;
-  uint16_t exponent;      // biased by 16383, 15 bits
-  uint64_t significand;   // 64 bits, leading bit explicit
+  uint16_t exponent;     // biased by 16383, 15 bits
+  uint64_t significand;  // 64 bits, leading bit explicit
 };
 
 constexpr int extendedBias = 16383;

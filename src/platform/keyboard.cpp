@@ -88,14 +88,24 @@ NamedKey keyOfFinalLetter(uint8_t final) {
 
 NamedKey keyOfTildeNumber(int number) {
   switch (number) {
-    case 1: case 7: return keyHome;
+    case 1:
+    case 7: return keyHome;
     case 2: return keyInsert;
     case 3: return keyDelete;
-    case 4: case 8: return keyEnd;
+    case 4:
+    case 8: return keyEnd;
     case 5: return keyPageUp;
     case 6: return keyPageDown;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<NamedKey>(keyF1 + number - 11);
-    case 17: case 18: case 19: case 20: case 21: return static_cast<NamedKey>(keyF6 + number - 17);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return static_cast<NamedKey>(keyF1 + number - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return static_cast<NamedKey>(keyF6 + number - 17);
     case 23: return keyF11;
     case 24: return keyF12;
     default: return keyNone;
@@ -227,7 +237,7 @@ bool decodeDeclaredKey(const uint8_t* bytes, size_t count, bool noMoreSoon, cons
 // A single byte below 0x80 other than ESC.
 KeyWord keyOfByte(uint8_t byte) {
   if (byte == 0x00) return scanKey(ctrlTwoScan);
-  if (byte == 0x7F) return KeyWord{0x08, 0};       // the terminal's Backspace
+  if (byte == 0x7F) return KeyWord{0x08, 0};  // the terminal's Backspace
   return KeyWord{byte, 0};
 }
 
@@ -358,8 +368,7 @@ bool takeKey(KeyboardRecord& keyboard, SignalRecord& signals, InputEvent& input)
     int wait = keyboard.count > 0 ? loneEscapeMilliseconds : -1;
     switch (readArrival(keyboard, signals, wait)) {
       case Arrival::bytes:
-      case Arrival::interrupted:
-        break;
+      case Arrival::interrupted: break;
       case Arrival::timeout:
         if (takeBufferedKey(keyboard, signals, input, true)) return true;
         break;

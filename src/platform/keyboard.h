@@ -86,9 +86,9 @@ KeyboardRecord& runKeyboard();
 
 // What the decoding of a byte buffer found at its front (keyboard_testing.h: decodeKey).
 enum class DecodeResult : uint8_t {
-  input,      // `input` holds a key or a character; `used` bytes make it up
-  dropped,    // `used` bytes form a sequence or malformed text that is no key: thrown away
-  needMore,   // the bytes so far start a key that is not complete yet
+  input,     // `input` holds a key or a character; `used` bytes make it up
+  dropped,   // `used` bytes form a sequence or malformed text that is no key: thrown away
+  needMore,  // the bytes so far start a key that is not complete yet
 };
 
 struct KeyDecode {

@@ -9,16 +9,16 @@
 
 // The fields of the keyboard's record.
 struct KeyboardRecord {
-  int fd = 0;                                 // the terminal the keys come from (standard input)
+  int fd = 0;  // the terminal the keys come from (standard input)
   KeyDecoding decoding;
-  uint8_t bytes[256] = {};                    // received, not yet decoded
+  uint8_t bytes[256] = {};  // received, not yet decoded
   size_t count = 0;
   // Keys typed before raw mode, still to be read: they went through the terminal's cooked input,
   // which with ICRNL made the Enter key's CR a LF.
   size_t cookedBytes = 0;
   bool cookedEnterIsLf = false;
-  int suspendByte = -1;                       // the terminal's suspend key (VSUSP), -1 if none
-  bool suspendTyped = false;                  // the stop recorded last came from the suspend key
+  int suspendByte = -1;       // the terminal's suspend key (VSUSP), -1 if none
+  bool suspendTyped = false;  // the stop recorded last came from the suspend key
 };
 
 // Decodes the first key or character of terminal input: UTF-8 (or Latin-1) characters as the

@@ -12,8 +12,8 @@
 namespace {
 
 // Signals whose default action ends the process and that end the run as SIGTERM does (128 + n).
-constexpr int endingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM,   SIGUSR1, SIGUSR2, SIGALRM,
-                                 SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR, SIGSTKFLT, SIGIO};
+constexpr int endingSignals[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGTERM, SIGUSR1,   SIGUSR2, SIGALRM,
+                                 SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,  SIGSTKFLT, SIGIO};
 // Ignored for the run: a write past a file-size limit or into a closed pipe fails with its error.
 constexpr int ignoredSignals[] = {SIGPIPE, SIGXFSZ};
 

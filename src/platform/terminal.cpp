@@ -252,15 +252,14 @@ void sendScrollingClear(TerminalDisplay& display) {
 // ---- The cursor, the last present and the restore sequence ----
 
 // The cell the cursor shows in (the pending wrap shows in the last column), or false when it is off the terminal.
-bool visibleCursorCell(const TerminalDisplay& display, int width, int rows, const CursorRequest& cursor,
-                       int& row, int& column) {
+bool visibleCursorCell(const TerminalDisplay& display, int width, int rows, const CursorRequest& cursor, int& row,
+                       int& column) {
   row = std::clamp(cursor.row, 1, rows);
   column = std::clamp(cursor.column, 1, width);
   return row <= terminalRows(display, rows) && column <= terminalColumns(display, width);
 }
 
-void sendCursor(TerminalDisplay& display, const ScreenCell* cells, int width, int rows,
-                const CursorRequest& cursor) {
+void sendCursor(TerminalDisplay& display, const ScreenCell* cells, int width, int rows, const CursorRequest& cursor) {
   const TerminalCaps& caps = display.caps;
   int row, column;
   bool visible = visibleCursorCell(display, width, rows, cursor, row, column);
@@ -284,8 +283,8 @@ void sendCursor(TerminalDisplay& display, const ScreenCell* cells, int width, in
 // Column 1 of a row of its own for the end: the cursor's row when the cursor is at column 1 below
 // every row with text, else the row below the last row with text. `newRow`: that row is below the
 // terminal's last one, so a line end on the bottom row must make it.
-int endRow(const TerminalDisplay& display, const ScreenCell* cells, int width, int rows,
-           const CursorRequest& cursor, bool& newRow) {
+int endRow(const TerminalDisplay& display, const ScreenCell* cells, int width, int rows, const CursorRequest& cursor,
+           bool& newRow) {
   int lastRow = terminalRows(display, rows);
   int lastColumn = terminalColumns(display, width);
   int written = 0;
@@ -304,8 +303,8 @@ int endRow(const TerminalDisplay& display, const ScreenCell* cells, int width, i
 }
 
 // Builds the signal handler's restore sequence into the buffer not in use, then switches to it.
-void buildRestore(TerminalDisplay& display, const ScreenCell* cells, int width, int rows,
-                  const CursorRequest& cursor, bool leaving) {
+void buildRestore(TerminalDisplay& display, const ScreenCell* cells, int width, int rows, const CursorRequest& cursor,
+                  bool leaving) {
   std::string sequence;
   if (!leaving) {
     appendScrollRegionReset(display, sequence);
@@ -324,8 +323,7 @@ void buildRestore(TerminalDisplay& display, const ScreenCell* cells, int width, 
 }
 
 // The last present: the cursor to its row of its own, shown in the terminal's own shape.
-void sendLeaving(TerminalDisplay& display, const ScreenCell* cells, int width, int rows,
-                 const CursorRequest& cursor) {
+void sendLeaving(TerminalDisplay& display, const ScreenCell* cells, int width, int rows, const CursorRequest& cursor) {
   bool newRow;
   int row = endRow(display, cells, width, rows, cursor, newRow);
   moveCursor(display, cells, width, row, 1);
@@ -512,9 +510,12 @@ void resetTerminalDisplay(TerminalDisplay& display, int fd, int columns, int row
 
 ScreenSize screenSizeFor(int columns, int rows) {
   ScreenSize size{columns >= 80 ? 80 : 40, 25};
-  if (rows >= 50) size.rows = 50;
-  else if (rows >= 43) size.rows = 43;
-  else if (rows < 25) size.rows = std::max(rows, 2);
+  if (rows >= 50)
+    size.rows = 50;
+  else if (rows >= 43)
+    size.rows = 43;
+  else if (rows < 25)
+    size.rows = std::max(rows, 2);
   return size;
 }
 

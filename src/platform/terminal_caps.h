@@ -7,24 +7,24 @@
 #include "platform/keyboard.h"
 
 struct TerminalCaps {
-  std::string name;               // TERM
-  bool utf8 = true;               // the locale's character set is UTF-8; else ASCII look-alikes
-  bool addressable = true;        // the cursor can be placed (false: TERM=dumb, or no cup)
+  std::string name;         // TERM
+  bool utf8 = true;         // the locale's character set is UTF-8; else ASCII look-alikes
+  bool addressable = true;  // the cursor can be placed (false: TERM=dumb, or no cup)
   // cup is ESC [ r ; c H (with ESC [ r and ESC [ n C alongside): the short ANSI forms are used.
   // Otherwise the entry's own cup, cuf and csr go through tiparm; an empty one is not there.
   bool ansiCursor = true;
   std::string cup, cuf, csr;
-  std::string lineFeed = "\n";      // ind: on the bottom row, scrolls the terminal up one row
-  std::string attributesOff = "\x1b[0m";     // sgr0
-  std::string eraseLineEnd = "\x1b[K";       // el
-  std::string eraseBelow = "\x1b[J";         // ed
-  std::string hideCursor = "\x1b[?25l";      // civis
-  std::string showCursor = "\x1b[?25h";      // cnorm
+  std::string lineFeed = "\n";            // ind: on the bottom row, scrolls the terminal up one row
+  std::string attributesOff = "\x1b[0m";  // sgr0
+  std::string eraseLineEnd = "\x1b[K";    // el
+  std::string eraseBelow = "\x1b[J";      // ed
+  std::string hideCursor = "\x1b[?25l";   // civis
+  std::string showCursor = "\x1b[?25h";   // cnorm
   // Ss with 3 (underline) and 1 (block), and Se; all empty when the terminal declares no shape.
   std::string underlineShape = "\x1b[3 q";
   std::string blockShape = "\x1b[1 q";
   std::string ownShape = "\x1b[0 q";
-  KeyDecoding keys;               // Latin-1 input, keys declared by the entry
+  KeyDecoding keys;  // Latin-1 input, keys declared by the entry
 };
 
 // True when the codeset the locale environment names is UTF-8 (newlocale + nl_langinfo_l; a locale

@@ -271,7 +271,8 @@ std::vector<Warning> answerWarnings(const AnswerRows& rows, double doorWidth) {
   if (const AnswerPlace* leaf = firstAnswerOf(rows, leafQuestion)) {
     if (leaf->value == 0) warnings.push_back({leaf->line, "a leaf thickness of 0 draws the leaf as a line"});
     if (leaf->value < 0)
-      warnings.push_back({leaf->line, "a leaf thickness below 0 draws the leaf on the wrong side, towards the hinge-side jamb"});
+      warnings.push_back(
+          {leaf->line, "a leaf thickness below 0 draws the leaf on the wrong side, towards the hinge-side jamb"});
   }
   if (doorWidth <= 0 && rows.widthLine > 0)
     warnings.push_back({rows.widthLine, "a door width of 0 draws a leaf and a swing arc of no length"});

@@ -14,8 +14,8 @@ struct AnswerPlace {
   int line = 0, column = 0;  // where the answer's text starts in the file
   std::string text;          // a name or layer as typed; a number as the routine holds it ("1E+20")
   bool number = false;
-  bool breaksText = false;   // the rows after it read otherwise: a quote in a layer name, a blank in the name
-  double value = 0;          // a number's value
+  bool breaksText = false;  // the rows after it read otherwise: a quote in a layer name, a blank in the name
+  double value = 0;         // a number's value
 };
 
 // A command row that draws with the points the thickness answers give.
@@ -25,7 +25,7 @@ struct DrawnRow {
 };
 
 struct AnswerRows {
-  bool dialogue = false;  // the file opens and ends as the dialogue's routines do
+  bool dialogue = false;             // the file opens and ends as the dialogue's routines do
   std::vector<AnswerPlace> answers;  // in the order of the file
   std::vector<DrawnRow> drawnRows;
   int widthLine = 0;  // the row that asks for the door width, or the command's definition

@@ -53,9 +53,10 @@ void warn(Drawing& d, const Token& token, std::string text) { d.warnings.push_ba
 void warnOfNil(Drawing& d, const Token& nil, const std::string& receiver) {
   if (d.nilWarned) return;
   d.nilWarned = true;
-  warn(d, nil, receiver + " is sent nil" + (nil.symbol.empty() ? "" : " (" + nil.symbol + " is not set)") +
-                   "; AutoCAD documents no meaning for nil there: the preview sends nothing, and the next "
-                   "argument answers the prompt");
+  warn(d, nil,
+       receiver + " is sent nil" + (nil.symbol.empty() ? "" : " (" + nil.symbol + " is not set)") +
+           "; AutoCAD documents no meaning for nil there: the preview sends nothing, and the next "
+           "argument answers the prompt");
 }
 
 // The arguments of the command being read, from `at` on.
@@ -73,7 +74,9 @@ const Token* take(Answers& a) {
   return a.at < a.tokens.size() ? &a.tokens[a.at++] : nullptr;
 }
 
-bool isString(const Token& t, const char* text) { return t.value.kind == Kind::string && lowerCaseAscii(t.value.text()) == text; }
+bool isString(const Token& t, const char* text) {
+  return t.value.kind == Kind::string && lowerCaseAscii(t.value.text()) == text;
+}
 
 // Enter: an empty string.
 bool isEnter(const Token& t) { return t.value.kind == Kind::string && t.value.text().empty(); }
@@ -113,7 +116,6 @@ void checkRoom(const Drawing& d, const Token& t) {
     failToken(t, "the routine draws more than " + std::to_string(maxEntities) + " objects");
 }
 
-
 // ---- LAYER, COLOR and OSNAP ----
 
 // A byte a layer name may hold, as AutoCAD 2000 and later take names (EXTNAMES 1): any but the
@@ -133,12 +135,15 @@ std::string layerName(Drawing& d, const Token& answer) {
   if (first == std::string::npos) return "";
   std::string name = upperCaseAscii(given.substr(first, given.find_last_not_of(' ') + 1 - first));
   if (name.size() > maxLayerName || !std::all_of(name.begin(), name.end(), [](char c) { return validLayerByte(c); }))
-    failToken(answer, "layer name " + printValue(answer.value) + " is not valid: up to 255 characters, none of them a "
-                      "control character or < > / \\ \" : ; ? * | , = `");
+    failToken(answer, "layer name " + printValue(answer.value) +
+                          " is not valid: up to 255 characters, none of them a "
+                          "control character or < > / \\ \" : ; ? * | , = `");
   if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) > 127; }))
-    warn(d, answer, "layer name " + printValue(answer.value) + " holds a character beyond ASCII: AutoCAD 2021 and "
-                    "later read a routine file as Unicode or in the Windows code page, so the name may arrive as "
-                    "other letters");
+    warn(d, answer,
+         "layer name " + printValue(answer.value) +
+             " holds a character beyond ASCII: AutoCAD 2021 and "
+             "later read a routine file as Unicode or in the Windows code page, so the name may arrive as "
+             "other letters");
   return name;
 }
 
@@ -154,7 +159,8 @@ size_t runLayer(Drawing& d, Answers& a) {
     const Token* answer = take(a);
     if (!answer) return 0;
     if (isEnter(*answer)) continue;  // Enter keeps the current layer
-    if (answer->value.kind != Kind::string) failToken(*answer, "LAYER wants a layer name, not " + printValue(answer->value));
+    if (answer->value.kind != Kind::string)
+      failToken(*answer, "LAYER wants a layer name, not " + printValue(answer->value));
     std::string layer = layerName(d, *answer);
     if (layer.empty()) {
       warn(d, *answer, "layer name of blanks: a blank answers the prompt as Enter, the current layer stays");
@@ -178,10 +184,19 @@ struct SnapMode {
   const char* name;
   int bit;
 };
-const SnapMode snapModes[] = {{"endpoint", snapEndpoint}, {"midpoint", snapMidpoint}, {"center", 4}, {"node", 8},
-                              {"quadrant", 16}, {"intersection", 32}, {"insertion", 64},
-                              {"perpendicular", snapPerpendicular}, {"tangent", 256}, {"nearest", snapNearest},
-                              {"quick", 1024}, {"none", 0}, {"off", 0}};
+const SnapMode snapModes[] = {{"endpoint", snapEndpoint},
+                              {"midpoint", snapMidpoint},
+                              {"center", 4},
+                              {"node", 8},
+                              {"quadrant", 16},
+                              {"intersection", 32},
+                              {"insertion", 64},
+                              {"perpendicular", snapPerpendicular},
+                              {"tangent", 256},
+                              {"nearest", snapNearest},
+                              {"quick", 1024},
+                              {"none", 0},
+                              {"off", 0}};
 
 // OSNAP: running snap modes, as readSnapModes reads them.
 size_t runOsnap(Drawing& d, Answers& a) {
@@ -191,7 +206,8 @@ size_t runOsnap(Drawing& d, Answers& a) {
     d.osmode = 0;
     return a.at;
   }
-  if (answer->value.kind != Kind::string) failToken(*answer, "OSNAP wants snap modes, not " + printValue(answer->value));
+  if (answer->value.kind != Kind::string)
+    failToken(*answer, "OSNAP wants snap modes, not " + printValue(answer->value));
   int bits = 0;
   std::string unknown = readSnapModes(answer->value.text(), bits);
   if (!unknown.empty()) failToken(*answer, "OSNAP: unknown snap mode \"" + unknown + "\"");
@@ -240,7 +256,6 @@ size_t runLine(Drawing& d, Answers& a) {
   return a.at;
 }
 
-
 // ARC: start point, e and the end point, d and the start direction (a point or an angle in degrees).
 size_t runArc(Drawing& d, Answers& a) {
   const Token* first = take(a);
@@ -254,14 +269,16 @@ size_t runArc(Drawing& d, Answers& a) {
   Point end = pointAnswer(d, a, *endToken, "the end point");
   const Token* dOption = take(a);
   if (!dOption) return 0;
-  if (!isString(*dOption, "d")) failToken(*dOption, "ARC: the preview draws arcs given as start, e end, d direction only");
+  if (!isString(*dOption, "d"))
+    failToken(*dOption, "ARC: the preview draws arcs given as start, e end, d direction only");
   const Token* dirToken = take(a);
   if (!dirToken) return 0;
   double direction;
   Point towards;
   if (valueToPoint(dirToken->value, towards)) {
     d.lastPoint = towards;
-    if (towards.x == start.x && towards.y == start.y) failToken(*dirToken, "ARC: the direction point is the start point");
+    if (towards.x == start.x && towards.y == start.y)
+      failToken(*dirToken, "ARC: the direction point is the start point");
     direction = std::atan2(towards.y - start.y, towards.x - start.x);
   } else if (isNumber(dirToken->value)) {
     direction = numberOf(dirToken->value) * std::numbers::pi / 180;
@@ -375,7 +392,6 @@ size_t runMove(Drawing& d, Answers& a) {
   return a.at;
 }
 
-
 // BREAK: the object, then f and two points, or the second point (the pick is the first). Each
 // point is taken at the nearest point of the line or polyline; the part between them goes, and
 // the rest stays as one or two objects, the part before the first point in the object broken.
@@ -465,8 +481,14 @@ struct ColourName {
   int colour;
 };
 // The names -COLOR takes, in the order the beginning of a name is matched against them.
-const ColourName colourNames[] = {{"bylayer", colourByLayer}, {"byblock", colourByBlock}, {"red", 1},
-                                  {"yellow", 2}, {"green", 3}, {"cyan", 4}, {"blue", 5}, {"magenta", 6},
+const ColourName colourNames[] = {{"bylayer", colourByLayer},
+                                  {"byblock", colourByBlock},
+                                  {"red", 1},
+                                  {"yellow", 2},
+                                  {"green", 3},
+                                  {"cyan", 4},
+                                  {"blue", 5},
+                                  {"magenta", 6},
                                   {"white", 7}};
 
 int colourFromText(Drawing& d, const Token& t, const std::string& given) {
@@ -484,8 +506,9 @@ int colourFromText(Drawing& d, const Token& t, const std::string& given) {
   // The first match is the one meant.
   std::string names;
   for (const ColourName* c : matches) names += (names.empty() ? "" : ", ") + upperCaseAscii(c->name);
-  warn(d, t, "COLOR \"" + given + "\" is short for " + (matches.size() > 1 ? "any of " : "") + names + "; taken as " +
-                 upperCaseAscii(matches[0]->name));
+  warn(d, t,
+       "COLOR \"" + given + "\" is short for " + (matches.size() > 1 ? "any of " : "") + names + "; taken as " +
+           upperCaseAscii(matches[0]->name));
   return matches[0]->colour;
 }
 
@@ -494,7 +517,8 @@ int readColour(Drawing& d, const Token& t) {
   const Value& v = t.value;
   if (isNumber(v)) {
     double n = numberOf(v);
-    if (n != std::floor(n) || n < 0 || n > 256) failToken(t, "COLOR: " + printValue(v) + " is not a colour number 0 to 256");
+    if (n != std::floor(n) || n < 0 || n > 256)
+      failToken(t, "COLOR: " + printValue(v) + " is not a colour number 0 to 256");
     return static_cast<int>(n);
   }
   if (v.kind == Kind::string) return colourFromText(d, t, v.text());
@@ -507,8 +531,10 @@ int colourFromToken(Drawing& d, const Token& t) {
   int colour = readColour(d, t);
   // A colour answered as a word (red) is written into the routine as 0, which is BYBLOCK.
   if (colour == colourByBlock)
-    warn(d, t, "COLOR " + printValue(t.value) + " is BYBLOCK: AutoCAD draws these objects in white, or in the "
-                   "colour of a block they are put in (a colour answered as a word, such as red, is written as 0)");
+    warn(d, t,
+         "COLOR " + printValue(t.value) +
+             " is BYBLOCK: AutoCAD draws these objects in white, or in the "
+             "colour of a block they are put in (a colour answered as a word, such as red, is written as 0)");
   return colour;
 }
 

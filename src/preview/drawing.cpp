@@ -48,8 +48,8 @@ int addPolyline(Drawing& d, std::vector<Point> vertices, double width) {
 }
 
 Settings settingsOf(const Drawing& d) {
-  return {d.cmdecho, d.highlight, d.osmode, d.blipmode, d.hasBlipmode, colourText(d.currentColour), d.currentLayer,
-          d.screenMenu};
+  return {d.cmdecho,      d.highlight, d.osmode, d.blipmode, d.hasBlipmode, colourText(d.currentColour),
+          d.currentLayer, d.screenMenu};
 }
 
 bool drawingBounds(const Drawing& d, Point& low, Point& high) {

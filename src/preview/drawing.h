@@ -20,10 +20,10 @@ inline constexpr int colourByLayer = 256;
 struct Entity {
   EntityKind kind = EntityKind::line;
   std::string layer;
-  int colour = colourByLayer;   // 0 BYBLOCK, 1 to 255, 256 BYLAYER
-  std::vector<Point> points;    // a line's two ends, or a polyline's vertices
-  double width = 0;             // a polyline's constant width
-  Point centre;                 // an arc: centre, radius, angles in radians, counter-clockwise
+  int colour = colourByLayer;  // 0 BYBLOCK, 1 to 255, 256 BYLAYER
+  std::vector<Point> points;   // a line's two ends, or a polyline's vertices
+  double width = 0;            // a polyline's constant width
+  Point centre;                // an arc: centre, radius, angles in radians, counter-clockwise
   double radius = 0, startAngle = 0, endAngle = 0;
   bool erased = false;
 };
@@ -59,17 +59,17 @@ struct Drawing {
   int currentColour = colourByLayer;
   // AutoCAD's documented initial values (newLisp sets OSMODE and BLIPMODE's presence from the scene).
   int cmdecho = 1, highlight = 1, blipmode = 0, osmode = 4133;
-  bool hasBlipmode = true;      // false: a release without BLIPMODE (getvar nil, setvar an error)
+  bool hasBlipmode = true;       // false: a release without BLIPMODE (getvar nil, setvar an error)
   std::string screenMenu = "*";  // the screen menu shown: * (the main one) or a submenu's name
-  bool cancelAtPause = false;   // Esc at MOVE's pause: the command and the routine are cancelled
-  double aperture = 25;         // how near the point geometry has to be for a snap to find it
-  double plinewid = 0;          // PLINEWID: the width of the polylines PLINE draws
+  bool cancelAtPause = false;    // Esc at MOVE's pause: the command and the routine are cancelled
+  double aperture = 25;          // how near the point geometry has to be for a snap to find it
+  double plinewid = 0;           // PLINEWID: the width of the polylines PLINE draws
   Point lastPoint;
-  Point pauseShift;             // MOVE's pause: the point shown is the base point moved by this
-  std::vector<Token> pending;   // arguments of a command that still waits for more (nil ones too)
-  bool nilWarned = false;       // the first nil sent to a command has been warned of
+  Point pauseShift;            // MOVE's pause: the point shown is the base point moved by this
+  std::vector<Token> pending;  // arguments of a command that still waits for more (nil ones too)
+  bool nilWarned = false;      // the first nil sent to a command has been warned of
   std::vector<Warning> warnings;
-  long work = 0;                // units of work done by commands, counted against the budget
+  long work = 0;  // units of work done by commands, counted against the budget
 };
 
 // The settings a routine should leave as it found them.

@@ -52,7 +52,7 @@ void writeHeader(std::string& out, Point low, Point high) {
   group(out, 70, 2);
   group(out, 9, "$MEASUREMENT");  // metric
   group(out, 70, 1);
-  group(out, 9, "$INSUNITS");     // millimetres
+  group(out, 9, "$INSUNITS");  // millimetres
   group(out, 70, 4);
   group(out, 0, "ENDSEC");
 }
@@ -133,8 +133,10 @@ void writeEntity(std::string& out, const Entity& e) {
 std::string textValue(const std::string& cp437) {
   std::string out;
   for (unsigned char byte : cp437) {
-    if (byte == '%') out += "%%%";
-    else out += byte < 0x20 || byte == 0x7F ? '?' : static_cast<char>(byte);
+    if (byte == '%')
+      out += "%%%";
+    else
+      out += byte < 0x20 || byte == 0x7F ? '?' : static_cast<char>(byte);
   }
   return out;
 }
@@ -192,14 +194,12 @@ long dxfEntityBytesAtMost(const Entity& e) {
   long layer = groupBytes(static_cast<long>(e.layer.size()));
   long bytes = groupBytes(8) + layer + groupBytes(3);
   switch (e.kind) {
-    case EntityKind::line:
-      return bytes + 2 * pointBytes;
+    case EntityKind::line: return bytes + 2 * pointBytes;
     case EntityKind::polyline:
       bytes += groupBytes(1) + pointBytes + groupBytes(1) + 2 * numberBytes;
       bytes += static_cast<long>(e.points.size()) * (groupBytes(6) + layer + pointBytes + groupBytes(1));
       return bytes + groupBytes(6) + layer;
-    case EntityKind::arc:
-      return bytes + pointBytes + 3 * numberBytes;
+    case EntityKind::arc: return bytes + pointBytes + 3 * numberBytes;
   }
   return bytes;
 }

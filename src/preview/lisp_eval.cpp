@@ -176,7 +176,8 @@ Value evaluateSetq(Lisp& lisp, const Call& call) {
   if (parts.size() % 2 == 0) failAt(call.place, "setq: a symbol without a value");
   Value result;
   for (size_t i = 1; i + 1 < parts.size(); i += 2) {
-    if (parts[i].kind != Kind::symbol) failAt(itemPlace(call.form, i, call.place), "setq: " + printValue(parts[i]) + " is not a symbol");
+    if (parts[i].kind != Kind::symbol)
+      failAt(itemPlace(call.form, i, call.place), "setq: " + printValue(parts[i]) + " is not a symbol");
     result = evaluateAt(lisp, parts[i + 1], itemPlace(call.form, i + 1, call.place));
     assign(lisp, parts[i], result);
   }
@@ -193,9 +194,11 @@ long functionBytes(const UserFunction& function) {
 Value evaluateDefun(Lisp& lisp, const Call& call) {
   Forms parts = itemsOf(call.form);
   const Value& name = parts[1];
-  if (name.kind != Kind::symbol) failAt(itemPlace(call.form, 1, call.place), "defun: the name " + printValue(name) + " is not a symbol");
+  if (name.kind != Kind::symbol)
+    failAt(itemPlace(call.form, 1, call.place), "defun: the name " + printValue(name) + " is not a symbol");
   const Value& list = parts[2];
-  if (!isNil(list) && listLength(list) < 0) failAt(itemPlace(call.form, 2, call.place), "defun: the parameter list is not a list");
+  if (!isNil(list) && listLength(list) < 0)
+    failAt(itemPlace(call.form, 2, call.place), "defun: the parameter list is not a list");
   UserFunction function;
   function.name = name;
   bool locals = false;
@@ -542,7 +545,8 @@ const SystemVariable& systemVariableArgument(const Call& call) {
   for (const SystemVariable& variable : systemVariables)
     if (name == variable.name) return variable;
   std::string names;
-  for (const SystemVariable& variable : systemVariables) names += (names.empty() ? "" : ", ") + std::string(variable.name);
+  for (const SystemVariable& variable : systemVariables)
+    names += (names.empty() ? "" : ", ") + std::string(variable.name);
   std::string wanted = "a system variable the preview models (" + names + ")";
   badArgument(call, 0, wanted.c_str());
 }
@@ -556,8 +560,8 @@ bool missingVariable(const Lisp& lisp, const SystemVariable& variable) {
 Value setvarOf(Lisp& lisp, const Call& call) {
   const SystemVariable& variable = systemVariableArgument(call);
   if (missingVariable(lisp, variable))
-    failAt(call.place, "setvar: AutoCAD rejects the setting: this release has no system variable " +
-                           upperCaseAscii(variable.name));
+    failAt(call.place,
+           "setvar: AutoCAD rejects the setting: this release has no system variable " + upperCaseAscii(variable.name));
   variable.set(lisp.drawing, call);
   return call.arguments[1];
 }
@@ -620,7 +624,9 @@ Value entgetOf(Lisp& lisp, const Call& call) {
                                pairValue(integerValue(0), stringValue(entityName(e.kind))),
                                pairValue(integerValue(8), stringValue(e.layer))};
   if (e.colour != colourByLayer) groups.push_back(pairValue(integerValue(62), integerValue(e.colour)));
-  auto point = [](int code, Point p) { return listValue({integerValue(code), realValue(p.x), realValue(p.y), realValue(p.z)}); };
+  auto point = [](int code, Point p) {
+    return listValue({integerValue(code), realValue(p.x), realValue(p.y), realValue(p.z)});
+  };
   if (e.kind == EntityKind::line) {
     groups.push_back(point(10, e.points[0]));
     groups.push_back(point(11, e.points[1]));
@@ -710,8 +716,8 @@ Value entselOf(Lisp& lisp, const Call& call) {
 
 // The base point the call gives first (checked to be a point), or `otherwise` when it gives none.
 Point basePointOr(const Call& call, Point otherwise) {
-  if (call.arguments.size() == 2 || (!call.arguments.empty() && call.arguments[0].kind != Kind::string &&
-                                     !isNil(call.arguments[0])))
+  if (call.arguments.size() == 2 ||
+      (!call.arguments.empty() && call.arguments[0].kind != Kind::string && !isNil(call.arguments[0])))
     return pointArgument(call, 0);
   return otherwise;
 }
@@ -797,7 +803,8 @@ Value menucmdOf(Lisp& lisp, const Call& call) {
 Value princOf(Lisp& lisp, const Call& call) {
   if (call.arguments.empty()) return symbolValue("");
   const Value& v = call.arguments[0];
-  if (lisp.printed.size() < 4096) lisp.printed += v.kind == Kind::string && call.name == "princ" ? v.text() : printValue(v);
+  if (lisp.printed.size() < 4096)
+    lisp.printed += v.kind == Kind::string && call.name == "princ" ? v.text() : printValue(v);
   return v;
 }
 
@@ -931,7 +938,8 @@ Value evaluateCall(Lisp& lisp, const Value& form, SourcePlace place) {
     return builtin->call(lisp, call);
   }
   call.arguments.reserve(parts.size() - 1);
-  for (size_t i = 1; i < parts.size(); ++i) call.arguments.push_back(evaluateAt(lisp, parts[i], itemPlace(form, i, place)));
+  for (size_t i = 1; i < parts.size(); ++i)
+    call.arguments.push_back(evaluateAt(lisp, parts[i], itemPlace(form, i, place)));
   if (!builtin) {
     std::shared_ptr<const UserFunction> user = lisp.functions[function.integer];  // kept while a defun grows the table
     return callUser(lisp, *user, call);
@@ -1029,7 +1037,8 @@ void runDefinedCommand(Lisp& lisp) {
   if (lisp.commandName.empty()) failAt(1, 1, "not a door routine: the file defines no command (defun c:NAME ...)");
   Value command = symbolValue(lisp.commandName);
   Value function = lookup(lisp, command);
-  if (function.kind != Kind::usubr) failAt(1, 1, "the command " + upperCaseAscii(lisp.commandName) + " is no longer a function");
+  if (function.kind != Kind::usubr)
+    failAt(1, 1, "the command " + upperCaseAscii(lisp.commandName) + " is no longer a function");
   std::shared_ptr<const UserFunction> user = lisp.functions[function.integer];
   const UserFunction& defined = *user;
   Value form = listValue({command});

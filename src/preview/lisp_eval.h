@@ -20,8 +20,8 @@ struct UserFunction {
 };
 
 // Bounds that keep a crafted file from running long, deep or large.
-inline constexpr long maxSteps = 200000;   // evaluations plus units of drawing work
-inline constexpr int maxDepth = 200;       // nested evaluations
+inline constexpr long maxSteps = 200000;     // evaluations plus units of drawing work
+inline constexpr int maxDepth = 200;         // nested evaluations
 inline constexpr long maxBytes = 64L << 20;  // bytes of values, bindings, functions and drawing objects
 
 using SymbolTable = std::unordered_map<std::string, Value>;
@@ -29,7 +29,7 @@ using SymbolTable = std::unordered_map<std::string, Value>;
 // How much of the drawing the memory budget has counted.
 struct DrawingCount {
   size_t entities = 0, layers = 0, warnings = 0;  // counted once each: none grows once made
-  long waiting = 0;  // bytes of the answers that wait for a command, as last counted
+  long waiting = 0;                               // bytes of the answers that wait for a command, as last counted
 };
 
 struct Lisp {
@@ -40,11 +40,11 @@ struct Lisp {
   Drawing drawing;
   long steps = 0;
   int depth = 0;
-  std::string printed;      // what princ and prin1 wrote to the command line
-  int initgetBits = 0;      // initget's bits for the next user-input call (entsel, getdist, getpoint)
+  std::string printed;  // what princ and prin1 wrote to the command line
+  int initgetBits = 0;  // initget's bits for the next user-input call (entsel, getdist, getpoint)
   bool missGiven = false, enterGiven = false;  // the scene's one miss and one Enter are given
-  Settings found;           // the settings when the routine was loaded
-  Cancelled cancelled;      // where Esc cancelled the routine; prompt empty when it was not
+  Settings found;                              // the settings when the routine was loaded
+  Cancelled cancelled;                         // where Esc cancelled the routine; prompt empty when it was not
   // The memory budget: cells of values made since the start, plus what the evaluator holds
   // besides (symbol entries, functions, saved bindings, entities, selection sets, waiting answers,
   // and what the earlier runs of the same preview still hold).

@@ -21,8 +21,8 @@ struct Cursor {
   int line = 1;
   int column = 1;
   std::unordered_map<std::string, Value> symbols;  // each name read once, its cell shared by every use
-  std::vector<Value> items;   // the items of the lists being read, innermost last
-  std::vector<SourcePlace> places;  // and where each was found
+  std::vector<Value> items;                        // the items of the lists being read, innermost last
+  std::vector<SourcePlace> places;                 // and where each was found
 };
 
 bool atEnd(const Cursor& c) { return c.at >= c.text.size(); }
@@ -110,7 +110,8 @@ Value readString(Cursor& c) {
     char byte = peek(c);
     advance(c);
     if (byte == '"') break;
-    if (bytes.size() >= maxAtomBytes) failAt(line, column, "string longer than " + std::to_string(maxAtomBytes) + " bytes");
+    if (bytes.size() >= maxAtomBytes)
+      failAt(line, column, "string longer than " + std::to_string(maxAtomBytes) + " bytes");
     if (byte == '\\') {
       if (atEnd(c)) failAt(line, column, "string not closed");
       bytes += readEscape(c);
@@ -182,7 +183,7 @@ Value readForm(Cursor& c, int depth);
 Value readList(Cursor& c, int depth) {
   int line = c.line, column = c.column;
   if (depth >= maxReadDepth) failAt(line, column, "lists nested deeper than " + std::to_string(maxReadDepth));
-  advance(c);  // the opening parenthesis
+  advance(c);                     // the opening parenthesis
   size_t first = c.items.size();  // this list's items follow those of the lists around it
   Value tail;
   bool dotted = false;

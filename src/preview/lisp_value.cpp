@@ -15,7 +15,7 @@ struct TextCell {
 struct ListCell {
   uint32_t references = 1;
   std::vector<Value> items;
-  Value tail;                 // nil: a proper list, else a dotted pair's end
+  Value tail;                       // nil: a proper list, else a dotted pair's end
   std::vector<SourcePlace> places;  // one for each item when the reader made the list, else empty
   SourcePlace place;                // the opening parenthesis, when the reader made the list
 };
@@ -54,8 +54,10 @@ const std::string noText;
 }  // namespace
 
 void Value::hold() {
-  if (kind == Kind::list) listCell->references++;
-  else if (kind == Kind::string || kind == Kind::symbol) textCell->references++;
+  if (kind == Kind::list)
+    listCell->references++;
+  else if (kind == Kind::string || kind == Kind::symbol)
+    textCell->references++;
 }
 
 void Value::release() {
@@ -70,7 +72,9 @@ void Value::release() {
   }
 }
 
-const std::string& Value::text() const { return kind == Kind::string || kind == Kind::symbol ? textCell->text : noText; }
+const std::string& Value::text() const {
+  return kind == Kind::string || kind == Kind::symbol ? textCell->text : noText;
+}
 
 long liveValueBytes() { return liveBytes; }
 
@@ -189,9 +193,15 @@ void appendPrinted(std::string& out, const Value& v) {
       for (size_t i = 0; const Value& item : itemsOf(v)) {
         if (i++ > 0) out += ' ';
         appendPrinted(out, item);
-        if (out.size() > 80) { out += " ..."; break; }
+        if (out.size() > 80) {
+          out += " ...";
+          break;
+        }
       }
-      if (!isNil(v.listCell->tail)) { out += " . "; appendPrinted(out, v.listCell->tail); }
+      if (!isNil(v.listCell->tail)) {
+        out += " . ";
+        appendPrinted(out, v.listCell->tail);
+      }
       out += ')';
       break;
   }

@@ -29,8 +29,8 @@ struct Value {
   union {
     int32_t integer = 0;  // integer; index of an entity, selection set or user function
     double real;
-    TextCell* textCell;   // string, symbol
-    ListCell* listCell;   // list
+    TextCell* textCell;      // string, symbol
+    ListCell* listCell;      // list
     const Builtin* builtin;  // subr
   };
 
@@ -114,11 +114,35 @@ struct Cancelled {
 }
 
 inline Value nilValue() { return Value{}; }
-inline Value trueValue() { Value v; v.kind = Kind::t; return v; }
-inline Value integerValue(int32_t n) { Value v; v.kind = Kind::integer; v.integer = n; return v; }
-inline Value realValue(double x) { Value v; v.kind = Kind::real; v.real = x; return v; }
-inline Value handleValue(Kind kind, int32_t index) { Value v; v.kind = kind; v.integer = index; return v; }
-inline Value builtinValue(const Builtin& row) { Value v; v.kind = Kind::subr; v.builtin = &row; return v; }
+inline Value trueValue() {
+  Value v;
+  v.kind = Kind::t;
+  return v;
+}
+inline Value integerValue(int32_t n) {
+  Value v;
+  v.kind = Kind::integer;
+  v.integer = n;
+  return v;
+}
+inline Value realValue(double x) {
+  Value v;
+  v.kind = Kind::real;
+  v.real = x;
+  return v;
+}
+inline Value handleValue(Kind kind, int32_t index) {
+  Value v;
+  v.kind = kind;
+  v.integer = index;
+  return v;
+}
+inline Value builtinValue(const Builtin& row) {
+  Value v;
+  v.kind = Kind::subr;
+  v.builtin = &row;
+  return v;
+}
 inline Value truth(bool b) { return b ? trueValue() : nilValue(); }
 Value stringValue(std::string s);
 Value symbolValue(std::string name);

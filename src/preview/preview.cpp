@@ -207,7 +207,7 @@ StepOutcome routineFailure(const std::string& file, const PreviewError& error, c
 // Runs the routine in each scene: fine, or the error that stopped a run. The evaluator's errors
 // are thrown low and caught here, the one place they end a run.
 StepOutcome runRoutine(const std::string& file, const std::string& text, const std::vector<Scene>& scenes,
-                   const AnswerRows& answers, std::vector<Lisp>& runs) {
+                       const AnswerRows& answers, std::vector<Lisp>& runs) {
   try {
     // The runs stay alive until the files are written, so they share one memory budget: each
     // starts with what those before it hold.
@@ -256,7 +256,7 @@ std::vector<Warning> warningsOf(std::vector<Lisp>& runs) {
 // The line naming the files and the lines on the settings, on standard output; a failed write
 // there is an error too.
 StepOutcome reportWritten(const std::string& svgPath, const std::string& dxfPath,
-                      const std::vector<std::string>& settings) {
+                          const std::vector<std::string>& settings) {
   std::printf("hingecut: wrote %s and %s\n", printableText(dxfPath).c_str(), printableText(svgPath).c_str());
   for (const std::string& line : settings) std::printf("hingecut: %s\n", terminalText(line).c_str());
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return fine();
@@ -282,9 +282,9 @@ std::string settingsReport(const Settings& before, const Settings& after, const 
   compare("CECOLOR", before.cecolor, after.cecolor);
   compare("CLAYER", before.clayer, after.clayer);
   compare("screen menu", before.screenMenu, after.screenMenu);
-  std::string text = cancelledAt.empty() ? ""
-                                         : "cancelled by Esc at the " + cancelledAt + " prompt (line " +
-                                               std::to_string(line) + "); ";
+  std::string text = cancelledAt.empty()
+                         ? ""
+                         : "cancelled by Esc at the " + cancelledAt + " prompt (line " + std::to_string(line) + "); ";
   if (changed.empty()) return text + "settings as found: " + kept;
   return text + "settings left changed: " + changed + (kept.empty() ? "" : "; as found: " + kept);
 }
@@ -324,7 +324,8 @@ StepOutcome previewFile(const Options& options) {
   for (const Warning& w : warningsOf(runs)) warnings.push_back(w);
   std::string commandName = runs[0].commandName;
   std::vector<std::string> settingsLines = settingsReportLines(runs);
-  std::vector<OutputFile> files = drawingFiles(std::move(runs), options.choice.sheet, outputBase(options.base, options.file));
+  std::vector<OutputFile> files =
+      drawingFiles(std::move(runs), options.choice.sheet, outputBase(options.base, options.file));
   if (StepOutcome written = writeOutputFiles(files, routine); !written.ok()) return written;
   printWarnings(options.file, warnings, answers);
   warnOfUntypableCommand(options.file, commandName);

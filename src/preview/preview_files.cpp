@@ -105,7 +105,6 @@ StepOutcome checkOutputName(int directory, const std::string& name, const Output
   return fine();
 }
 
-
 // Writes every byte, again after a signal that does not end the run. False with errno set; an
 // ending signal gives EINTR.
 bool writeEveryByte(int fd, const std::string& bytes) {
@@ -306,8 +305,8 @@ StepOutcome waitForDirectoryLock(int directory, const std::string& path) {
     if (errno != EWOULDBLOCK) return fine();
     long long waited = steadyMilliseconds() - start;
     if (waited >= lockGiveUpMilliseconds)
-      return failure("gave up after " + std::to_string(lockGiveUpMilliseconds / 1000) + " seconds: " +
-                     directoryName(path) + " is still locked" + heldBy(directory) + "; nothing written");
+      return failure("gave up after " + std::to_string(lockGiveUpMilliseconds / 1000) +
+                     " seconds: " + directoryName(path) + " is still locked" + heldBy(directory) + "; nothing written");
     if (!said && waited >= lockQuietMilliseconds) {
       std::fprintf(stderr, "hingecut: waiting for the lock on %s%s; giving up after %lld seconds\n",
                    directoryName(path).c_str(), heldBy(directory).c_str(), lockGiveUpMilliseconds / 1000);
@@ -324,9 +323,12 @@ StepOutcome readRoutineFile(const std::string& path, long maxBytes, RoutineFile&
   struct stat info;
   const char* refusal = nullptr;
   int openErrno = fd < 0 ? errno : 0;
-  if (fd < 0 || fstat(fd, &info) != 0) refusal = std::strerror(errno);
-  else if (S_ISDIR(info.st_mode)) refusal = std::strerror(EISDIR);
-  else if (!S_ISREG(info.st_mode)) refusal = "not a regular file";
+  if (fd < 0 || fstat(fd, &info) != 0)
+    refusal = std::strerror(errno);
+  else if (S_ISDIR(info.st_mode))
+    refusal = std::strerror(EISDIR);
+  else if (!S_ISREG(info.st_mode))
+    refusal = "not a regular file";
   if (refusal) {
     std::string note = openErrno == ENOENT ? otherCaseNote(path) : "";
     if (fd >= 0) close(fd);
@@ -361,8 +363,8 @@ std::string outputBase(const std::string& given, const std::string& routineFile)
   if (given.empty()) return name;
   std::string last = namePart(given);
   struct stat info;
-  bool directory = last.empty() || last == "." || last == ".." ||
-                   (stat(given.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
+  bool directory =
+      last.empty() || last == "." || last == ".." || (stat(given.c_str(), &info) == 0 && S_ISDIR(info.st_mode));
   if (!directory) return given;
   return given.back() == '/' ? given + name : given + "/" + name;
 }

@@ -26,7 +26,7 @@ struct RoutineFile {
 };
 
 struct OutputFile {
-  std::string path;   // as it is shown in messages
+  std::string path;  // as it is shown in messages
   std::string bytes;
 };
 

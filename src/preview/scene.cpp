@@ -89,8 +89,25 @@ namespace {
 
 // What an option of the table sets in the scene (or the choice): the numbers first.
 enum class OptionField {
-  width, wall, angle, shift, pickOff, pickAlong, aperture, plinewid, directionOff, osmode,
-  hingeWall, direction, basePoint, walls, cancelAt, missAt, enterAt, sheet, noBlipmode
+  width,
+  wall,
+  angle,
+  shift,
+  pickOff,
+  pickAlong,
+  aperture,
+  plinewid,
+  directionOff,
+  osmode,
+  hingeWall,
+  direction,
+  basePoint,
+  walls,
+  cancelAt,
+  missAt,
+  enterAt,
+  sheet,
+  noBlipmode
 };
 
 // The prompts an option of a prompt takes, as bits of 1 << Prompt.
@@ -101,7 +118,7 @@ constexpr int everyPrompt = promptBit(Prompt::width) | promptBit(Prompt::hinge) 
 struct OptionRow {
   const char* name;
   OptionField field;
-  double low, high;      // numbers: the range; `low` itself is allowed when lowIncluded
+  double low, high;  // numbers: the range; `low` itself is allowed when lowIncluded
   bool lowIncluded;
   bool sign;             // numbers: a leading + or - is allowed
   const char* words[2];  // words: the two values, for false (or 1) and true (or 2)
@@ -109,6 +126,7 @@ struct OptionRow {
   int prompts = 0;       // a prompt option: the prompts it takes (promptBit)
 };
 
+// clang-format off
 const OptionRow optionRows[] = {
     {"--width", OptionField::width, 0, 100000, false, false, {}, "millimetres, more than 0 and up to 100000"},
     {"--wall", OptionField::wall, 0, 100000, false, false, {}, "millimetres, more than 0 and up to 100000"},
@@ -133,6 +151,7 @@ const OptionRow optionRows[] = {
     {"--sheet", OptionField::sheet, 0, 0, false, false, {}, ""},
     {"--no-blipmode", OptionField::noBlipmode, 0, 0, false, false, {}, ""},
 };
+// clang-format on
 
 const OptionRow* findOption(const std::string& name) {
   for (const OptionRow& row : optionRows)
@@ -228,7 +247,7 @@ StepOutcome readSceneOption(SceneChoice& choice, const std::string& name, const 
       if ((row->prompts & promptBit(p)) && value == promptName(p)) {
         (row->field == OptionField::cancelAt ? choice.scene.cancelAt
          : row->field == OptionField::missAt ? choice.scene.missAt
-                                       : choice.scene.enterAt) = p;
+                                             : choice.scene.enterAt) = p;
         return fine();
       }
     return refused;

@@ -19,28 +19,28 @@ const char* promptName(Prompt prompt);
 inline constexpr int initialOsmode = 4133;
 
 struct Scene {
-  double width = 810;     // door width: the answer to "Select width of door"
-  double wall = 100;      // distance between the two wall lines
-  double angle = 0;       // degrees the scene is turned counter-clockwise about (0, 0)
-  int hingeWall = 1;      // the wall line picked at the hinge: 1 (v = 0) or 2 (v = wall)
-  bool back = false;      // the opening runs back towards u = 0 rather than ahead
-  bool farBase = false;   // "Y" at "Change Basepoint" (the far end of the opening), else Enter
-  double shift = 0;       // MOVE's pause shows the base point moved this far along the wall
-  double pickOff = 0;     // every pick lands this far off its wall line: hinge and direction outside, opposite inside
-  double pickAlong = 0;   // the opposite pick lies this far along the wall from across the hinge pick
-  double aperture = 25;   // osnap and the running snaps find geometry within this distance of the point
-  bool polylineWalls = false;  // each wall line is one polyline, with a vertex outside the opening
-  double plinewid = 0;    // the drawing's PLINEWID: the width PLINE gives its polylines
+  double width = 810;    // door width: the answer to "Select width of door"
+  double wall = 100;     // distance between the two wall lines
+  double angle = 0;      // degrees the scene is turned counter-clockwise about (0, 0)
+  int hingeWall = 1;     // the wall line picked at the hinge: 1 (v = 0) or 2 (v = wall)
+  bool back = false;     // the opening runs back towards u = 0 rather than ahead
+  bool farBase = false;  // "Y" at "Change Basepoint" (the far end of the opening), else Enter
+  double shift = 0;      // MOVE's pause shows the base point moved this far along the wall
+  double pickOff = 0;    // every pick lands this far off its wall line: hinge and direction outside, opposite inside
+  double pickAlong = 0;  // the opposite pick lies this far along the wall from across the hinge pick
+  double aperture = 25;  // osnap and the running snaps find geometry within this distance of the point
+  bool polylineWalls = false;      // each wall line is one polyline, with a vertex outside the opening
+  double plinewid = 0;             // the drawing's PLINEWID: the width PLINE gives its polylines
   Prompt cancelAt = Prompt::none;  // Esc is the first answer at this prompt
   Prompt missAt = Prompt::none;    // hinge or opposite: the first pick there hits nothing
   Prompt enterAt = Prompt::none;   // width or direction: Enter first, then the scene's answer
-  double directionOff = -1;  // the direction pick this far off the hinge-side line; < 0: pickOff
-  int osmode = initialOsmode;  // the drawing's OSMODE when the routine starts
-  bool noBlipmode = false;     // the release has no BLIPMODE: getvar gives nil, setvar fails
+  double directionOff = -1;        // the direction pick this far off the hinge-side line; < 0: pickOff
+  int osmode = initialOsmode;      // the drawing's OSMODE when the routine starts
+  bool noBlipmode = false;         // the release has no BLIPMODE: getvar gives nil, setvar fails
 };
 
-inline constexpr double maxShift = 900;  // keeps the opening on the wall, which runs on 1000 mm past it
-inline constexpr int sceneWallLines = 2;  // the objects every drawing starts with: wall lines 1 and 2
+inline constexpr double maxShift = 900;    // keeps the opening on the wall, which runs on 1000 mm past it
+inline constexpr int sceneWallLines = 2;   // the objects every drawing starts with: wall lines 1 and 2
 inline constexpr double wallVertexU = 50;  // a polyline wall's middle vertex: before any opening
 
 // The points of wall line 1 (v = 0) or 2 (v = wall), from u = 0 to u = width + 2100: its two

@@ -15,10 +15,10 @@ inline constexpr const char* captionLayer = "PREVIEW_CAPTION";
 inline constexpr double captionGlyphWidth = 0.6;
 
 struct Placement {
-  Drawing drawing;       // as the routine left it, in its own coordinates
-  std::string caption;   // code page 437
-  Point offset;          // the whole placement is moved by this on the sheet
-  Point captionAt;       // start of the caption's base line, in the placement's own coordinates
+  Drawing drawing;      // as the routine left it, in its own coordinates
+  std::string caption;  // code page 437
+  Point offset;         // the whole placement is moved by this on the sheet
+  Point captionAt;      // start of the caption's base line, in the placement's own coordinates
   double columnWidth = 0;
 };
 

@@ -18,8 +18,8 @@ namespace {
 // The colours 1 to 9 by name, 250 to 255 as greys; 10 to 249 in 24 hues of 15 degrees, each in
 // five shades and, on the odd numbers, a paler form of it.
 void colourIndexComponents(int colour, int& r, int& g, int& b) {
-  static const int first[10][3] = {{0, 0, 0},     {255, 0, 0},   {255, 255, 0}, {0, 255, 0},     {0, 255, 255},
-                                   {0, 0, 255},   {255, 0, 255}, {255, 255, 255}, {128, 128, 128}, {192, 192, 192}};
+  static const int first[10][3] = {{0, 0, 0},   {255, 0, 0},   {255, 255, 0},   {0, 255, 0},     {0, 255, 255},
+                                   {0, 0, 255}, {255, 0, 255}, {255, 255, 255}, {128, 128, 128}, {192, 192, 192}};
   static const int greys[6] = {51, 91, 132, 173, 214, 255};
   if (colour >= 0 && colour <= 9) {
     r = first[colour][0], g = first[colour][1], b = first[colour][2];
@@ -37,8 +37,8 @@ void colourIndexComponents(int colour, int& r, int& g, int& b) {
   int i = static_cast<int>(sector);
   double f = sector - i;
   double rising = low + (value - low) * f, falling = value - (value - low) * f;
-  double rgb[6][3] = {{value, rising, low}, {falling, value, low}, {low, value, rising},
-                      {low, falling, value}, {rising, low, value}, {value, low, falling}};
+  double rgb[6][3] = {{value, rising, low},  {falling, value, low}, {low, value, rising},
+                      {low, falling, value}, {rising, low, value},  {value, low, falling}};
   r = static_cast<int>(rgb[i % 6][0]);
   g = static_cast<int>(rgb[i % 6][1]);
   b = static_cast<int>(rgb[i % 6][2]);
@@ -56,12 +56,18 @@ std::string colourIndexRgb(int colour) {
 std::string xmlText(const std::string& cp437) {
   std::string out;
   for (unsigned char byte : cp437) {
-    if (byte == '&') out += "&amp;";
-    else if (byte == '<') out += "&lt;";
-    else if (byte == '>') out += "&gt;";
-    else if (byte == '"') out += "&quot;";
-    else if (byte < 0x20 || byte == 0x7F) out += '?';
-    else appendGlyphUtf8(out, byte);
+    if (byte == '&')
+      out += "&amp;";
+    else if (byte == '<')
+      out += "&lt;";
+    else if (byte == '>')
+      out += "&gt;";
+    else if (byte == '"')
+      out += "&quot;";
+    else if (byte < 0x20 || byte == 0x7F)
+      out += '?';
+    else
+      appendGlyphUtf8(out, byte);
   }
   return out;
 }
@@ -166,13 +172,11 @@ long svgEntityBytesAtMost(const Entity& e) {
   long point = 2 * numberBytes + 1;
   long bytes = indentBytes + strokeBytes + sizeof "/>\n" - 1;
   switch (e.kind) {
-    case EntityKind::line:
-      return bytes + sizeof "<line x1=\"\" y1=\"\" x2=\"\" y2=\"\"" - 1 + 4 * numberBytes;
+    case EntityKind::line: return bytes + sizeof "<line x1=\"\" y1=\"\" x2=\"\" y2=\"\"" - 1 + 4 * numberBytes;
     case EntityKind::polyline:
       bytes += sizeof "<polyline points=\"\" stroke-width=\"\" stroke-linecap=\"butt\" stroke-linejoin=\"miter\"" - 1;
       return bytes + numberBytes + static_cast<long>(e.points.size()) * (point + 1);
-    case EntityKind::arc:
-      return bytes + sizeof "<path d=\"M  A   0 1 0 \"" - 1 + 2 * point + 2 * numberBytes;
+    case EntityKind::arc: return bytes + sizeof "<path d=\"M  A   0 1 0 \"" - 1 + 2 * point + 2 * numberBytes;
   }
   return bytes;
 }

@@ -30,20 +30,20 @@ namespace {
 
 // The one record of the console for the run.
 struct ConsoleState {
-  int width = 80;                 // W
-  int rows = 25;                  // H
+  int width = 80;  // W
+  int rows = 25;   // H
   int windowTop = 1;
-  int windowBottom = 24;          // H - 1
-  int labelRow = 25;              // H
-  int cursorRow = 1;              // 1 .. H
-  int cursorColumn = 1;           // 1 .. W + 1 (W + 1: the pending wrap)
+  int windowBottom = 24;  // H - 1
+  int labelRow = 25;      // H
+  int cursorRow = 1;      // 1 .. H
+  int cursorColumn = 1;   // 1 .. W + 1 (W + 1: the pending wrap)
   uint8_t textAttribute = 7;
   uint8_t blankAttribute = 7;
   bool labelsShown = false;
-  bool inputRedirected = true;    // until consoleStart finds a terminal, neither handle is the console
-  bool utf8Locale = false;        // the locale's character set is UTF-8
+  bool inputRedirected = true;  // until consoleStart finds a terminal, neither handle is the console
+  bool utf8Locale = false;      // the locale's character set is UTF-8
   bool outputRedirected = true;
-  bool drawsDialogue = false;     // output redirected, and the whole screen shown on the terminal too
+  bool drawsDialogue = false;  // output redirected, and the whole screen shown on the terminal too
   // While the dialogue is drawn on the terminal, what goes to standard output (a pipe to tee, say,
   // which shows it on that terminal too) is held until the terminal is given back at the end.
   bool holdsOutput = false;
@@ -52,13 +52,13 @@ struct ConsoleState {
   bool lineTerminalOutput = false;  // standard output is it: glyphs in the locale's characters
   bool lineTerminalInput = false;   // standard input is it: lines the terminal edited
   bool lineTerminalEchoes = false;  // ... and echoed, so the program does not write them again
-  int outputColumn = 1;           // column counter of a redirected standard output
+  int outputColumn = 1;             // column counter of a redirected standard output
   bool screenUsed = false;
   bool modeToSet = false;
   bool scrollAtFirstUse = false;
   CursorLook savedCursorShape = CursorLook::terminalDefault;  // shown again by consoleEnd
-  bool cursorShown = false;       // the line entry waits: the cursor is visible
-  bool insertShape = false;       // visible cursor is the insert-mode block
+  bool cursorShown = false;                                   // the line entry waits: the cursor is visible
+  bool insertShape = false;                                   // visible cursor is the insert-mode block
   bool runEnding = false;         // an end of the run has begun: signals are noted, not raised
   bool ended = false;             // consoleEnd has run
   std::vector<ScreenCell> cells;  // rows x width, row-major; row 1 first
@@ -113,8 +113,7 @@ bool skippedKeySequence(int byte) {
   bool csi = next == '[';
   skipStandardInputByte();
   if (csi)
-    for (next = peekStandardInputByte(); next >= 0x20 && next <= 0x3F;
-         next = peekStandardInputByte())
+    for (next = peekStandardInputByte(); next >= 0x20 && next <= 0x3F; next = peekStandardInputByte())
       skipStandardInputByte();
   next = peekStandardInputByte();
   if (next >= 0x40 && next <= 0x7E) skipStandardInputByte();
@@ -130,7 +129,8 @@ ScreenCell& cellAt(int row, int column) {
 
 void blankRows(int first, int last) {
   for (int row = first; row <= last; ++row)
-    for (int column = 1; column <= console.width; ++column) cellAt(row, column) = ScreenCell{' ', console.blankAttribute};
+    for (int column = 1; column <= console.width; ++column)
+      cellAt(row, column) = ScreenCell{' ', console.blankAttribute};
 }
 
 // Rows window top + 1 .. window bottom move up one row; the bottom row is blanked.
@@ -234,9 +234,7 @@ void teletype(uint8_t byte) {
   useScreen();
   console.cursorColumn = std::min(console.cursorColumn, console.width);
   switch (byte) {
-    case 0x0D:
-      console.cursorColumn = 1;
-      break;
+    case 0x0D: console.cursorColumn = 1; break;
     case 0x0A: {
       int column = console.cursorColumn;
       lineEnd();
@@ -444,38 +442,27 @@ void screenWriteGlyphs(const std::string& bytes) {
 void screenWriteChar(uint8_t byte) {
   useScreen();
   switch (byte) {
-    case 0x07:
-      beep();
-      break;
+    case 0x07: beep(); break;
     case 0x09:
       do putPrintable(' ');
       while ((console.cursorColumn - 1) % 8 != 0);
       break;
     case 0x0A:
-    case 0x0D:
-      lineEnd();
-      break;
+    case 0x0D: lineEnd(); break;
     case 0x0B:
       console.cursorRow = console.windowTop;
       console.cursorColumn = 1;
       break;
-    case 0x0C:
-      blankWholeScreen();
-      break;
-    case 0x1C:
-      cursorRight();
-      break;
-    case 0x1D:
-      cursorLeft();
-      break;
+    case 0x0C: blankWholeScreen(); break;
+    case 0x1C: cursorRight(); break;
+    case 0x1D: cursorLeft(); break;
     case 0x1E:
       if (console.cursorRow > console.windowTop) --console.cursorRow;
       break;
     case 0x1F:
       if (console.cursorRow < console.windowBottom) ++console.cursorRow;
       break;
-    default:
-      putPrintable(byte);
+    default: putPrintable(byte);
   }
 }
 
@@ -506,9 +493,7 @@ void switchKeyLabels() {
   drawLabelRow();
 }
 
-void presentScreen() {
-  present(cursorRequest(console.insertShape ? CursorLook::block : CursorLook::underline));
-}
+void presentScreen() { present(cursorRequest(console.insertShape ? CursorLook::block : CursorLook::underline)); }
 
 InputEvent waitForKey() {
   InputEvent input;
@@ -633,15 +618,9 @@ void resetConsole(const ConsoleSetup& setup) {
 }
 
 ConsoleView consoleView() {
-  return ConsoleView{console.width,
-                     console.rows,
-                     console.cursorRow,
-                     console.cursorColumn,
-                     console.outputColumn,
-                     console.labelsShown,
-                     console.screenUsed,
-                     lineEntryNoted(),
-                     bellsQueued(display())};
+  return ConsoleView{console.width,        console.rows,         console.cursorRow,
+                     console.cursorColumn, console.outputColumn, console.labelsShown,
+                     console.screenUsed,   lineEntryNoted(),     bellsQueued(display())};
 }
 
 ScreenCell screenCell(int row, int column) { return cellAt(row, column); }

@@ -15,9 +15,9 @@ struct ConsoleSetup {
   int cursorColumn = 1;
   bool inputRedirected = false;
   bool outputRedirected = false;
-  bool screenUsed = false;     // false: the first screen operation does the first-use steps
-  int displayFd = -1;          // a terminal (or pipe) the screen is shown on, not owned; -1: none
-  int keyboardFd = -1;         // where the keys come from; -1: none
+  bool screenUsed = false;  // false: the first screen operation does the first-use steps
+  int displayFd = -1;       // a terminal (or pipe) the screen is shown on, not owned; -1: none
+  int keyboardFd = -1;      // where the keys come from; -1: none
 };
 
 struct ConsoleView {
@@ -25,11 +25,11 @@ struct ConsoleView {
   int rows;
   int cursorRow;
   int cursorColumn;
-  int outputColumn;   // column of a redirected standard output
+  int outputColumn;  // column of a redirected standard output
   bool labelsShown;
   bool screenUsed;
   bool inLineEntry;
-  int queuedBells;    // bells waiting for the next present
+  int queuedBells;  // bells waiting for the next present
 };
 
 void resetConsole(const ConsoleSetup& setup);

@@ -17,9 +17,9 @@ bool isRefusedByte(uint8_t byte) { return byte < 0x20 || (byte != 0 && std::strc
 
 // The scan state of the part being built.
 struct PartScan {
-  size_t start = 0;   // where the part begins in the path
-  int count = 0;      // characters of the base name, or of the extension with its dot
-  int dots = 0;       // 1: the part is ".", 2: ".."
+  size_t start = 0;  // where the part begins in the path
+  int count = 0;     // characters of the base name, or of the extension with its dot
+  int dots = 0;      // 1: the part is ".", 2: ".."
   bool hasDot = false;
   bool hasWildcard = false;
 };

@@ -24,9 +24,9 @@ int linesRead = 0;  // lines asked for in this run: the number of the answer bei
 struct LineReadAhead {
   std::vector<InputEvent> keys;  // not yet taken
   size_t next = 0;
-  int ending = 0;              // what ended it (CR, inputEnded, breakArrived), given after the keys
-  bool bytesToLineEnd = false; // too long to read ahead: the rest of the line is taken byte by byte
-  size_t lineBytes = 0;        // bytes of the line read so far, from its start, its line end not counted
+  int ending = 0;               // what ended it (CR, inputEnded, breakArrived), given after the keys
+  bool bytesToLineEnd = false;  // too long to read ahead: the rest of the line is taken byte by byte
+  size_t lineBytes = 0;         // bytes of the line read so far, from its start, its line end not counted
 };
 
 LineReadAhead readAhead;
@@ -69,11 +69,18 @@ struct KeyMeaning {
 // Control bytes that are entered as characters (Ctrl+A, D, O, P, Q, S, V, W, X, Y, Z).
 bool isEnteredControl(uint8_t byte) {
   switch (byte) {
-    case 0x01: case 0x04: case 0x0F: case 0x10: case 0x11: case 0x13:
-    case 0x16: case 0x17: case 0x18: case 0x19: case 0x1A:
-      return true;
-    default:
-      return false;
+    case 0x01:
+    case 0x04:
+    case 0x0F:
+    case 0x10:
+    case 0x11:
+    case 0x13:
+    case 0x16:
+    case 0x17:
+    case 0x18:
+    case 0x19:
+    case 0x1A: return true;
+    default: return false;
   }
 }
 
@@ -471,21 +478,14 @@ EntryStep enterInput(LineEditor& editor, const InputEvent& input) {
 EntryStep enterKey(LineEditor& editor, KeyWord key) {
   KeyMeaning meaning = meaningOf(key);
   switch (meaning.kind) {
-    case KeyKind::character:
-      receiveCharacter(editor, meaning.value);
-      return EntryStep::goOn;
-    case KeyKind::editingCode:
-      putTypedAhead(editor);
-      return carryOutEditingCode(editor, meaning.value);
-    case KeyKind::functionKey:
-      putTypedAhead(editor);
-      return EntryStep::goOn;
+    case KeyKind::character: receiveCharacter(editor, meaning.value); return EntryStep::goOn;
+    case KeyKind::editingCode: putTypedAhead(editor); return carryOutEditingCode(editor, meaning.value);
+    case KeyKind::functionKey: putTypedAhead(editor); return EntryStep::goOn;
     case KeyKind::refused:
       putTypedAhead(editor);
       beep();
       return EntryStep::goOn;
-    case KeyKind::dropped:
-      return EntryStep::goOn;
+    case KeyKind::dropped: return EntryStep::goOn;
   }
   return EntryStep::goOn;
 }

@@ -14,12 +14,12 @@ std::string readLine(const std::string& prompt, Place at);
 
 // The line being entered.
 struct LineEditor {
-  std::string line;       // 0 to 255 bytes, none of them 0
-  size_t cursor = 0;      // 0 .. line.size(): the character under the cursor
+  std::string line;   // 0 to 255 bytes, none of them 0
+  size_t cursor = 0;  // 0 .. line.size(): the character under the cursor
   bool insertMode = false;
-  std::string group;      // typed-ahead characters not yet in the line, at most 16
-  bool shown = true;      // the line is echoed on the screen
-  bool cut = false;       // characters past 255 were left out
+  std::string group;  // typed-ahead characters not yet in the line, at most 16
+  bool shown = true;  // the line is echoed on the screen
+  bool cut = false;   // characters past 255 were left out
 };
 
 enum class EntryStep { goOn, lineEnded, breakKey };

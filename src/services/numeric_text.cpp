@@ -17,10 +17,11 @@ constexpr int numberRead = 0;  // status of a number read without error; else an
 // Characters examined after the leading blanks (after "&H"/"&O"/"&" for a prefixed number); the
 // end of the window ends the number like the end of the text, so no suffix beyond it is checked.
 constexpr long scanWindow = 255;
-constexpr int significantDigits = 18;     // significant digits kept, as one whole number
+constexpr int significantDigits = 18;  // significant digits kept, as one whole number
 constexpr int64_t smallestDecimalExponent = -346;
 constexpr int64_t largestDecimalExponent = 314;
-// Exponent digits saturate here: far beyond the clamp, even after adding digitsBeforePoint − leadingZeros (at most ±255).
+// Exponent digits saturate here: far beyond the clamp, even after adding digitsBeforePoint − leadingZeros (at most
+// ±255).
 constexpr int64_t exponentDigitsCeiling = 1000000;
 // Typed whole numbers saturate here: above every suffix range.
 constexpr int64_t wholeNumberCeiling = int64_t{1} << 40;
@@ -71,9 +72,9 @@ struct DecimalScan {
   int64_t leadingZeros = 0;       // zeros before the first non-zero digit, on either side of the point
   bool hasPoint = false;
   bool hasExponentLetter = false;
-  int64_t exponentValue = 0;      // the exponent's value (0 without one), saturated
-  int64_t wholeValue = 0;         // the digits before the point as an integer, saturated
-  int terminator = noCharacter;   // the character that ended the number
+  int64_t exponentValue = 0;     // the exponent's value (0 without one), saturated
+  int64_t wholeValue = 0;        // the digits before the point as an integer, saturated
+  int terminator = noCharacter;  // the character that ended the number
 };
 
 void scanMantissa(const uint8_t*& p, const uint8_t* end, DecimalScan& scan) {
@@ -181,8 +182,8 @@ int hexDigitValue(uint8_t c, int base) {
 }
 
 // After "&": base letter, sign, digits, no blanks anywhere. Digits that would carry the value past
-// 32 bits end the scan there: the value is that of the digits before it (taken as a 32-bit two's-complement number, never as a
-// 16-bit value), the number is out of range, and the rest of the text, suffix included, is ignored.
+// 32 bits end the scan there: the value is that of the digits before it (taken as a 32-bit two's-complement number,
+// never as a 16-bit value), the number is out of range, and the rest of the text, suffix included, is ignored.
 int readPrefixed(const uint8_t* p, const uint8_t* textEnd, double& value) {
   int base = 8;
   uint8_t letter = p < textEnd ? upperCaseAscii(*p) : 0;
@@ -224,7 +225,7 @@ int readPrefixed(const uint8_t* p, const uint8_t* textEnd, double& value) {
 // The number rounded to 16 significant digits: 0.digits × 10^exponent, trailing zeros dropped.
 struct DecimalDigits {
   char digits[16];
-  int count;     // 1 to 16
+  int count;  // 1 to 16
   int exponent;
 };
 
@@ -298,9 +299,9 @@ DecimalDigits sixteenDigits(Extended magnitude) {
 
 // Appends the layout of 0.digits × 10^exponent to `out`; returns the new end.
 char* layOutDigits(const DecimalDigits& d, char* out) {
-  int n = d.count;     // digits
-  int k = d.exponent;  // the value is 0.(the n digits) × 10^k
-  int scale = k - n;   // the power of ten of the last digit: the value is the n digits × 10^scale
+  int n = d.count;                       // digits
+  int k = d.exponent;                    // the value is 0.(the n digits) × 10^k
+  int scale = k - n;                     // the power of ten of the last digit: the value is the n digits × 10^scale
   bool fixed = scale >= -16 && k <= 16;  // k <= 16 keeps scale = k - n below 16 as well
   if (fixed && scale >= 0) {
     for (int i = 0; i < n; ++i) *out++ = d.digits[i];

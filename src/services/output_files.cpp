@@ -50,28 +50,30 @@ struct OwnDevice {
   OwnDeviceKind kind;
 };
 
+// clang-format off
 const OwnDevice ownDevices[] = {
     {"KYBD", kybdDevice}, {"SCRN", scrnDevice}, {"CONS", consDevice},
     {"COM1", com1Device}, {"COM2", com2Device}, {"LPT1", lpt1Device},
     {"LPT2", lpt2Device}, {"LPT3", lpt3Device}, {"PIPE", pipeDevice},
 };
+// clang-format on
 
 // One open output channel, kept in the channel table from openOutputFile to closeChannel.
 struct ChannelRecord {
-  uint8_t mode = 0;          // 2: opened for output
-  DosFileHandle osHandle;    // the DOS file handle; not used by the service's own devices
-  int8_t deviceKind = 0;     // 0: reached through the file system; negative: own device (-1 KYBD ... -9 PIPE)
-  uint8_t width = 255;       // longest line before an item moves to a new line; 255: no limit
+  uint8_t mode = 0;        // 2: opened for output
+  DosFileHandle osHandle;  // the DOS file handle; not used by the service's own devices
+  int8_t deviceKind = 0;   // 0: reached through the file system; negative: own device (-1 KYBD ... -9 PIPE)
+  uint8_t width = 255;     // longest line before an item moves to a new line; 255: no limit
   bool isCharDevice = false;
   bool isConsoleInput = false;
   bool isConsoleOutput = false;
   bool truncatePending = false;
-  uint16_t bufferSize = 0;   // 512 for a disk file, 1 for a character device
+  uint16_t bufferSize = 0;  // 512 for a disk file, 1 for a character device
   uint16_t fillCount = 0;
-  uint8_t column = 0;        // printable bytes since the last carriage return
+  uint8_t column = 0;  // printable bytes since the last carriage return
   std::unique_ptr<uint8_t[]> buffer;
-  std::string fullPath;      // the DOS full path; empty for the service's own devices
-  std::string givenName;     // the name as the caller gave it, for the report
+  std::string fullPath;   // the DOS full path; empty for the service's own devices
+  std::string givenName;  // the name as the caller gave it, for the report
 };
 
 // The channel table: channel n is entry n - 1; empty when the channel is free. Every error is
@@ -197,7 +199,8 @@ void openOwnDevice(const std::string& name, int8_t kind, int channel, Place at) 
       raiseFileError(validComOptions(options) ? error::deviceUnavailable : error::badFileName, at, name);
     case lpt1Device:
     case lpt2Device:
-    case lpt3Device: raiseFileError(validPrinterOptions(options) ? error::deviceUnavailable : error::badFileName, at, name);
+    case lpt3Device:
+      raiseFileError(validPrinterOptions(options) ? error::deviceUnavailable : error::badFileName, at, name);
     default: break;
   }
   std::unique_ptr<ChannelRecord> record = newRecord(0);
@@ -228,7 +231,8 @@ int openErrorNumber(const DosResult& result) {
 
 int createErrorNumber(const DosResult& result) {
   if (result.errorCode == dosAccessDenied)
-    return !extendedErrorKnown() || result.extendedError == dosDirectoryFull ? error::tooManyFiles : error::pathFileAccessError;
+    return !extendedErrorKnown() || result.extendedError == dosDirectoryFull ? error::tooManyFiles
+                                                                             : error::pathFileAccessError;
   return result.errorCode == dosFileNotFound ? error::fileNotFound : error::tooManyFiles;
 }
 
@@ -274,7 +278,8 @@ void openDiskFile(const std::string& fullPath, const std::string& name, int chan
   record->isConsoleInput = (information & deviceConsoleInput) != 0;
   record->isConsoleOutput = (information & deviceConsoleOutput) != 0;
   record->bufferSize = 1;
-  DosResult raw = dosSetDeviceInformation(record->osHandle, static_cast<uint16_t>((information & 0xFF) | deviceRawMode));
+  DosResult raw =
+      dosSetDeviceInformation(record->osHandle, static_cast<uint16_t>((information & 0xFF) | deviceRawMode));
   if (!raw.ok()) {
     freeChannel(channel);
     raiseFileError(error::deviceIoError, at, name);
@@ -289,7 +294,7 @@ void openDiskFile(const std::string& fullPath, const std::string& name, int chan
   const ChannelRecord* record = channelTable[channel - 1].get();
   std::string name = record->givenName;
   if (result.criticalCondition != noCriticalError) raiseCriticalError(result, closing ? channel : 0, at, name);
-  int errorNumber = record->isCharDevice        ? error::deviceIoError
+  int errorNumber = record->isCharDevice         ? error::deviceIoError
                     : isSharingViolation(result) ? error::permissionDenied
                                                  : error::pathFileAccessError;
   if (closing) freeChannel(channel);
@@ -488,7 +493,8 @@ void placeOutputFiles(Place at) {
 
 std::vector<DiscardedFile> discardOutputFiles() {
   std::vector<DiscardedFile> discarded;
-  for (size_t i = 0; i < writtenFiles.size(); ++i) discarded.push_back({writtenNames[i], dosDiscardFile(writtenFiles[i])});
+  for (size_t i = 0; i < writtenFiles.size(); ++i)
+    discarded.push_back({writtenNames[i], dosDiscardFile(writtenFiles[i])});
   for (int channel = 1; channel <= channelCount; ++channel) {
     if (!isOpen(channel)) continue;
     ChannelRecord* record = channelTable[channel - 1].get();

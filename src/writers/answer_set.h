@@ -18,6 +18,4 @@ struct AnswerSet {
 };
 
 // True exactly when the menu answer is the whole text "y" or "Y".
-inline bool menuWanted(const AnswerSet& answers) {
-  return answers.menuAnswer == "y" || answers.menuAnswer == "Y";
-}
+inline bool menuWanted(const AnswerSet& answers) { return answers.menuAnswer == "y" || answers.menuAnswer == "Y"; }

@@ -5,11 +5,13 @@
 
 namespace {
 
+// clang-format off
 const char* const menuLines[14] = {
     "**DOORSIZE",   "",             "[DOOR]",       "[SIZE]",       "[--------]",
     "",             "[  610  ]610", "[  660  ]660", "[  710  ]710", "[  760  ]760",
     "[  810  ]810", "[  860  ]860", "[  910  ]910", "[  960  ]960",
 };
+// clang-format on
 
 // Place of the call for menu line `line` (0: the open, 15: the close); see errors.h.
 constexpr Place linePlace(int line) { return Place{0x0003, static_cast<uint16_t>(line << 4)}; }

@@ -100,7 +100,8 @@ TEST_F(PreviewSheet, EzdxfAuditsTheSheetCleanAndPlacesEachBlockWhereItsInsertSay
 TEST_F(PreviewSheet, APolylineWallSheetIsReadPrintedAndRendered) {
   REQUIRE_TOOL(python + " -c 'import ezdxf' && command -v librecad && command -v pdftoppm && command -v rsvg-convert");
   Placing given{1, false, false, 90, 250, 810, 100};
-  const std::vector<std::string> more{"--sheet", "--walls", "pline", "--pick-off", "20", "--pick-along", "300", "--plinewid", "30"};
+  const std::vector<std::string> more{"--sheet",      "--walls", "pline",      "--pick-off", "20",
+                                      "--pick-along", "300",     "--plinewid", "30"};
   Dxf dxf = previewOf(given, "sheet", more);
   ASSERT_EQ(dxf.blockNames.size(), 4u);
   for (const std::string& name : dxf.blockNames) {

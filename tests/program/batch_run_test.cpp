@@ -68,8 +68,9 @@ TEST(BatchRun, AllEnterWritesTheDefaultRoutineAndNothingElse) {
   expectRows(lines, snappedPickRows);
   expectRows(lines, {{65, "        (command \"color\" \"bylayer\")"},
                      {71, "        (command \"color\" \"bylayer\")"},
-                     {74, "        (command \"color\" (cond ((or (null col) (= col 256)) \"bylayer\") "
-                          "((= col 0) \"byblock\") (col)))"},
+                     {74,
+                      "        (command \"color\" (cond ((or (null col) (= col 256)) \"bylayer\") "
+                      "((= col 0) \"byblock\") (col)))"},
                      {102, "        (setvar \"cecolor\" c)"}});
   expectEveryColourSentAsAutoCadTakesIt(routine);
 }
@@ -104,30 +105,47 @@ struct RowChange {
 };
 
 std::string handlerRow(bool menu) {
-  return std::string("        (defun *error* (msg) (setq *error* olderr) (setvar \"cecolor\" c) (setvar \"clayer\" lay) "
-                     "(setvar \"osmode\" om) (setvar \"highlight\" hl) (if bm (setvar \"blipmode\" bm)) ") +
+  return std::string(
+             "        (defun *error* (msg) (setq *error* olderr) (setvar \"cecolor\" c) (setvar \"clayer\" lay) "
+             "(setvar \"osmode\" om) (setvar \"highlight\" hl) (if bm (setvar \"blipmode\" bm)) ") +
          (menu ? "(menucmd \"s=*\") " : "") +
          "(setvar \"cmdecho\" ce) (if (/= msg \"Function cancelled\") (princ (strcat \"\\nError: \" msg))) (princ))";
 }
 
 std::vector<RowChange> settingsRowChanges(bool menu) {
   return {
-      {"        (setvar \"cmdecho\" 0)", 11,
-       {"        (setq ce (getvar \"cmdecho\") hl (getvar \"highlight\") om (getvar \"osmode\") bm (getvar \"blipmode\"))"}, {}, {}},
+      {"        (setvar \"cmdecho\" 0)",
+       11,
+       {"        (setq ce (getvar \"cmdecho\") hl (getvar \"highlight\") om (getvar \"osmode\") bm (getvar "
+        "\"blipmode\"))"},
+       {},
+       {}},
       {"        (setq c (getvar \"cecolor\"))", 14, {}, {}, {"        (setq olderr *error*)", handlerRow(menu)}},
       {"        (setq a (getdist \"\\nSelect width of door: \"))", 21, {"        (initget 7)"}, {}, {}},
-      {"        (setq ent (entsel \"\\nSelect hinge point of door: \"))", 24, {},
-       {"        (while (not (setq ent (entsel \"\\nSelect hinge point of door: \"))))"}, {}},
-      {"        (setq ent1 (entsel \"\\nPick opposite wall: \"))", 33, {},
-       {"        (while (not (setq ent1 (entsel \"\\nPick opposite wall: \"))))"}, {}},
+      {"        (setq ent (entsel \"\\nSelect hinge point of door: \"))",
+       24,
+       {},
+       {"        (while (not (setq ent (entsel \"\\nSelect hinge point of door: \"))))"},
+       {}},
+      {"        (setq ent1 (entsel \"\\nPick opposite wall: \"))",
+       33,
+       {},
+       {"        (while (not (setq ent1 (entsel \"\\nPick opposite wall: \"))))"},
+       {}},
       {"        (setq p3 (getpoint p1 \"\\nPick direction for opening: \"))", 37, {"        (initget 1)"}, {}, {}},
       {"        (setvar \"blipmode\" 0)", 42, {}, {"        (if bm (setvar \"blipmode\" 0))"}, {}},
-      {"        (setq a1 (angle p1 p3))", 43, {}, {},
+      {"        (setq a1 (angle p1 p3))",
+       43,
+       {},
+       {},
        {"        (setq w (entget (car ent)))",
         "        (if (= (cdr (assoc 0 w)) \"LINE\") (setq a1 (angle (trans (cdr (assoc 10 w)) 0 1) (trans (cdr (assoc "
         "11 w)) 0 1)) a1 (if (< (cos (- (angle p1 p3) a1)) 0) (+ a1 pi) a1)))"}},
       {"        (setvar \"highlight\" 1)", 101, {}, {"        (setvar \"highlight\" hl)"}, {}},
-      {"        (setvar \"blipmode\" 1)", 102, {}, {"        (if bm (setvar \"blipmode\" bm))"},
+      {"        (setvar \"blipmode\" 1)",
+       102,
+       {},
+       {"        (if bm (setvar \"blipmode\" bm))"},
        {"        (setvar \"osmode\" om)"}},
       {"        (setvar \"cmdecho\" 1)", 104, {}, {"        (setvar \"cmdecho\" ce)"}, {}},
       {"        (prin1)", 105, {"        (setq *error* olderr)"}, {}, {}},
@@ -161,10 +179,19 @@ std::vector<std::string> withChanges(const std::vector<std::string>& old, const 
 
 // Each changed row at its line, and every other row as it was, with and without the menu.
 TEST(BatchRun, TheSettingsRowsAreTheOnlyChangesToTheRoutine) {
-  struct { const char* what; std::vector<std::string> answers; const char* file; const char* before; size_t lines; } cases[] = {
+  struct {
+    const char* what;
+    std::vector<std::string> answers;
+    const char* file;
+    const char* before;
+    size_t lines;
+  } cases[] = {
       {"all Enter", allEnter, "HINGECUT.LSP", "preview/unguarded.lsp", 110},
-      {"everything given", {"door", "WALLS", "DOORS", "ARCS", "1", "3", "45", "60", "Y"}, "DOOR.LSP",
-       "preview/unguarded_menu.lsp", 115},
+      {"everything given",
+       {"door", "WALLS", "DOORS", "ARCS", "1", "3", "45", "60", "Y"},
+       "DOOR.LSP",
+       "preview/unguarded_menu.lsp",
+       115},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -196,9 +223,9 @@ TEST(BatchRun, AnswerFilesWithAnyLineEndGiveTheSameRun) {
 
 // One answer changed from all-Enter, and the rows of the routine that must show it.
 struct AnswerCase {
-  int question;             // 1 to 9
+  int question;  // 1 to 9
   std::string answer;
-  std::string fileName;     // the routine file on disk
+  std::string fileName;                            // the routine file on disk
   std::vector<std::pair<int, std::string>> lines;  // 1-based line number in the file, its text
   size_t lineCount;
   std::string previewError = "";  // what hingecut --preview reports for the routine; empty: it draws
@@ -243,44 +270,82 @@ TEST_P(AnswerRows, RoutineRowsCarryTheAnswer) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, AnswerRows,
     testing::Values(
-        AnswerCase{1, "door", "DOOR.LSP",
-                   {{2, ";                           door.LSP"}, {7, "        (defun c:door()"},
+        AnswerCase{1,
+                   "door",
+                   "DOOR.LSP",
+                   {{2, ";                           door.LSP"},
+                    {7, "        (defun c:door()"},
                     {22, "        (princ \"\\nHINGECUT.LSP - Door routine generator for AutoCAD\")"},
                     {110, ") ; End of door.LSP"}},
                    110},
-        AnswerCase{2, " ", "HINGECUT.LSP",
-                   {{74, "        (command \"layer\" \"m\" \" \" \"\")"}, {75, "        (command \"color\" \"bylayer\")"},
+        AnswerCase{2,
+                   " ",
+                   "HINGECUT.LSP",
+                   {{74, "        (command \"layer\" \"m\" \" \" \"\")"},
+                    {75, "        (command \"color\" \"bylayer\")"},
                     {76, "        (command \"line\" p1 p2 \"\")"}},
                    111},
-        AnswerCase{5, "1", "HINGECUT.LSP",
-                   {{65, "        (command \"color\"  1 )"}, {71, "        (command \"color\" \"bylayer\")"}}, 110},
+        AnswerCase{5,
+                   "1",
+                   "HINGECUT.LSP",
+                   {{65, "        (command \"color\"  1 )"}, {71, "        (command \"color\" \"bylayer\")"}},
+                   110},
         AnswerCase{5, "red", "HINGECUT.LSP", {{65, "        (command \"color\"  0 )"}}, 110},
-        AnswerCase{6, "3", "HINGECUT.LSP",
-                   {{65, "        (command \"color\" \"bylayer\")"}, {71, "        (command \"color\"  3 )"}}, 110},
-        AnswerCase{8, "-5", "HINGECUT.LSP",
-                   {{55, "        (setq p1a (polar p1 a1 -5 ))"}, {58, "        (setq p4a (polar p4 a4 -5 ))"}}, 110},
+        AnswerCase{6,
+                   "3",
+                   "HINGECUT.LSP",
+                   {{65, "        (command \"color\" \"bylayer\")"}, {71, "        (command \"color\"  3 )"}},
+                   110},
+        AnswerCase{8,
+                   "-5",
+                   "HINGECUT.LSP",
+                   {{55, "        (setq p1a (polar p1 a1 -5 ))"}, {58, "        (setq p4a (polar p4 a4 -5 ))"}},
+                   110},
         AnswerCase{8, "40mm", "HINGECUT.LSP", {{55, "        (setq p1a (polar p1 a1 40 ))"}}, 110},
-        AnswerCase{7, "12.5", "HINGECUT.LSP",
-                   {{60, "        (setq p6 (polar p5 a1 12.5 ))"}, {61, "        (setq p7 (polar p1a a1 12.5 ))"}}, 110},
+        AnswerCase{7,
+                   "12.5",
+                   "HINGECUT.LSP",
+                   {{60, "        (setq p6 (polar p5 a1 12.5 ))"}, {61, "        (setq p7 (polar p1a a1 12.5 ))"}},
+                   110},
         AnswerCase{7, "0.5", "HINGECUT.LSP", {{60, "        (setq p6 (polar p5 a1 0.5 ))"}}, 110},
         AnswerCase{7, "-0.5", "HINGECUT.LSP", {{61, "        (setq p7 (polar p1a a1 -0.5 ))"}}, 110},
         AnswerCase{8, ".25", "HINGECUT.LSP", {{57, "        (setq p3a (polar p3 a4 0.25 ))"}}, 110},
         // A jamb of 1E20 mm puts the door beyond the preview's bound on coordinates.
-        AnswerCase{8, "1E20", "HINGECUT.LSP", {{56, "        (setq p2a (polar p2 a1 1E+20 ))"}}, 110,
-                   "67:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm (question 8 \"Enter "
-                   "Thickness of Door Jamb\": answer read as 1E+20 at 55:32)"},
+        AnswerCase{
+            8,
+            "1E20",
+            "HINGECUT.LSP",
+            {{56, "        (setq p2a (polar p2 a1 1E+20 ))"}},
+            110,
+            "67:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm (question 8 \"Enter "
+            "Thickness of Door Jamb\": answer read as 1E+20 at 55:32)"},
         AnswerCase{7, "1E-20", "HINGECUT.LSP", {{60, "        (setq p6 (polar p5 a1 9.999999999999999E-21 ))"}}, 110},
         AnswerCase{8, "-1.5E-7", "HINGECUT.LSP", {{58, "        (setq p4a (polar p4 a4 -0.00000015 ))"}}, 110},
-        AnswerCase{6, "-2", "HINGECUT.LSP", {{71, "        (command \"color\"  -2 )"}}, 110,
-                   "71:27: COLOR: -2 is not a colour number 0 to 256 (question 6 \"Enter COLOUR Number for Door Swing Arc\": "
-                   "answer read as -2)"},
+        AnswerCase{
+            6,
+            "-2",
+            "HINGECUT.LSP",
+            {{71, "        (command \"color\"  -2 )"}},
+            110,
+            "71:27: COLOR: -2 is not a colour number 0 to 256 (question 6 \"Enter COLOUR Number for Door Swing Arc\": "
+            "answer read as -2)"},
         AnswerCase{7, "   ", "HINGECUT.LSP", {{60, "        (setq p6 (polar p5 a1 0 ))"}}, 110},
         AnswerCase{8, "0", "HINGECUT.LSP", {{55, "        (setq p1a (polar p1 a1 0 ))"}}, 110},
-        AnswerCase{9, "yes", "HINGECUT.LSP", {{22, "        (princ \"\\nHINGECUT.LSP - Door routine generator for AutoCAD\")"}}, 110},
+        AnswerCase{9,
+                   "yes",
+                   "HINGECUT.LSP",
+                   {{22, "        (princ \"\\nHINGECUT.LSP - Door routine generator for AutoCAD\")"}},
+                   110},
         // The quotes leave "A " (the layer A) and the symbol b, the door's width plus 100.
-        AnswerCase{3, "A \"B\"", "HINGECUT.LSP", {{65, "        (command \"layer\" \"m\" \"A \"B\"\" \"\")"}, {66, "        (command \"color\" \"bylayer\")"}}, 111,
-                   "65:34: LAYER option 910.0 is not one the preview knows (m, s, n) (question 3 \"Enter LAYER Name for Door "
-                   "Leaf and Jambs\": answer `A \"B\"`)"}));
+        AnswerCase{
+            3,
+            "A \"B\"",
+            "HINGECUT.LSP",
+            {{65, "        (command \"layer\" \"m\" \"A \"B\"\" \"\")"},
+             {66, "        (command \"color\" \"bylayer\")"}},
+            111,
+            "65:34: LAYER option 910.0 is not one the preview knows (m, s, n) (question 3 \"Enter LAYER Name for Door "
+            "Leaf and Jambs\": answer `A \"B\"`)"}));
 
 // In a UTF-8 locale (the runs' LANG=C.UTF-8) a line of an answers file that is UTF-8 text holding
 // a character outside ASCII gives the keys typing it would (U with diaeresis is code page 437 0x9A;
@@ -289,9 +354,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BatchRun, Utf8AnswerLinesAreReadAsTypedInAUtf8Locale) {
   const std::vector<std::string> utf8 = {};
   const std::vector<std::string> plain = {"LC_ALL=C"};
-  struct { const char* what; std::vector<std::string> locale; std::string line; std::string stored; std::string echoed; } cases[] = {
+  struct {
+    const char* what;
+    std::vector<std::string> locale;
+    std::string line;
+    std::string stored;
+    std::string echoed;
+  } cases[] = {
       {"UTF-8 text", utf8, "T\xC3\x9CREN", "T\x9AREN", "T\x9AREN"},
-      {"a character code page 437 lacks", utf8, "T\xE2\x82\xAC" "R", "TR", "\aTR"},
+      {"a character code page 437 lacks", utf8,
+       "T\xE2\x82\xAC"
+       "R",
+       "TR", "\aTR"},
       {"code page 437 text", utf8, "T\x9AREN", "T\x9AREN", "T\x9AREN"},
       {"UTF-8 and code page 437 in one line", utf8, "\xC3\x9C\x9A", "\xC3\x9C\x9A", "\xC3\x9C\x9A"},
       {"UTF-8 text under LC_ALL=C", plain, "T\xC3\x9CREN", "T\xC3\x9CREN", "T\xC3\x9CREN"},
@@ -343,8 +417,12 @@ TEST(BatchRun, GlyphsOfControlBytesInAUtf8AnswersLineAreEnteredAsCharacters) {
 // 255 characters.
 TEST(BatchRun, TheReadAheadLimitIs64KiBFromTheLineStart) {
   const size_t limit = 65536;
-  struct { size_t length; std::string before; bool readAhead; } cases[] = {
-      {limit - 1, "", true},  {limit, "", true},  {limit + 1, "", false},
+  struct {
+    size_t length;
+    std::string before;
+    bool readAhead;
+  } cases[] = {
+      {limit - 1, "", true},   {limit, "", true},   {limit + 1, "", false},
       {limit - 1, "ab", true}, {limit, "ab", true}, {limit + 1, "ab", false},
   };
   for (const auto& c : cases) {
@@ -377,11 +455,11 @@ TEST(BatchRun, MenuOnlyForAWholeYOrCapitalY) {
 // is thrown away, an earlier routine and menu stay byte for byte, and standard error names the
 // question and the answer.
 struct NumberErrorCase {
-  size_t question;           // 0-based index of the answer
+  size_t question;  // 0-based index of the answer
   const char* answer;
   const char* report;
   const char* place;
-  const char* prompt;        // the question's prompt up to its colon
+  const char* prompt;  // the question's prompt up to its colon
 };
 
 TEST(BatchRun, ANumberErrorEndsTheRunAtItsRowAndPieceAndLeavesTheEarlierFiles) {
@@ -405,7 +483,8 @@ TEST(BatchRun, ANumberErrorEndsTheRunAtItsRowAndPieceAndLeavesTheEarlierFiles) {
     EXPECT_EQ(run.output, transcript(answers) + report(c.report, c.place));
     EXPECT_EQ(run.errors, "hingecut: " + std::string(c.report) + " in module HINGECUT at address " + c.place +
                               " (question " + std::to_string(c.question + 1) + " \"" + c.prompt + "\", answer \"" +
-                              c.answer + "\")\nhingecut: no file was written; kept as they were: \"doorsize.mnu\", "
+                              c.answer +
+                              "\")\nhingecut: no file was written; kept as they were: \"doorsize.mnu\", "
                               "\"HINGECUT.lsp\"\n");
     EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"DOORSIZE.MNU", "HINGECUT.LSP"}));
     EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), golden("all_enter.lsp"));
@@ -440,7 +519,9 @@ TEST(BatchRun, LastLineWithoutLineEndIsLost) {
 
 TEST(BatchRun, BreakByteEndsTheRunWithoutFiles) {
   TempDir dir;
-  ProgramRun run = runProgram(dir.path(), "door\n\nab\x03" "cd\n");
+  ProgramRun run = runProgram(dir.path(),
+                              "door\n\nab\x03"
+                              "cd\n");
   EXPECT_EQ(run.exitStatus, 130);
   std::string expected = transcript({"door", "", "", "", "", "", "", "", ""});
   expected = expected.substr(0, expected.find(prompts[2]) + prompts[2].size());
@@ -496,7 +577,8 @@ TEST(BatchRun, NonEmptyNo87IsEchoedFirst) {
     std::string value;
     std::string prefix;
   };
-  for (const Case& c : {Case{"NO87=  Coprocessor off", "Coprocessor off\r\n"}, Case{"NO87=   ", ""}, Case{"NO87=", ""}}) {
+  for (const Case& c :
+       {Case{"NO87=  Coprocessor off", "Coprocessor off\r\n"}, Case{"NO87=   ", ""}, Case{"NO87=", ""}}) {
     TempDir dir;
     RunOptions options;
     options.environment = {c.value};
@@ -562,7 +644,7 @@ BrokenRun runWithBrokenOutput(const std::string& directory, BrokenOutput kind, c
   if (child == 0) {
     int in = open(inputPath.c_str(), O_RDONLY);
     int err = open(errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int out = kind == BrokenOutput::closedPipe  ? ends[1]
+    int out = kind == BrokenOutput::closedPipe   ? ends[1]
               : kind == BrokenOutput::fullDevice ? open("/dev/full", O_WRONLY)
                                                  : open(transcriptPath.c_str(), O_WRONLY | O_APPEND);
     if (in < 0 || err < 0 || out < 0) _exit(200);
@@ -590,8 +672,8 @@ TEST(BatchRun, ATranscriptStandardOutputCannotTakeIsReportedAndFailsTheRun) {
   const struct {
     BrokenOutput kind;
     int hostErrno;
-  } cases[] = {{BrokenOutput::fullDevice, ENOSPC}, {BrokenOutput::closedPipe, EPIPE},
-               {BrokenOutput::fileAtItsLimit, EFBIG}};
+  } cases[] = {
+      {BrokenOutput::fullDevice, ENOSPC}, {BrokenOutput::closedPipe, EPIPE}, {BrokenOutput::fileAtItsLimit, EFBIG}};
   std::vector<std::string> answers = answersFor("door", "y");
   for (const auto& c : cases) {
     SCOPED_TRACE(std::strerror(c.hostErrno));

@@ -23,13 +23,38 @@ TEST(CommandLine, HelpTellsWhatTheProgramDoesAndWhereTheManualIs) {
   EXPECT_EQ(run.exitStatus, 0);
   EXPECT_EQ(run.errors, "");
   EXPECT_EQ(run.output.rfind("Usage: hingecut\n", 0), 0u) << run.output;
-  for (const char* piece : {"NAME.LSP", "DOORSIZE.MNU", "standard input", "one question", "--preview FILE",
-                            "BASE.dxf", "--angle DEG", "--hinge-wall 1|2", "--direction ahead|back",
-                            "--basepoint hinge|far", "--shift MM", "--sheet", "--pick-off MM", "--pick-along MM",
-                            "--aperture MM", "--walls line|pline", "--walls W", "--plinewid MM", "0 to 100", "1 to 1000",
-                            "--version", "0 files written", "1 an error report", "2 a bad command line",
-                            "130", "128+n", "man hingecut", "man -l hingecut.1", "-h, --help",
-                            "--width=910", "-oBASE", "\"--\" ends the options"})
+  for (const char* piece : {"NAME.LSP",
+                            "DOORSIZE.MNU",
+                            "standard input",
+                            "one question",
+                            "--preview FILE",
+                            "BASE.dxf",
+                            "--angle DEG",
+                            "--hinge-wall 1|2",
+                            "--direction ahead|back",
+                            "--basepoint hinge|far",
+                            "--shift MM",
+                            "--sheet",
+                            "--pick-off MM",
+                            "--pick-along MM",
+                            "--aperture MM",
+                            "--walls line|pline",
+                            "--walls W",
+                            "--plinewid MM",
+                            "0 to 100",
+                            "1 to 1000",
+                            "--version",
+                            "0 files written",
+                            "1 an error report",
+                            "2 a bad command line",
+                            "130",
+                            "128+n",
+                            "man hingecut",
+                            "man -l hingecut.1",
+                            "-h, --help",
+                            "--width=910",
+                            "-oBASE",
+                            "\"--\" ends the options"})
     EXPECT_NE(run.output.find(piece), std::string::npos) << piece << " missing from\n" << run.output;
   EXPECT_EQ(run.output, golden("help.txt")) << "the usage text changed: check README and man page, then tests/data";
   EXPECT_EQ(listDirectory(dir.path()), std::vector<std::string>{});
@@ -134,6 +159,7 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithStatus2AndNothingWritten) {
 // around it: controls, format characters (category Cf) and the line and paragraph separators
 // escaped, and the backslash too, so that each printed name reads back as one name only.
 TEST(CommandLine, ARefusedArgumentIsPrintedWithControlsFormatCharactersAndBackslashesEscaped) {
+  // clang-format off
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"\x1b]0;owned\a", "\\e]0;owned\\007"},
       {"\x1b[2J\r\n", "\\e[2J\\r\\n"},
@@ -173,6 +199,7 @@ TEST(CommandLine, ARefusedArgumentIsPrintedWithControlsFormatCharactersAndBacksl
       // Their neighbours are printed as they are: no-break space, hyphenation point, per mille.
       {"x\xc2\xa0\xe2\x80\xa7\xe2\x80\xb0 y", "x\xc2\xa0\xe2\x80\xa7\xe2\x80\xb0 y"},
   };
+  // clang-format on
   TempDir dir;
   for (const auto& [argument, shown] : cases) {
     ArgumentsRun run = runWithArguments(dir, {argument});

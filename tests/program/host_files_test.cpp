@@ -116,13 +116,14 @@ TEST(ClosedStandardDescriptors, ClosedOutputTakesTheHelpAndVersionAsNulDoes) {
 
 struct NameCase {
   const char* what;
-  std::string answer;                    // code page 437 bytes, as redirected input gives them
-  std::vector<std::string> existing;     // host files there before the run (holding "old")
-  std::vector<std::string> filesAfter;   // sorted host names after the run
-  std::string written;                   // the host file that then holds the routine
+  std::string answer;                   // code page 437 bytes, as redirected input gives them
+  std::vector<std::string> existing;    // host files there before the run (holding "old")
+  std::vector<std::string> filesAfter;  // sorted host names after the run
+  std::string written;                  // the host file that then holds the routine
 };
 
 // Code page 437: 82 is é, 8E is Ä, E9 is Θ. Latin-1 E9 is é.
+// clang-format off
 const std::vector<NameCase> nameCases = {
     {"é created as UTF-8", "do\x82", {}, {"DO\xC3\xA9.LSP"}, "DO\xC3\xA9.LSP"},
     {"Ä created as UTF-8", "\x8ERGER", {}, {"\xC3\x84RGER.LSP"}, "\xC3\x84RGER.LSP"},
@@ -136,6 +137,7 @@ const std::vector<NameCase> nameCases = {
     {"UTF-8 spelling before a raw one", "do\x82", {"DO\x82.LSP", "DO\xC3\xA9.LSP"}, {"DO\x82.LSP", "DO\xC3\xA9.LSP"},
      "DO\xC3\xA9.LSP"},
 };
+// clang-format on
 
 TEST(HostFileNames, AreTheUtf8OfTheCodePage437Name) {
   for (const NameCase& c : nameCases) {
@@ -216,10 +218,10 @@ bool isSymbolicLink(const std::string& path) {
 
 struct LinkCase {
   const char* what;
-  bool foreign;                 // DOOR.LSP is owned by another user
-  const char* target;           // what DOOR.LSP points to
-  bool targetExists;            // "target" holds "precious" before the run
-  bool followed;                // the routine goes to the target
+  bool foreign;        // DOOR.LSP is owned by another user
+  const char* target;  // what DOOR.LSP points to
+  bool targetExists;   // "target" holds "precious" before the run
+  bool followed;       // the routine goes to the target
 };
 
 const std::vector<LinkCase> linkCases = {
@@ -330,11 +332,13 @@ bool makeSocket(const std::string& path) {
 // Each special file at DOOR.LSP ends the run at the open, without waiting, and stays as it was.
 TEST(SpecialFiles, GiveAnAccessErrorAtOnceAndStayUntouched) {
   enum Kind { fifoAlone, fifoWithReader, unixSocket, charDevice, blockDevice, linkToDevice };
+  // clang-format off
   const std::vector<std::pair<Kind, const char*>> kinds = {
       {fifoAlone, "FIFO without a reader"}, {fifoWithReader, "FIFO with a reader"},
       {unixSocket, "socket"},               {charDevice, "character device node"},
       {blockDevice, "block device node"},   {linkToDevice, "own link to /dev/zero"},
   };
+  // clang-format on
   for (const auto& [kind, what] : kinds) {
     TempDir dir;
     std::string name = dir.file("DOOR.LSP");

@@ -124,6 +124,7 @@ TEST(PreviewOtherCase, AMissingFileNamesTheOneFileThatDiffersOnlyInCase) {
     std::string argument;
     std::string err;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"capitals on disk", {"DOOR.LSP"}, "door.lsp",
        "hingecut: door.lsp: cannot read: No such file or directory (DOOR.LSP is here)\n"},
@@ -143,6 +144,7 @@ TEST(PreviewOtherCase, AMissingFileNamesTheOneFileThatDiffersOnlyInCase) {
       {"a control character", {"\x1b" "A.LSP"}, "\x1b" "a.lsp",
        "hingecut: \\ea.lsp: cannot read: No such file or directory (\\eA.LSP is here)\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     TempDir dir;

@@ -38,7 +38,8 @@ TEST(PreviewBounds, TheBinaryStopsACraftedRoutineWithinItsAddressSpaceLimit) {
 // count in the budget, so the whole process stays under 128 MiB; the sheet is refused.
 std::string pointsOnALongLayer() {
   std::string pline = "(command \"pline\"" + repeated(" p q", 9500) + " \"\")\n";
-  return "(defun c:door ()\n (command \"layer\" \"m\" \"" + std::string(255, 'L') + "\" \"\")\n"
+  return "(defun c:door ()\n (command \"layer\" \"m\" \"" + std::string(255, 'L') +
+         "\" \"\")\n"
          " (setq p (polar (getvar \"lastpoint\") 1 123456789012.123456)) (setq q (polar p 2 1.5))\n" +
          repeated(pline, 5) + ")\n";
 }
@@ -49,8 +50,7 @@ TEST(PreviewBounds, TheOutputTextsCountSoTheWholeProcessStaysUnder128MiB) {
     int status;
     std::string errors;
   };
-  const Case cases[] = {{false, 0, ""},
-                        {true, 1, "hingecut: LAYER.LSP:5:1: the routine needs more than 64 MiB\n"}};
+  const Case cases[] = {{false, 0, ""}, {true, 1, "hingecut: LAYER.LSP:5:1: the routine needs more than 64 MiB\n"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sheet ? "--sheet" : "one drawing");
     TempDir dir;

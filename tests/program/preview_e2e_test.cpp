@@ -84,8 +84,8 @@ TEST_P(PreviewDoor, PicksOffTheLinesDrawTheDoorOfPicksOnThem) {
       ASSERT_EQ(onTheLines.size(), 9u) << walls << " " << angle;
       for (const char* off : {"0", "20"})
         for (const char* along : {"0", "300", "-450"}) {
-          SCOPED_TRACE(std::string("--walls ") + walls + " --angle " + angle + " --pick-off " + off +
-                       " --pick-along " + along);
+          SCOPED_TRACE(std::string("--walls ") + walls + " --angle " + angle + " --pick-off " + off + " --pick-along " +
+                       along);
           std::vector<std::string> picks = scene;
           picks.insert(picks.end(), {"--pick-off", off, "--pick-along", along});
           expectSameEntities(drawing(picks), onTheLines, "picks off the lines", toleranceFor(c));
@@ -323,10 +323,12 @@ TEST(PreviewCommandLine, BadOptionsExit2WithAUsageLineAndWriteNothing) {
     for (const auto& a : arguments) shown += a + " ";
     Result r = runPreview(dir.path(), arguments);
     EXPECT_EQ(r.status, 2) << shown;
-    EXPECT_NE(r.err.find("\nusage: hingecut --preview FILE [--width MM] [--wall MM] [--angle DEG] [--hinge-wall 1|2]\n"
-                         "                [--direction ahead|back] [--basepoint hinge|far] [--shift MM] [--sheet] [-o BASE]\n"
-                         "                [--pick-off MM] [--pick-along MM] [--aperture MM] [--walls line|pline] [--plinewid MM]\n"),
-              std::string::npos)
+    EXPECT_NE(
+        r.err.find(
+            "\nusage: hingecut --preview FILE [--width MM] [--wall MM] [--angle DEG] [--hinge-wall 1|2]\n"
+            "                [--direction ahead|back] [--basepoint hinge|far] [--shift MM] [--sheet] [-o BASE]\n"
+            "                [--pick-off MM] [--pick-along MM] [--aperture MM] [--walls line|pline] [--plinewid MM]\n"),
+        std::string::npos)
         << shown << r.err;
     EXPECT_EQ(r.out, "");
   }
@@ -362,10 +364,11 @@ struct BrokenRoutine {
   const char* title;
   std::vector<std::string> answers;  // a routine written by the program; empty: `text` below
   const char* text;
-  std::string expected;              // the line on standard error
+  std::string expected;  // the line on standard error
 };
 
 TEST(PreviewCommandLine, RoutineErrorsGiveOneLineWithLineAndColumnAndExit1) {
+  // clang-format off
   const std::vector<BrokenRoutine> cases = {
       // The apostrophe ends the symbol c:a and quotes b.
       {"name with an apostrophe", {"a'b", "", "", "", "", "", "", "", ""}, "",
@@ -399,6 +402,7 @@ TEST(PreviewCommandLine, RoutineErrorsGiveOneLineWithLineAndColumnAndExit1) {
       {"command left waiting", {}, "(defun c:door ()\r\n (command \"line\" (getvar \"lastpoint\")))",
        "hingecut: DOOR.LSP:2:11: the routine ends while LINE still waits for input\n"},
   };
+  // clang-format on
   for (const BrokenRoutine& c : cases) {
     SCOPED_TRACE(c.title);
     TempDir dir;
@@ -428,18 +432,20 @@ TEST(PreviewCommandLine, WarningsOnlyWhereTheAnswersLeadSomewhereUnwanted) {
   std::string words = writeRoutineFile(wordsDir.path(), {"words", "WALL", "LEAF", "ARC", "red", "green", "", "", ""});
   r = runPreview(wordsDir.path(), {words});
   ASSERT_EQ(r.status, 0);
-  const std::string byblock = " warning: COLOR 0 is BYBLOCK: AutoCAD draws these objects in white, or in the colour of "
-                              "a block they are put in (a colour answered as a word, such as red, is written as 0)";
+  const std::string byblock =
+      " warning: COLOR 0 is BYBLOCK: AutoCAD draws these objects in white, or in the colour of "
+      "a block they are put in (a colour answered as a word, such as red, is written as 0)";
   EXPECT_EQ(r.err, "hingecut: WORDS.LSP:66:" + byblock + " (" + question5 + "read as 0)\n" +
-                   "hingecut: WORDS.LSP:73:" + byblock + " (" + question6 + "read as 0)\n");
+                       "hingecut: WORDS.LSP:73:" + byblock + " (" + question6 + "read as 0)\n");
   // A routine name with a path in it makes a command that cannot be typed (its backslash printed
   // as \\, as in every name a message prints).
   ASSERT_EQ(mkdir(dir.file("SUB").c_str(), 0700), 0);
   ASSERT_EQ(runProgram(dir.path(), answersFile(answersFor("sub\\door"))).exitStatus, 0);
   r = runPreview(dir.path(), {"SUB/DOOR.LSP", "-o", "sub"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "hingecut: SUB/DOOR.LSP: warning: the command SUB\\\\DOOR cannot be typed at AutoCAD's Command: "
-                   "prompt (a blank, \\, / or : in its name)\n");
+  EXPECT_EQ(r.err,
+            "hingecut: SUB/DOOR.LSP: warning: the command SUB\\\\DOOR cannot be typed at AutoCAD's Command: "
+            "prompt (a blank, \\, / or : in its name)\n");
 }
 
 // A message at a row that carries an answer names the question and the answer; an answer that
@@ -456,6 +462,7 @@ TEST(PreviewCommandLine, MessagesAtAnAnswersRowNameTheQuestionAndTheAnswer) {
   const std::string jambWarning = "55: warning: a jamb thickness ";
   const std::string leafWarning = "60: warning: a leaf thickness ";
   const std::string bound = "67:18: PLINE gives a coordinate, length or angle that is not finite or beyond 1e15 mm (";
+  // clang-format off
   const std::vector<Case> cases = {
       {"jamb 0 and leaf -5", {"thin", "", "", "", "", "", "-5", "0", ""}, 0,
        jambWarning + "of 0 draws no jambs (" + question8 + "read as 0)\n" + leafWarning +
@@ -495,6 +502,7 @@ TEST(PreviewCommandLine, MessagesAtAnAnswersRowNameTheQuestionAndTheAnswer) {
       {"a leaf of 1E20", {"lhuge", "", "", "", "", "", "1E20", "", ""}, 1,
        bound + question7 + "read as 1E+20 at 60:31)\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     TempDir dir;
@@ -529,7 +537,8 @@ TEST(PreviewCommandLine, OnlyTheProgramsRoutinesGetAnswersNamed) {
   EXPECT_EQ(r.err, "");
   // Two rows after the definition and one before the wall layer's row.
   std::string added = quoted;
-  added.insert(added.find("\r\n", added.find("(defun c:wl()")) + 2, "        (setq extra 1)\r\n        (setq extra 2)\r\n");
+  added.insert(added.find("\r\n", added.find("(defun c:wl()")) + 2,
+               "        (setq extra 1)\r\n        (setq extra 2)\r\n");
   added.insert(added.find("        (command \"layer\""), "        (setq extra 3)\r\n");
   writeFile(dir.file("ADDED.LSP"), added);
   r = runPreview(dir.path(), {"ADDED.LSP"});
@@ -542,8 +551,10 @@ TEST(PreviewCommandLine, OnlyTheProgramsRoutinesGetAnswersNamed) {
   writeFile(dir.file("EDITED.LSP"), edited);
   r = runPreview(dir.path(), {"EDITED.LSP"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "hingecut: EDITED.LSP:63:30: layer name \"\\e]0;x\\007\" is not valid: up to 255 characters, none "
-                   "of them a control character or < > / \\\\ \" : ; ? * | , = ` (" + question3 + "`\\e]0;x\\007`)\n");
+  EXPECT_EQ(r.err,
+            "hingecut: EDITED.LSP:63:30: layer name \"\\e]0;x\\007\" is not valid: up to 255 characters, none "
+            "of them a control character or < > / \\\\ \" : ; ? * | , = ` (" +
+                question3 + "`\\e]0;x\\007`)\n");
 }
 
 // A routine full of warnings shows the first 50, and one line says how many more there were;

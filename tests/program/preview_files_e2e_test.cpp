@@ -67,6 +67,7 @@ TEST(PreviewFiles, ARefusedOutputNameLeavesEveryFileAsItWas) {
     std::string routine;   // the FILE argument
     std::string expected;  // standard error
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"a directory at BASE.svg", "DOOR.LSP", "hingecut: cannot write plan.svg: Is a directory\n"},
       {"a read-only BASE.dxf, for root too", "DOOR.LSP", "hingecut: cannot write plan.dxf: Permission denied\n"},
@@ -77,6 +78,7 @@ TEST(PreviewFiles, ARefusedOutputNameLeavesEveryFileAsItWas) {
       {"a hard link to the routine", "DOOR.LSP", "hingecut: cannot write plan.dxf: it is the routine file\n"},
       {"the routine file, given by a link to it", "link.lsp", "hingecut: cannot write plan.dxf: it is the routine file\n"},
   };
+  // clang-format on
   for (size_t i = 0; i < cases.size(); ++i) {
     SCOPED_TRACE(cases[i].title);
     TempDir dir;
@@ -225,12 +227,14 @@ TEST(PreviewFiles, AnExistingFileIsReplacedOnlyWhenTheUserMayWriteIt) {
     mode_t mode;
     bool replaced;
   };
+  // clang-format off
   const Case cases[] = {
       {root, root, 0444, false},   {root, root, 0464, true},    {root, root, 0446, true},
       {root, root, 0244, true},    {root, other, 0004, false},  {other, root, 0646, true},
       {other, root, 0664, false},  {other, other, 0644, true},  {other, other, 0466, false},
       {other, other, 0244, true},
   };
+  // clang-format on
   TempDir programDir;
   const std::string program = copyForEveryone(programDir);
   for (const Case& c : cases) {
@@ -297,8 +301,8 @@ TEST(PreviewFiles, ARenameThatFailsAfterTheFirstTakesTheFirstBack) {
 TEST(PreviewFiles, ARunHeldBetweenItsRenamesLeavesOthersFilesAlone) {
   struct Case {
     const char* what;
-    bool otherRun;         // else another program puts its own file at the SVG's name
-    bool dxfRenameFails;   // the held run's temporary DXF is gone when it goes on
+    bool otherRun;        // else another program puts its own file at the SVG's name
+    bool dxfRenameFails;  // the held run's temporary DXF is gone when it goes on
   };
   const Case cases[] = {
       {"another run", true, false},
@@ -380,9 +384,8 @@ TEST(PreviewFiles, ASigtermWhileTheWroteLineGoesOutEndsWith143) {
   TempDir dir, logs;
   writeFile(dir.file("DOOR.LSP"), doorRoutine());
   pid_t child = startPreview(dir.path(), logs.path(), {"DOOR.LSP", "-o", "plan"}, {}, "", true);
-  ASSERT_TRUE(runTracedToCall(child, [](const __ptrace_syscall_info& info) {
-    return info.entry.nr == SYS_write && info.entry.args[0] == 1;
-  }));
+  ASSERT_TRUE(runTracedToCall(
+      child, [](const __ptrace_syscall_info& info) { return info.entry.nr == SYS_write && info.entry.args[0] == 1; }));
   kill(child, SIGTERM);  // pending until the run goes on: taken once the write is made
   resumeTraced(child);
   Outcome r = finishPreview(child, logs.path());
@@ -494,6 +497,7 @@ TEST(PreviewFiles, CoordinatesNotFiniteOrBeyondTheBoundAreAnErrorAtTheCommand) {
     std::string body;
     std::string expected;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"a MOVE whose offset overflows",
        " (setq a (polar o 0 1.7e308))\r\n (setq b (polar o pi 1.7e308))\r\n (command \"line\" o (polar o 0 100) \"\")\r\n"
@@ -509,6 +513,7 @@ TEST(PreviewFiles, CoordinatesNotFiniteOrBeyondTheBoundAreAnErrorAtTheCommand) {
        " (setq a (polar o 0 2e15))\r\n (command \"arc\" a \"e\" (polar a 1.5707963 1000) \"d\" 0))",
        "hingecut: DOOR.LSP:4:11: ARC gives a coordinate, length or angle that is not finite or beyond 1e15 mm\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.title);
     TempDir dir;
@@ -533,6 +538,7 @@ TEST(PreviewCommandLine, ADirectoryAsBaseTakesTheRoutinesName) {
     std::string base, expectedOut;
     std::vector<std::string> files;  // where they land
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"out/", "hingecut: wrote out/DOOR.dxf and out/DOOR.svg\n" + settingsAsFound, {"out/DOOR.dxf", "out/DOOR.svg"}},
       {"out", "hingecut: wrote out/DOOR.dxf and out/DOOR.svg\n" + settingsAsFound, {"out/DOOR.dxf", "out/DOOR.svg"}},
@@ -540,6 +546,7 @@ TEST(PreviewCommandLine, ADirectoryAsBaseTakesTheRoutinesName) {
       {"out/.", "hingecut: wrote out/./DOOR.dxf and out/./DOOR.svg\n" + settingsAsFound, {"out/DOOR.dxf", "out/DOOR.svg"}},
       {"out/plan", "hingecut: wrote out/plan.dxf and out/plan.svg\n" + settingsAsFound, {"out/plan.dxf", "out/plan.svg"}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE("-o " + c.base);
     TempDir dir;
@@ -566,9 +573,10 @@ TEST(PreviewCommandLine, NamesAndValuesInMessagesCannotActOnTheTerminal) {
   const std::string drawsWithWarning =
       "(defun c:w () (command \"color\" 0)\n"
       " (command \"line\" (getvar \"lastpoint\") (polar (getvar \"lastpoint\") 0 100) \"\"))\n";
-  const std::string warning = ":1: warning: COLOR 0 is BYBLOCK: AutoCAD draws these objects in white, or in the "
-                              "colour of a block they are put in (a colour answered as a word, such as red, is "
-                              "written as 0)\n";
+  const std::string warning =
+      ":1: warning: COLOR 0 is BYBLOCK: AutoCAD draws these objects in white, or in the "
+      "colour of a block they are put in (a colour answered as a word, such as red, is "
+      "written as 0)\n";
   struct Case {
     std::string file, routine;  // the routine file made, if any, and its text
     std::vector<std::string> arguments;
@@ -576,6 +584,7 @@ TEST(PreviewCommandLine, NamesAndValuesInMessagesCannotActOnTheTerminal) {
     std::string out, errStart;  // standard output, and how standard error begins
     std::string errHolds = "";  // what standard error holds further on, if anything
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"", "", {"\x1b[2Jgone.lsp"}, 1, "", "hingecut: \\e[2Jgone.lsp: cannot read: No such file or directory\n"},
       {"w\x1b]0;owned\a.LSP", drawsWithWarning, {"w\x1b]0;owned\a.LSP", "-o", "p\x9b\xc2\x9b\xc3\x9c"}, 0,
@@ -591,6 +600,7 @@ TEST(PreviewCommandLine, NamesAndValuesInMessagesCannotActOnTheTerminal) {
       {"D.LSP", drawsWithWarning, {"D.LSP", "--width", "\x1b[2J\xff"}, 2, "", "hingecut: --width wants ",
        "not \"\\e[2J\\377\"\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.errStart);
     TempDir dir;

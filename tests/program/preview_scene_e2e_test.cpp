@@ -88,7 +88,8 @@ std::vector<std::string> svgElements(const std::string& svg) {
   std::vector<std::string> found;
   for (size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1))
     for (const char* kind : {"<line ", "<polyline ", "<path "})
-      if (svg.compare(at, std::string(kind).size(), kind) == 0) found.push_back(svg.substr(at, svg.find("/>", at) + 2 - at));
+      if (svg.compare(at, std::string(kind).size(), kind) == 0)
+        found.push_back(svg.substr(at, svg.find("/>", at) + 2 - at));
   return found;
 }
 
@@ -107,8 +108,8 @@ void spanOf(const std::vector<DxfEntity>& entities, double& low, double& high) {
 }
 
 TEST_F(PreviewSheet, EachPlacementIsOneBlockInsertedOnceLeftToRightWithTheWallsLevel) {
-  for (const Placing& given : {Placing{}, Placing{1, false, true, 30, 250, 810, 100},
-                               Placing{1, false, false, -135, -400, 910, 150}}) {
+  for (const Placing& given :
+       {Placing{}, Placing{1, false, true, 30, 250, 810, 100}, Placing{1, false, false, -135, -400, 910, 150}}) {
     SCOPED_TRACE(describe(given));
     Dxf dxf = previewOf(given, "sheet", {"--sheet"});
     std::vector<Placing> four = sheetPlacings(given);
@@ -177,7 +178,9 @@ struct DoorLook {
 
 std::vector<DxfEntity> doorFromPicks(const Placing& p, const DoorLook& look, Wall p1, Wall p2, Wall p3) {
   double a = p.width, b = a + 100, end = a + 2100;
-  auto polar = [](Wall q, double angle, double d) { return Wall{q.u + d * std::cos(angle), q.v + d * std::sin(angle)}; };
+  auto polar = [](Wall q, double angle, double d) {
+    return Wall{q.u + d * std::cos(angle), q.v + d * std::sin(angle)};
+  };
   auto angleOf = [](Wall f, Wall t) { return std::atan2(t.v - f.v, t.u - f.u); };
   auto distance = [](Wall f, Wall t) { return std::hypot(t.u - f.u, t.v - f.v); };
   double a1 = angleOf(p1, p3);
@@ -202,7 +205,8 @@ std::vector<DxfEntity> doorFromPicks(const Placing& p, const DoorLook& look, Wal
     return out;
   };
   DxfEntity arc{"ARC", look.arcLayer, look.arcColour, points({centre}), std::fabs(t) * std::hypot(n.u, n.v), 0, 0, ""};
-  double toStart = degreesOf(turn(moved(centre)), turn(moved(p3a))), toEnd = degreesOf(turn(moved(centre)), turn(moved(p5)));
+  double toStart = degreesOf(turn(moved(centre)), turn(moved(p3a))),
+         toEnd = degreesOf(turn(moved(centre)), turn(moved(p5)));
   bool counterClockwise = t > 0;  // the centre to the left of the start direction
   arc.startAngle = counterClockwise ? toStart : toEnd;
   arc.endAngle = counterClockwise ? toEnd : toStart;
@@ -235,7 +239,8 @@ struct Picks {
 Picks scenePicks(const Placing& p, double off, double along) {
   double hingeU = p.back ? p.width + 1100 : 1000, hingeV = p.hingeWall == 1 ? 0 : p.wall;
   double out = p.hingeWall == 1 ? -1 : 1;
-  return {{hingeU, hingeV + out * off}, {hingeU + along, p.wall - hingeV + out * off},
+  return {{hingeU, hingeV + out * off},
+          {hingeU + along, p.wall - hingeV + out * off},
           {hingeU + (p.back ? -500 : 500), hingeV + out * off}};
 }
 
@@ -271,8 +276,9 @@ TEST_F(PreviewScene, RawPicksDrawTheSkewedDoorAndUnquotedColoursStop) {
   writeFile(dir.file("RAW.LSP"), raw);
   Result stopped = runPreview(dir.path(), {"RAW.LSP"});
   EXPECT_EQ(stopped.status, 1);
-  EXPECT_EQ(stopped.err, "hingecut: RAW.LSP:58:18: COLOR: \"pline\" names no colour (the nil sent at line 56 before it "
-                         "sent nothing)\n");
+  EXPECT_EQ(stopped.err,
+            "hingecut: RAW.LSP:58:18: COLOR: \"pline\" names no colour (the nil sent at line 56 before it "
+            "sent nothing)\n");
   auto replaceAll = [](std::string text, const std::string& from, const std::string& to) {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
       text.replace(at, from.size(), to);
@@ -322,7 +328,8 @@ TEST_F(PreviewScene, PlinewidWidensThePolylinesThePlineCommandDraws) {
       (element.find(" stroke-width=\"50\"") != std::string::npos ? wide : thin).push_back(element);
   EXPECT_EQ(wide.size(), 2u) << svg;
   EXPECT_EQ(thin.size(), 4u) << svg;
-  for (const std::string& element : wide) EXPECT_NE(element.find("stroke-linecap=\"butt\""), std::string::npos) << element;
+  for (const std::string& element : wide)
+    EXPECT_NE(element.find("stroke-linecap=\"butt\""), std::string::npos) << element;
 }
 
 // --- What the user does at the prompts, and the settings the routine leaves ---
@@ -333,7 +340,9 @@ std::string wroteLine(const std::string& base) { return "hingecut: wrote " + bas
 int lineHolding(const std::string& path, const std::string& text) {
   std::string file = readFile(path);
   size_t at = file.find(text);
-  return at == std::string::npos ? 0 : 1 + static_cast<int>(std::count(file.begin(), file.begin() + static_cast<long>(at), '\n'));
+  return at == std::string::npos
+             ? 0
+             : 1 + static_cast<int>(std::count(file.begin(), file.begin() + static_cast<long>(at), '\n'));
 }
 
 // Esc at each prompt the routine issues, a pick on nothing and an Enter at each prompt that may
@@ -420,6 +429,7 @@ TEST_F(PreviewScene, TheRoutineOfBeforeLeavesTheSettingsChangedOrStops) {
     std::string out, err;
   };
   const std::string escAtHinge = "settings left changed: CMDECHO 1 -> 0, HIGHLIGHT 1 -> 0, OSMODE 4133 -> 512";
+  // clang-format off
   const std::vector<Case> cases = {
       {"OLD.LSP", {"--cancel-at", "hinge"}, 0,
        "hingecut: cancelled by Esc at the hinge prompt (line 23); " + escAtHinge +
@@ -439,6 +449,7 @@ TEST_F(PreviewScene, TheRoutineOfBeforeLeavesTheSettingsChangedOrStops) {
       {"OLD.LSP", {"--no-blipmode"}, 1, "",
        "hingecut: OLD.LSP:41:9: setvar: AutoCAD rejects the setting: this release has no system variable BLIPMODE\n"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + (c.options.empty() ? "" : " " + c.options[0]));
     Result r = runPreview(dir.path(), previewArguments(c.file, "old", c.options));
@@ -451,10 +462,12 @@ TEST_F(PreviewScene, TheRoutineOfBeforeLeavesTheSettingsChangedOrStops) {
 // A missed pick, an Enter and a direction pick up to 100 mm beside the hinge wall line all draw
 // the full door of the scene: on LINE walls square to the wall line, whatever the direction pick.
 TEST_F(PreviewScene, MissesEntersAndADirectionPickBesideTheWallDrawTheWholeSquareDoor) {
+  // clang-format off
   const std::vector<std::vector<std::string>> actions = {
       {"--miss", "hinge"},          {"--miss", "opposite"},         {"--enter-at", "width"},
       {"--enter-at", "direction"},  {"--direction-off", "10"},      {"--direction-off", "26"},
       {"--direction-off", "60"},    {"--direction-off", "100"}};
+  // clang-format on
   for (const Placing& p : everyPlacing({0, 30}, {250}))
     for (const std::vector<std::string>& action : actions) {
       SCOPED_TRACE(describe(p) + " " + action[0] + " " + action[1]);
@@ -472,9 +485,11 @@ TEST_F(PreviewScene, OnPolylineWallsADirectionPickBeyondTheApertureTurnsTheDoor)
     if (p.farBase) continue;
     SCOPED_TRACE(describe(p));
     std::vector<DxfEntity> square = previewOf(p, "square", pline).entities;
-    for (std::vector<std::string> action : std::vector<std::vector<std::string>>{
-             {"--miss", "hinge"}, {"--miss", "opposite"}, {"--enter-at", "width"}, {"--enter-at", "direction"},
-             {"--direction-off", "20"}}) {
+    for (std::vector<std::string> action : std::vector<std::vector<std::string>>{{"--miss", "hinge"},
+                                                                                 {"--miss", "opposite"},
+                                                                                 {"--enter-at", "width"},
+                                                                                 {"--enter-at", "direction"},
+                                                                                 {"--direction-off", "20"}}) {
       action.insert(action.end(), pline.begin(), pline.end());
       expectSameEntities(previewOf(p, "door", action).entities, square, action[0]);
     }
@@ -497,18 +512,21 @@ TEST_F(PreviewScene, OnPolylineWallsADirectionPickBeyondTheApertureTurnsTheDoor)
 // The sheet with the new options: each placement's caption names them, and one line tells of
 // the settings of all four runs.
 TEST_F(PreviewScene, TheSheetNamesTheUsersActionsInEachCaption) {
-  Result r = runPreview(dir.path(), previewArguments(routine, "sheet", {"--sheet", "--cancel-at", "move", "--no-blipmode",
-                                                                         "--osmode", "0", "--direction-off", "60"}));
+  Result r = runPreview(dir.path(), previewArguments(routine, "sheet",
+                                                     {"--sheet", "--cancel-at", "move", "--no-blipmode", "--osmode",
+                                                      "0", "--direction-off", "60"}));
   ASSERT_EQ(r.status, 0) << r.err;
   int at = lineHolding(dir.file(routine), "(command \"move\" ss \"\" p1 pause)");
   EXPECT_EQ(r.out, wroteLine("sheet") + "hingecut: cancelled by Esc at the move prompt (line " + std::to_string(at) +
                        "); " + settingsAsFound.substr(10));
   std::string svg = readFile(dir.file("sheet.svg"));
-  for (const char* placement : {"hinge wall 1, opening ahead", "hinge wall 1, opening back", "hinge wall 2, opening ahead",
-                                "hinge wall 2, opening back"})
-    EXPECT_NE(svg.find(std::string(">") + placement + ", Esc at move, direction off 60 mm, OSMODE 0, no BLIPMODE</text>"),
-              std::string::npos)
-        << placement << "\n" << svg;
+  for (const char* placement : {"hinge wall 1, opening ahead", "hinge wall 1, opening back",
+                                "hinge wall 2, opening ahead", "hinge wall 2, opening back"})
+    EXPECT_NE(
+        svg.find(std::string(">") + placement + ", Esc at move, direction off 60 mm, OSMODE 0, no BLIPMODE</text>"),
+        std::string::npos)
+        << placement << "\n"
+        << svg;
 }
 
 // --- The options' errors ---

@@ -32,8 +32,8 @@ void expectGivenUpWhileHeld(const TempDir& dir, const std::string& holder) {
   std::vector<std::string> before = contents(dir.path());
   TempDir logs;
   pid_t waiting = startPreview(dir.path(), logs.path(), {"DOOR.LSP", "-o", "plan"});
-  const std::string said = "hingecut: waiting for the lock on " + fullPath(dir.path()) + " (" + holder +
-                           "); giving up after 10 seconds\n";
+  const std::string said =
+      "hingecut: waiting for the lock on " + fullPath(dir.path()) + " (" + holder + "); giving up after 10 seconds\n";
   ASSERT_TRUE(waitUntil([&] { return readFile(logs.file("err")) == said || hasEnded(waiting); }, 60000, 5));
   EXPECT_FALSE(hasEnded(waiting)) << "ended before it said it waits: " << readFile(logs.file("err"));
   Outcome r = finishPreview(waiting, logs.path());
@@ -106,7 +106,8 @@ TEST(PreviewFiles, SigtermAtAnyMomentLeavesTheOldFilesOrBothNewOnes) {
   writeFile(reference.file("BIG.LSP"), bigRoutine(3));
   auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(preview(reference.path(), {"BIG.LSP"}).status, 0);
-  long runMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+  long runMicroseconds =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
   std::string dxf = readFile(reference.file("BIG.dxf")), svg = readFile(reference.file("BIG.svg"));
   for (int attempt = 0; attempt < 40; ++attempt) {
     int percent = attempt < 5 ? attempt * 15 : 70 + attempt;

@@ -36,7 +36,8 @@ void expectStormOutcome(int status, bool killed, const std::string& terminalOutp
   if (killed) {
     EXPECT_EQ(status, 128 + SIGTERM) << "round " << round;
     // Only the terminal's own echo of the keys typed ahead: the program had not written yet.
-    EXPECT_EQ(terminalOutput.find('\x1b'), std::string::npos) << "round " << round << ": died after touching the terminal";
+    EXPECT_EQ(terminalOutput.find('\x1b'), std::string::npos)
+        << "round " << round << ": died after touching the terminal";
   } else if (status == 0) {
     EXPECT_EQ(readFile(dir.file("DOOR.LSP")), complete) << "round " << round << ": status 0 for an unfinished run";
   } else {
@@ -56,7 +57,8 @@ int wholeRunMicroseconds() {
     TempDir dir;
     auto start = Clock::now();
     runProgram(dir.path(), nineAnswers);
-    shortest = std::min<long>(shortest, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+    shortest =
+        std::min<long>(shortest, std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
   }
   return static_cast<int>(shortest);
 }

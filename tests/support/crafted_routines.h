@@ -16,7 +16,8 @@ inline const std::string longString = "(setq s \"" + std::string(4096, 'a') + "\
 inline std::string manyLongParameters() {
   std::string names;
   for (int i = 0; i < 61; ++i) names += " " + std::string(4087, 'p') + std::to_string(100 + i);
-  return "(defun g () (defun h (" + names + ") nil))\n"
+  return "(defun g () (defun h (" + names +
+         ") nil))\n"
          "(defun r (n) (if (= n 12) (g) (progn (r (+ n 1)) (r (+ n 1)))))\n"
          "(defun c:door () (r 0))\n";
 }

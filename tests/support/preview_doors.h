@@ -67,6 +67,7 @@ inline std::vector<DxfEntity> expectedDoor(const DoorCase& c) {
 // door's largest size, its thicknesses included.
 inline double toleranceFor(const DoorCase& c) { return 1e-9 + 1e-12 * std::max(std::fabs(c.jamb), std::fabs(c.leaf)); }
 
+// clang-format off
 inline const std::vector<DoorCase> doorCases = {
     {"defaults", {"", "", "", "", "", "", "", "", ""}, 50, 40, 256, 256, {}},
     {"every field given", {"door", "walls", "doors", "arcs", "1", "3", "40", "50", "y"}, 50, 40, 1, 3, {}},
@@ -85,5 +86,6 @@ inline const std::vector<DoorCase> doorCases = {
     {"other width and wall", {"wide", "", "", "", "", "", "", "", ""}, 50, 40, 256, 256,
      {"--width", "910", "--wall", "150"}, 910, 150},
 };
+// clang-format on
 
 inline void PrintTo(const DoorCase& c, std::ostream* os) { *os << c.title; }

@@ -64,7 +64,8 @@ std::vector<std::pair<int, std::string>> groupPairs(const std::string& text) {
   std::vector<std::pair<int, std::string>> pairs;
   std::istringstream in(text);
   std::string code, value;
-  while (std::getline(in, code) && std::getline(in, value)) pairs.emplace_back(std::stoi(trimmed(code)), trimmed(value));
+  while (std::getline(in, code) && std::getline(in, value))
+    pairs.emplace_back(std::stoi(trimmed(code)), trimmed(value));
   return pairs;
 }
 

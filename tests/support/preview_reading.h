@@ -29,15 +29,15 @@ struct DxfEntity {
   int colour = -1;
   std::vector<Pt> points;  // LINE: its ends; POLYLINE: its vertices; ARC, TEXT, INSERT: one point
   double radius = 0, startAngle = 0, endAngle = 0;  // ARC; TEXT: radius is the height; POLYLINE: its width
-  std::string text;        // TEXT: its text; INSERT: the block's name
+  std::string text;                                 // TEXT: its text; INSERT: the block's name
 };
 
 struct Dxf {
   std::string version;
   std::vector<std::pair<std::string, int>> layers;
-  std::map<std::string, Pt> header;                     // point variables ($EXTMIN, ...)
-  std::vector<DxfEntity> entities;                      // the ENTITIES section
-  std::vector<std::string> blockNames;                  // in the order defined
+  std::map<std::string, Pt> header;                      // point variables ($EXTMIN, ...)
+  std::vector<DxfEntity> entities;                       // the ENTITIES section
+  std::vector<std::string> blockNames;                   // in the order defined
   std::map<std::string, std::vector<DxfEntity>> blocks;  // each block's entities
   std::vector<std::string> partsOffLayer;  // "VERTEX on X of a POLYLINE on Y" for each part not on its polyline's layer
 };

@@ -40,8 +40,9 @@ inline void redirectToLogs(const std::string& outPath, const std::string& errPat
 
 // Starts the preview in `directory`; standard output and error go to files in `logs` (or
 // standard output to `stdoutPath`). A traced run stops at its start for runTracedToRenameOver.
-inline pid_t startPreview(const std::string& directory, const std::string& logs, const std::vector<std::string>& arguments,
-                   const RunOptions& options = {}, const std::string& stdoutPath = "", bool traced = false) {
+inline pid_t startPreview(const std::string& directory, const std::string& logs,
+                          const std::vector<std::string>& arguments, const RunOptions& options = {},
+                          const std::string& stdoutPath = "", bool traced = false) {
   std::vector<std::string> all{"--preview"};
   all.insert(all.end(), arguments.begin(), arguments.end());
   std::string outPath = stdoutPath.empty() ? logs + "/out" : stdoutPath, errPath = logs + "/err";
@@ -73,8 +74,8 @@ inline Outcome finishPreview(pid_t child, const std::string& logs, int timeoutMs
   return r;
 }
 
-inline Outcome preview(const std::string& directory, const std::vector<std::string>& arguments, const RunOptions& options = {},
-            int timeoutMs = 60000) {
+inline Outcome preview(const std::string& directory, const std::vector<std::string>& arguments,
+                       const RunOptions& options = {}, int timeoutMs = 60000) {
   TempDir logs;
   return finishPreview(startPreview(directory, logs.path(), arguments, options), logs.path(), timeoutMs);
 }
@@ -90,7 +91,9 @@ inline std::vector<std::string> contents(const std::string& directory) {
     std::string what = S_ISREG(info.st_mode) ? readFile(path) : S_ISDIR(info.st_mode) ? "directory" : "special";
     if (S_ISLNK(info.st_mode)) {
       char target[4096] = {};
-      what = "link to " + std::string(target, static_cast<size_t>(std::max<ssize_t>(0, readlink(path.c_str(), target, sizeof target))));
+      what =
+          "link to " +
+          std::string(target, static_cast<size_t>(std::max<ssize_t>(0, readlink(path.c_str(), target, sizeof target))));
     }
     all.push_back(name + ": " + what + " mode " + std::to_string(info.st_mode & 07777));
   }

@@ -45,8 +45,8 @@ inline std::vector<std::string> optionsOf(const Placing& p, bool placementOption
 }
 
 inline std::string describe(const Placing& p) {
-  std::string text = "hinge wall " + std::to_string(p.hingeWall) + (p.back ? " back" : " ahead") +
-                     (p.farBase ? " far" : " hinge");
+  std::string text =
+      "hinge wall " + std::to_string(p.hingeWall) + (p.back ? " back" : " ahead") + (p.farBase ? " far" : " hinge");
   for (const std::string& o : optionsOf(p, false)) text += " " + o;
   return text;
 }
@@ -85,10 +85,10 @@ inline DxfEntity swingArc(const Turn& turn, Wall start, Wall end, Wall tangent) 
 // the hinge-side line and of the opposite line.
 inline std::vector<DxfEntity> expectedScene(const Placing& p) {
   double a = p.width, w = p.wall, b = a + 100, end = a + 2100, s = p.shift;
-  double along = p.back ? -1 : 1;                    // the opening's direction along u
+  double along = p.back ? -1 : 1;  // the opening's direction along u
   double hingeU = p.back ? a + 1100 : 1000;
   double hingeV = p.hingeWall == 1 ? 0 : w, oppositeV = w - hingeV;
-  double across = oppositeV > hingeV ? 1 : -1;       // from the hinge line to the opposite one
+  double across = oppositeV > hingeV ? 1 : -1;  // from the hinge line to the opposite one
   Turn turn{std::cos(p.angle * M_PI / 180), std::sin(p.angle * M_PI / 180)};
   auto at = [&](double u, double v) { return Wall{u + s, v}; };  // a door point, moved
   Wall p1 = at(hingeU, hingeV), p2 = at(hingeU, oppositeV);
@@ -119,7 +119,7 @@ inline std::vector<DxfEntity> expectedScene(const Placing& p) {
 
 // Every hinge wall x direction x base point, each at the angles and shifts given.
 inline std::vector<Placing> everyPlacing(const std::vector<double>& angles, const std::vector<double>& shifts,
-                                  double width = 810, double wall = 100) {
+                                         double width = 810, double wall = 100) {
   std::vector<Placing> all;
   for (int hingeWall : {1, 2})
     for (bool back : {false, true})
@@ -131,7 +131,7 @@ inline std::vector<Placing> everyPlacing(const std::vector<double>& angles, cons
 
 // The preview's arguments: routine file `file` drawn into BASE `base`, with `options` after.
 inline std::vector<std::string> previewArguments(const std::string& file, const std::string& base,
-                                          const std::vector<std::string>& options) {
+                                                 const std::vector<std::string>& options) {
   std::vector<std::string> arguments{file, "-o", base};
   arguments.insert(arguments.end(), options.begin(), options.end());
   return arguments;
@@ -178,7 +178,7 @@ inline std::string captionOf(const Placing& p) {
 // The text between `open` and the next `close` after `from`, or "" when there is none; `end`
 // is set past the close.
 inline std::string between(const std::string& text, size_t from, const std::string& open, const std::string& close,
-                    size_t& end) {
+                           size_t& end) {
   size_t start = text.find(open, from);
   size_t stop = start == std::string::npos ? start : text.find(close, start + open.size());
   if (stop == std::string::npos) {

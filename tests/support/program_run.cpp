@@ -65,8 +65,7 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ignored;
   // Make read-only entries removable again before removing the tree.
-  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
-    chmod(entry.path().c_str(), 0700);
+  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored)) chmod(entry.path().c_str(), 0700);
   std::filesystem::remove_all(path_, ignored);
 }
 
@@ -208,7 +207,8 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 
 std::string routineFor(const std::string& name) {
   std::string text = golden("all_enter.lsp");
-  text = replaced(text, "                           HINGECUT.LSP\r\n", "                           " + name + ".LSP\r\n");
+  text =
+      replaced(text, "                           HINGECUT.LSP\r\n", "                           " + name + ".LSP\r\n");
   text = replaced(text, "(defun c:HINGECUT()", "(defun c:" + name + "()");
   return replaced(text, ") ; End of HINGECUT.LSP\r\n", ") ; End of " + name + ".LSP\r\n");
 }
@@ -225,11 +225,11 @@ std::string readToEnd(int fd) {
   return bytes;
 }
 
-int shellStatus(int waitStatus) {
-  return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus);
-}
+int shellStatus(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 128 + WTERMSIG(waitStatus); }
 
-std::string golden(const std::string& name) { return readFile(std::string(HINGECUT_SOURCE_DIR) + "/tests/data/" + name); }
+std::string golden(const std::string& name) {
+  return readFile(std::string(HINGECUT_SOURCE_DIR) + "/tests/data/" + name);
+}
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -287,7 +287,7 @@ const std::vector<std::string> controlGlyphs = {
     "\u263A", "\u263B", "\u2665", "\u2666", "\u2663", "\u2660", "\u2022", "\u25D8",  // 01-08 ☺ ☻ ♥ ♦ ♣ ♠ • ◘
     "\u25CB", "\u25D9", "\u2642", "\u2640", "\u266A", "\u266B", "\u263C", "\u25BA",  // 09-10 ○ ◙ ♂ ♀ ♪ ♫ ☼ ►
     "\u25C4", "\u2195", "\u203C", "\u00B6", "\u00A7", "\u25AC", "\u21A8", "\u2191",  // 11-18 ◄ ↕ ‼ ¶ § ▬ ↨ ↑
-    "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",            // 19-1F ↓ → ← ∟ ↔ ▲ ▼
+    "\u2193", "\u2192", "\u2190", "\u221F", "\u2194", "\u25B2", "\u25BC",  // 19-1F ↓ → ← ∟ ↔ ▲ ▼
 };
 
 namespace {

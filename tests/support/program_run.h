@@ -8,11 +8,11 @@
 #include <vector>
 
 struct ProgramRun {
-  int exitStatus = -1;          // the exit status, or 128 + signal when killed; -1: it hung
+  int exitStatus = -1;  // the exit status, or 128 + signal when killed; -1: it hung
   bool killedBySignal = false;
-  std::string output;           // all bytes written to standard output
-  std::string errors;           // all bytes written to standard error
-  long peakResidentKiB = -1;    // the process's peak resident memory (maximum RSS), as time -v gives it
+  std::string output;         // all bytes written to standard output
+  std::string errors;         // all bytes written to standard error
+  long peakResidentKiB = -1;  // the process's peak resident memory (maximum RSS), as time -v gives it
 };
 
 // Whether this build runs under AddressSanitizer, which reserves far more address space than any
@@ -30,19 +30,19 @@ inline constexpr bool addressSanitizer = false;
 #endif
 
 struct RunOptions {
-  std::string subdirectory;                // run in this directory below the temporary one
-  std::vector<std::string> environment;    // "NAME=value" entries added to a clean environment
-  long fileSizeLimit = -1;                 // RLIMIT_FSIZE in bytes; -1: none
-  bool fileSizeSignalIgnored = true;       // with the limit, SIGXFSZ ignored as the caller's shell may
-  long stackLimit = -1;                    // RLIMIT_STACK in bytes; -1: as inherited
-  long addressSpaceLimit = -1;             // RLIMIT_AS in bytes; -1: as inherited
-  std::vector<int> ignoredSignals;         // set to SIG_IGN before the program starts (as nohup does)
-  int user = -1;                           // run as this user and group id (the test must be root); -1: as the test
+  std::string subdirectory;              // run in this directory below the temporary one
+  std::vector<std::string> environment;  // "NAME=value" entries added to a clean environment
+  long fileSizeLimit = -1;               // RLIMIT_FSIZE in bytes; -1: none
+  bool fileSizeSignalIgnored = true;     // with the limit, SIGXFSZ ignored as the caller's shell may
+  long stackLimit = -1;                  // RLIMIT_STACK in bytes; -1: as inherited
+  long addressSpaceLimit = -1;           // RLIMIT_AS in bytes; -1: as inherited
+  std::vector<int> ignoredSignals;       // set to SIG_IGN before the program starts (as nohup does)
+  int user = -1;                         // run as this user and group id (the test must be root); -1: as the test
   // flock(2) fails at once with this error in the program (ENOLCK, EOPNOTSUPP), as on a file
   // system without locks; a seccomp filter gives the kernel's answer. 0: flock as it is.
   int flockError = 0;
-  std::string program;                     // the binary to run; empty: the one this build made
-  std::vector<std::string> arguments;      // the command line after the program's name
+  std::string program;                 // the binary to run; empty: the one this build made
+  std::vector<std::string> arguments;  // the command line after the program's name
 };
 
 // In a forked child whose standard handles are in place: applies `options` (working directory,
@@ -71,8 +71,7 @@ class TempDir {
 };
 
 // Runs build/hingecut in `directory` with `input` as its standard input.
-ProgramRun runProgram(const std::string& directory, const std::string& input,
-                      const RunOptions& options = {});
+ProgramRun runProgram(const std::string& directory, const std::string& input, const RunOptions& options = {});
 
 // The nine answers with a routine name (and a menu answer) given, the rest left empty.
 std::vector<std::string> answersFor(const std::string& name, const std::string& menu = "");
@@ -103,7 +102,8 @@ extern const std::vector<std::string> controlGlyphs;
 std::string golden(const std::string& name);
 // The line a dialogue run that ends normally writes to standard error when that is a terminal:
 // the files it wrote in `directory`, by its real path, in the order written.
-//   filesWrittenLine("/tmp/x", {"DOORSIZE.MNU", "DOOR.LSP"}) == "hingecut: wrote /tmp/x/DOORSIZE.MNU and /tmp/x/DOOR.LSP"
+//   filesWrittenLine("/tmp/x", {"DOORSIZE.MNU", "DOOR.LSP"}) == "hingecut: wrote /tmp/x/DOORSIZE.MNU and
+//   /tmp/x/DOOR.LSP"
 std::string filesWrittenLine(const std::string& directory, const std::vector<std::string>& names);
 
 std::string readFile(const std::string& path);

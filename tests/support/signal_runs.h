@@ -124,7 +124,8 @@ inline bool waitForEnd(PtyRun& run, int milliseconds = 10000, bool readTerminal 
       return true;
     }
     if (readTerminal) drain(run, 5);
-    std::this_thread::sleep_for(std::chrono::milliseconds(readTerminal ? 1 : 5));  // a closed terminal ends drain at once
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(readTerminal ? 1 : 5));  // a closed terminal ends drain at once
   }
   return false;
 }

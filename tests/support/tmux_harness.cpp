@@ -84,9 +84,14 @@ std::vector<std::string> newSessionCommand(TmuxSession& session, const std::stri
   session.rows = rows;
   std::string config = directory + "/tmux.conf";
   std::ofstream(config) << "set -g status off\nset -g remain-on-exit on\nset -g escape-time 0\n";
-  std::vector<std::string> argv = {"tmux", "-u", "-S", session.socket, "-f", config,
-                                   "new-session", "-d", "-s", "hc", "-x", std::to_string(columns),
-                                   "-y", std::to_string(rows), "-c", directory};
+  std::vector<std::string> argv = {"tmux",        "-u",
+                                   "-S",          session.socket,
+                                   "-f",          config,
+                                   "new-session", "-d",
+                                   "-s",          "hc",
+                                   "-x",          std::to_string(columns),
+                                   "-y",          std::to_string(rows),
+                                   "-c",          directory};
   argv.insert(argv.end(), command.begin(), command.end());
   return argv;
 }
@@ -134,20 +139,30 @@ bool startInTmux(TmuxSession& session, const std::string& directory, int columns
   // The shell then stays, so the pane keeps what hingecut left on it.
   std::string script = session.printedBefore.empty() ? "" : "echo '" + session.printedBefore + "'; ";
   if (session.gated) script += "while [ ! -e gate.open ]; do sleep 0.02; done; ";
-  script +=
-      "stty -g > stty.before; env -u LC_ALL -u LC_CTYPE " + environment + " " + session.launcher +
-      " \"$0\" " + session.redirection + "; echo $? > status.part; stty -g > stty.after; "
-      "mv status.part status; exec sleep 600";
+  script += "stty -g > stty.before; env -u LC_ALL -u LC_CTYPE " + environment + " " + session.launcher + " \"$0\" " +
+            session.redirection +
+            "; echo $? > status.part; stty -g > stty.after; "
+            "mv status.part status; exec sleep 600";
   session.started =
-      runCommand(newSessionCommand(session, directory, columns, rows, {"sh", "-c", script, HINGECUT_BINARY})).status == 0;
+      runCommand(newSessionCommand(session, directory, columns, rows, {"sh", "-c", script, HINGECUT_BINARY})).status ==
+      0;
   if (!session.started) return false;
   return session.gated || waitUntilReady(session);
 }
 
 bool startShellInTmux(TmuxSession& session, const std::string& directory, int columns, int rows,
                       const std::string& shellName) {
-  std::vector<std::string> shell = {"env", "-u", "LC_ALL", "-u", "LC_CTYPE", "-u", "ENV", "LANG=C.UTF-8", "PS1=hc$ ",
-                                    "HISTFILE=/dev/null", std::string("HC=") + HINGECUT_BINARY};
+  std::vector<std::string> shell = {"env",
+                                    "-u",
+                                    "LC_ALL",
+                                    "-u",
+                                    "LC_CTYPE",
+                                    "-u",
+                                    "ENV",
+                                    "LANG=C.UTF-8",
+                                    "PS1=hc$ ",
+                                    "HISTFILE=/dev/null",
+                                    std::string("HC=") + HINGECUT_BINARY};
   if (shellName == "dash")
     shell.insert(shell.end(), {"dash", "-i"});
   else
@@ -161,10 +176,13 @@ bool startShellInTmux(TmuxSession& session, const std::string& directory, int co
 }
 
 bool waitForShellPrompt(TmuxSession& session, TmuxScreen& last, int timeoutMs) {
-  return waitForScreen(session, [](const TmuxScreen& s) {
-    return s.cursorY >= 0 && static_cast<size_t>(s.cursorY) < s.lines.size() && s.cursorX == 4 &&
-           s.lines[static_cast<size_t>(s.cursorY)] == "hc$";
-  }, last, timeoutMs);
+  return waitForScreen(
+      session,
+      [](const TmuxScreen& s) {
+        return s.cursorY >= 0 && static_cast<size_t>(s.cursorY) < s.lines.size() && s.cursorX == 4 &&
+               s.lines[static_cast<size_t>(s.cursorY)] == "hc$";
+      },
+      last, timeoutMs);
 }
 
 void typeCommand(TmuxSession& session, const std::string& line) {
@@ -219,8 +237,8 @@ std::vector<std::string> captureHistory(TmuxSession& session) {
   return lines;
 }
 
-bool waitForScreen(TmuxSession& session, const std::function<bool(const TmuxScreen&)>& wanted,
-                   TmuxScreen& last, int timeoutMs) {
+bool waitForScreen(TmuxSession& session, const std::function<bool(const TmuxScreen&)>& wanted, TmuxScreen& last,
+                   int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     last = captureScreen(session);
@@ -231,7 +249,8 @@ bool waitForScreen(TmuxSession& session, const std::function<bool(const TmuxScre
 }
 
 bool waitForText(TmuxSession& session, const std::string& text, TmuxScreen& last, int timeoutMs) {
-  return waitForScreen(session, [&](const TmuxScreen& screen) { return rowHolds(screen, text); }, last, timeoutMs);
+  return waitForScreen(
+      session, [&](const TmuxScreen& screen) { return rowHolds(screen, text); }, last, timeoutMs);
 }
 
 // Waits until tmux has read every byte written to the pane's terminal (the output queue of its

@@ -33,8 +33,8 @@ struct TmuxSession {
   // The shell waits for openGate before it starts hingecut, so keys can be typed at the terminal
   // before the program is there; the start then returns at once and openGate waits for readyText.
   bool gated = false;
-  std::string redirection;    // shell redirections for hingecut, such as "> out.txt"
-  std::string launcher;       // a command that runs hingecut, such as "setsid -w"
+  std::string redirection;  // shell redirections for hingecut, such as "> out.txt"
+  std::string launcher;     // a command that runs hingecut, such as "setsid -w"
   bool started = false;
   ~TmuxSession();
 };
@@ -96,8 +96,8 @@ std::vector<std::string> terminalRows(const std::string& crlfText);
 std::vector<std::string> captureHistory(TmuxSession& session);
 // Polls the screen every 20 ms until `wanted` holds or `timeoutMs` passes; `last` gets the
 // final capture either way.
-bool waitForScreen(TmuxSession& session, const std::function<bool(const TmuxScreen&)>& wanted,
-                   TmuxScreen& last, int timeoutMs = 10000);
+bool waitForScreen(TmuxSession& session, const std::function<bool(const TmuxScreen&)>& wanted, TmuxScreen& last,
+                   int timeoutMs = 10000);
 // The exit status of hingecut, waiting up to `timeoutMs`; -1 when it has not ended by then.
 int waitForExit(TmuxSession& session, int timeoutMs = 10000);
 // The process id of hingecut in the pane (among the commands of a pipeline too), or -1.

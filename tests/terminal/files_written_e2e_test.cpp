@@ -16,9 +16,9 @@ TEST(FilesWritten, ANormalEndAtATerminalNamesTheFilesWithTheirDirectory) {
   if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
   struct Case {
     const char* title;
-    std::string redirection;          // of hingecut in the pane's shell
-    std::string name, menu;           // answers 1 and 9; the others are left empty
-    std::vector<std::string> told;    // the files named, in the order written; empty: no line
+    std::string redirection;        // of hingecut in the pane's shell
+    std::string name, menu;         // answers 1 and 9; the others are left empty
+    std::vector<std::string> told;  // the files named, in the order written; empty: no line
   };
   const std::vector<Case> cases = {
       {"both files", "", "door", "y", {"DOORSIZE.MNU", "DOOR.LSP"}},
@@ -38,12 +38,14 @@ TEST(FilesWritten, ANormalEndAtATerminalNamesTheFilesWithTheirDirectory) {
     sendLiteral(tmux, c.name);
     pressEnter(tmux, 8);
     TmuxScreen screen;
-    ASSERT_TRUE(waitForScreen(tmux, [](const TmuxScreen& s) { return cursorAt(s, 57, 16); }, screen)) << screen.text();
+    ASSERT_TRUE(waitForScreen(
+        tmux, [](const TmuxScreen& s) { return cursorAt(s, 57, 16); }, screen))
+        << screen.text();
     sendLiteral(tmux, c.menu);
     pressEnter(tmux);
     ASSERT_EQ(waitForExit(tmux), 0);
-    std::vector<std::string> rows = c.told.empty() ? std::vector<std::string>{}
-                                                   : terminalRows(filesWrittenLine(dir.path(), c.told));
+    std::vector<std::string> rows =
+        c.told.empty() ? std::vector<std::string>{} : terminalRows(filesWrittenLine(dir.path(), c.told));
     auto left = [&](const TmuxScreen& s) { return screenIs(s, rows) && cursorAt(s, 0, static_cast<int>(rows.size())); };
     EXPECT_TRUE(waitForScreen(tmux, left, screen, 2000)) << screen.text();
     EXPECT_EQ(sttyAfter(tmux), sttyBefore(tmux));

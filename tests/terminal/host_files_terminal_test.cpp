@@ -34,12 +34,11 @@ bool startCommandInTmux(TmuxSession& session, const std::string& directory, cons
   std::ofstream(config) << "set -g status off\nset -g remain-on-exit on\nset -g escape-time 0\n";
   std::string script = shellCommand + "; echo $? > status.part; mv status.part status; exec sleep 600";
   session.started = true;
-  runTmux(session, {"-f", config, "new-session", "-d", "-s", "hc", "-x", "80", "-y", "25", "-c", directory, "sh",
-                    "-c", script, HINGECUT_BINARY});
+  runTmux(session, {"-f", config, "new-session", "-d", "-s", "hc", "-x", "80", "-y", "25", "-c", directory, "sh", "-c",
+                    script, HINGECUT_BINARY});
   TmuxScreen screen;
-  return waitForScreen(session, [&](const TmuxScreen&) {
-    return programPid(session) > 0 || fileExists(directory + "/status");
-  }, screen);
+  return waitForScreen(
+      session, [&](const TmuxScreen&) { return programPid(session) > 0 || fileExists(directory + "/status"); }, screen);
 }
 
 // The screen once the program waits, and the screen at its end, of one run at a terminal.
@@ -63,9 +62,12 @@ TerminalRun runAtTerminal(const std::string& directory, const std::string& shell
     if (i == lookAfter) {
       std::string prompt = prompts[static_cast<size_t>(lookAfter)];
       prompt.pop_back();  // tmux drops the trailing blank
-      waitForScreen(tmux, [&](const TmuxScreen& s) {
-        return s.cursorVisible && s.cursorY >= 0 && s.lines[static_cast<size_t>(s.cursorY)] == prompt;
-      }, run.waiting);
+      waitForScreen(
+          tmux,
+          [&](const TmuxScreen& s) {
+            return s.cursorVisible && s.cursorY >= 0 && s.lines[static_cast<size_t>(s.cursorY)] == prompt;
+          },
+          run.waiting);
       waitUntilBlocked(pid);
       run.waiting = captureScreen(tmux);
     }

@@ -27,7 +27,8 @@ std::vector<std::string> firstQuestionWith(const std::string& answer) {
 
 // How many of `rows` hold `what`.
 long rowsHolding(const std::vector<std::string>& rows, const std::string& what) {
-  return std::count_if(rows.begin(), rows.end(), [&](const std::string& row) { return row.find(what) != std::string::npos; });
+  return std::count_if(rows.begin(), rows.end(),
+                       [&](const std::string& row) { return row.find(what) != std::string::npos; });
 }
 
 // One interactive bash in its own tmux server and directory.
@@ -65,9 +66,9 @@ struct ShellRun {
   // Waits until the program shows the first question with `answer` typed and the cursor after it.
   bool waitForFirstQuestion(const std::string& answer) {
     int column = static_cast<int>(prompts[0].size() + answer.size());
-    return waitForScreen(tmux, [&](const TmuxScreen& s) {
-      return screenIs(s, firstQuestionWith(answer)) && cursorAt(s, column, 4);
-    }, screen);
+    return waitForScreen(
+        tmux, [&](const TmuxScreen& s) { return screenIs(s, firstQuestionWith(answer)) && cursorAt(s, column, 4); },
+        screen);
   }
 
   // The program shown at the first question, "door" typed once it waits for keys.
@@ -107,15 +108,16 @@ struct ShellRun {
       program = programPid(tmux);
       return program > 0 && processName(program) == "hingecut" && processState(program) == 'T' &&
              contextSwitches(program) > (program == before ? ranBefore : -1);
-    })) << "the terminal did not stop the program in the background\n" << captureScreen(tmux).text();
+    })) << "the terminal did not stop the program in the background\n"
+        << captureScreen(tmux).text();
   }
 
   // Enter at the eight questions left: an Enter that a terminal in cooked mode turned into a line
   // feed would end no answer. Then the status and the settings at the shell's prompt.
   void answerTheRest() {
     pressEnter(tmux, 8);
-    ASSERT_TRUE(waitForScreen(tmux, [](const TmuxScreen& s) { return s.lines[16] == lastPrompt && cursorAt(s, 57, 16); },
-                              screen))
+    ASSERT_TRUE(waitForScreen(
+        tmux, [](const TmuxScreen& s) { return s.lines[16] == lastPrompt && cursorAt(s, 57, 16); }, screen))
         << screen.text();
     sendKey(tmux, "Enter");
     ASSERT_TRUE(waitForShellPrompt(tmux, screen)) << screen.text();
@@ -220,9 +222,9 @@ TEST_F(ShellJobs, SigtstpToTheProgramAloneStopsItAloneAndSigcontGoesOn) {
 TEST_F(ShellJobs, KilledInTheBackgroundTheRunEndsBySignalAndLeavesTheShellsTerminalAlone) {
   struct Way {
     const char* name;
-    bool suspendedFirst;  // else started with &
-    long titles;          // copies of the dialogue's title row on the terminal at the end
-    const char* shellRow; // a row of the shell's that must still be there
+    bool suspendedFirst;   // else started with &
+    long titles;           // copies of the dialogue's title row on the terminal at the end
+    const char* shellRow;  // a row of the shell's that must still be there
   };
   for (const char* shell : {"bash", "dash"}) {
     for (const Way& way : {Way{"bg after Ctrl+Z", true, 1, "hc$ bg"}, Way{"started with &", false, 0, "hc$ $HC &"}}) {
@@ -296,7 +298,8 @@ TEST_F(ShellJobs, KilledAfterAStopTheJobEndsWith143AndTheShellsTerminalIsAsItWas
       // A command line the shell can only run on a terminal in its own settings (Enter a line end).
       typeCommand(run.tmux, "stty -g > stty.stopped");
       ASSERT_TRUE(waitUntil([&] { return readFile(run.dir.file("stty.stopped")).size() > 0; }))
-          << "the shell took no command line\n" << captureScreen(run.tmux).text();
+          << "the shell took no command line\n"
+          << captureScreen(run.tmux).text();
       EXPECT_EQ(readFile(run.dir.file("stty.stopped")), sttyBefore(run.tmux));
       typeCommand(run.tmux, "kill %1");
       int zombieStatus = -1;
@@ -304,7 +307,8 @@ TEST_F(ShellJobs, KilledAfterAStopTheJobEndsWith143AndTheShellsTerminalIsAsItWas
         char state = processState(program);
         if (state == 'Z') zombieStatus = zombieWaitStatus(program);
         return zombieStatus >= 0 || state == '?';
-      })) << "the job did not end\n" << captureScreen(run.tmux).text();
+      })) << "the job did not end\n"
+          << captureScreen(run.tmux).text();
       recordRunEnd(run.tmux);
       ASSERT_GE(waitForExit(run.tmux), 0) << captureScreen(run.tmux).text();
       if (zombieStatus >= 0) {

@@ -43,9 +43,13 @@ class LineEntryTerminal : public testing::Test {
   void SetUp() override {
     if (!tmuxAvailable()) FAIL() << "tmux is not installed (Debian: apt-get install tmux)";
     ASSERT_TRUE(startInTmux(tmux, dir.path()));
-    ASSERT_TRUE(waitForScreen(tmux, [](const TmuxScreen& s) {
-      return s.lines.size() > 4 && s.lines[4] == firstPrompt && s.cursorX == 44 && s.cursorY == 4;
-    }, screen)) << screen.text();
+    ASSERT_TRUE(waitForScreen(
+        tmux,
+        [](const TmuxScreen& s) {
+          return s.lines.size() > 4 && s.lines[4] == firstPrompt && s.cursorX == 44 && s.cursorY == 4;
+        },
+        screen))
+        << screen.text();
   }
 
   void type(const std::vector<Typing>& typing) {
@@ -54,12 +58,15 @@ class LineEntryTerminal : public testing::Test {
 
   // Waits until some row ends with `ending`.
   bool waitForRowEnding(const std::string& ending) {
-    return waitForScreen(tmux, [&](const TmuxScreen& s) {
-      for (const std::string& line : s.lines)
-        if (line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0)
-          return true;
-      return false;
-    }, screen);
+    return waitForScreen(
+        tmux,
+        [&](const TmuxScreen& s) {
+          for (const std::string& line : s.lines)
+            if (line.size() >= ending.size() && line.compare(line.size() - ending.size(), ending.size(), ending) == 0)
+              return true;
+          return false;
+        },
+        screen);
   }
 
   TempDir dir;
@@ -86,8 +93,7 @@ TEST_F(LineEntryTerminal, AnswersTypedWithEditingKeysWriteTheSameFilesAsAnAnswer
   ASSERT_EQ(run.exitStatus, 0);
   std::vector<std::string> names = listDirectory(batch.path());
   ASSERT_EQ(names, (std::vector<std::string>{"DOOR.LSP", "DOORSIZE.MNU"}));
-  for (const std::string& name : names)
-    EXPECT_EQ(readFile(dir.file(name)), readFile(batch.file(name))) << name;
+  for (const std::string& name : names) EXPECT_EQ(readFile(dir.file(name)), readFile(batch.file(name))) << name;
 }
 
 TEST_F(LineEntryTerminal, CtrlCAtAQuestionIsTheBreakWithTheKeyPromptAndNoFile) {
@@ -96,18 +102,21 @@ TEST_F(LineEntryTerminal, CtrlCAtAQuestionIsTheBreakWithTheKeyPromptAndNoFile) {
   sendLiteral(tmux, "abc");
   sendKey(tmux, "Left");
   sendKey(tmux, "C-c");
-  ASSERT_TRUE(waitForScreen(tmux, [](const TmuxScreen& s) {
-    return s.lines[6] == "Enter LAYER Name for Walls:                <CURRENT>: abc*Break*" &&
-           s.lines[7] == "Hit any key to return to system";
-  }, screen)) << screen.text();
+  ASSERT_TRUE(waitForScreen(
+      tmux,
+      [](const TmuxScreen& s) {
+        return s.lines[6] == "Enter LAYER Name for Walls:                <CURRENT>: abc*Break*" &&
+               s.lines[7] == "Hit any key to return to system";
+      },
+      screen))
+      << screen.text();
   EXPECT_TRUE(waitUntilBlocked(programPid(tmux)));  // keys before the prompt's pause ends are thrown away
   screen = captureScreen(tmux);
-  EXPECT_TRUE(screen.cursorX == 31 && screen.cursorY == 7 && !screen.cursorVisible) << "the cursor waits just after the key prompt, at "
-                                                           << screen.cursorX << "," << screen.cursorY;
+  EXPECT_TRUE(screen.cursorX == 31 && screen.cursorY == 7 && !screen.cursorVisible)
+      << "the cursor waits just after the key prompt, at " << screen.cursorX << "," << screen.cursorY;
   sendLiteral(tmux, "x");
   EXPECT_EQ(waitForExit(tmux), 130);
-  for (const std::string& name : listDirectory(dir.path()))
-    EXPECT_EQ(name.find(".LSP"), std::string::npos) << name;
+  for (const std::string& name : listDirectory(dir.path())) EXPECT_EQ(name.find(".LSP"), std::string::npos) << name;
 }
 
 // The glyphs of the bytes 0x01 to 0x1F typed at a UTF-8 terminal are characters: each is entered
@@ -131,9 +140,13 @@ TEST_F(LineEntryTerminal, GlyphsOfControlBytesTypedAreEnteredAsCharacters) {
   sendLiteral(tmux, typed);
   // The prompt's 54 characters and the first 26 of the answer fill row 7; the rest goes on below.
   const std::string prompt = "Enter LAYER Name for Walls:                <CURRENT>: ";
-  ASSERT_TRUE(waitForScreen(tmux, [&](const TmuxScreen& s) {
-    return s.lines.size() > 7 && (s.lines[6] + s.lines[7]) == prompt + shown && s.cursorY == 7 && s.cursorX == 34;
-  }, screen)) << screen.text();
+  ASSERT_TRUE(waitForScreen(
+      tmux,
+      [&](const TmuxScreen& s) {
+        return s.lines.size() > 7 && (s.lines[6] + s.lines[7]) == prompt + shown && s.cursorY == 7 && s.cursorX == 34;
+      },
+      screen))
+      << screen.text();
   sendKey(tmux, "Enter");
   sendLiteral(tmux, "LEAF");
   pressEnter(tmux, 7);
@@ -149,14 +162,22 @@ TEST_F(LineEntryTerminal, CtrlTShowsAndHidesTheKeyLabelsOnRow25) {
   sendLiteral(tmux, "ab");
   sendKey(tmux, "Left");
   sendKey(tmux, "C-t");
-  ASSERT_TRUE(waitForScreen(tmux, [&](const TmuxScreen& s) {
-    return s.lines.size() == 25 && s.lines[24] == labels && s.cursorX == 45 && s.cursorY == 4;
-  }, screen)) << screen.text();
+  ASSERT_TRUE(waitForScreen(
+      tmux,
+      [&](const TmuxScreen& s) {
+        return s.lines.size() == 25 && s.lines[24] == labels && s.cursorX == 45 && s.cursorY == 4;
+      },
+      screen))
+      << screen.text();
   EXPECT_EQ(screen.lines[4], std::string(firstPrompt) + " ab");
   sendKey(tmux, "C-t");
-  ASSERT_TRUE(waitForScreen(tmux, [](const TmuxScreen& s) {
-    return s.lines.size() == 25 && s.lines[24].empty() && s.cursorX == 45 && s.cursorY == 4;
-  }, screen)) << screen.text();
+  ASSERT_TRUE(waitForScreen(
+      tmux,
+      [](const TmuxScreen& s) {
+        return s.lines.size() == 25 && s.lines[24].empty() && s.cursorX == 45 && s.cursorY == 4;
+      },
+      screen))
+      << screen.text();
 }
 
 }  // namespace

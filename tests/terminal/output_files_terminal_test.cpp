@@ -48,10 +48,11 @@ TEST(OutputNamesEndToEnd, ConDeviceTextIsPartOfTheScreenOnATerminal) {
   ASSERT_TRUE(startInTmux(tmux, dir.path()));
   answerWithOverflowingJamb(tmux);
   std::vector<std::string> expected = lastRows(conTextBeforeOverflow(), 21);
-  expected.insert(expected.end(), {"Overflow in module HINGECUT at address 0002:02F1", "",
-                                   "Hit any key to return to system", ""});
+  expected.insert(expected.end(),
+                  {"Overflow in module HINGECUT at address 0002:02F1", "", "Hit any key to return to system", ""});
   TmuxScreen screen;
-  bool shown = waitForScreen(tmux, [&](const TmuxScreen& s) { return s.lines == expected; }, screen);
+  bool shown = waitForScreen(
+      tmux, [&](const TmuxScreen& s) { return s.lines == expected; }, screen);
   EXPECT_TRUE(shown) << screen.text();
   // Keys typed before the key prompt's pause is over are thrown away: wait until it waits.
   EXPECT_TRUE(waitUntilBlocked(programPid(tmux)));
@@ -71,9 +72,9 @@ TEST(OutputNamesEndToEnd, ConDeviceGoesToTheTerminalWhenStandardOutputIsRedirect
   answerWithOverflowingJamb(tmux);
   TmuxScreen screen;
   std::string lastCon = lastRows(conTextBeforeOverflow(), 1)[0];
-  bool shown = waitForScreen(tmux, [&](const TmuxScreen& s) {
-    return std::find(s.lines.begin(), s.lines.end(), lastCon) != s.lines.end();
-  }, screen);
+  bool shown = waitForScreen(
+      tmux, [&](const TmuxScreen& s) { return std::find(s.lines.begin(), s.lines.end(), lastCon) != s.lines.end(); },
+      screen);
   EXPECT_TRUE(shown) << screen.text();
   ASSERT_EQ(waitForExit(tmux), 1);
   std::string output = readFile(dir.file("out.txt"));

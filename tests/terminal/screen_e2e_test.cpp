@@ -60,8 +60,9 @@ class ScreenRun : public testing::Test {
     std::string script =
         "echo 'output from before the run'; stty -g > stty.before; env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 "
         "\"$0\"; echo $? > status.part; stty -g > stty.after; mv status.part status; exec sleep 600";
-    std::string command = "cd " + shellQuoted(dir.path()) + " && " + prefix() + "LANG=C.UTF-8 screen -c screenrc -d -m -S hc sh -c " +
-                          shellQuoted(script) + " " + shellQuoted(HINGECUT_BINARY);
+    std::string command = "cd " + shellQuoted(dir.path()) + " && " + prefix() +
+                          "LANG=C.UTF-8 screen -c screenrc -d -m -S hc sh -c " + shellQuoted(script) + " " +
+                          shellQuoted(HINGECUT_BINARY);
     runShell(command);
     started = true;
   }
@@ -143,8 +144,9 @@ std::vector<std::string> answeredDialogue() {
 }
 
 TEST_F(ScreenRun, WholeDialogueWritesTheFilesOfTheSameAnswersAndKeepsTheScrollback) {
-  ASSERT_TRUE(waitFor([](const ScreenCopy& c) { return c.lines[4] == firstPrompt && c.cursorX == 45 && c.cursorY == 5; }))
-      << copy.text();
+  ASSERT_TRUE(waitFor([](const ScreenCopy& c) {
+    return c.lines[4] == firstPrompt && c.cursorX == 45 && c.cursorY == 5;
+  })) << copy.text();
   EXPECT_EQ(copy.lines[2], std::string(79, '\0')) << "the rule line";
   std::vector<std::string> answers = {"door", "WALLS", "DOORS", "ARCS", "1", "2", "35", "45", "y"};
   for (size_t i = 0; i + 1 < answers.size(); ++i) type(answers[i] + "\r");
@@ -206,14 +208,16 @@ TEST_F(ScreenRun, EditingKeysAsScreenSendsThem) {
     EXPECT_TRUE(waitFor([&](const ScreenCopy& s) { return s.lines[4] == wanted; })) << c.name << "\n" << copy.text();
     type("\x15");
     ASSERT_TRUE(waitFor([](const ScreenCopy& s) { return s.lines[4] == firstPrompt && s.cursorX == 45; }))
-        << c.name << "\n" << copy.text();
+        << c.name << "\n"
+        << copy.text();
   }
   type("abc");
   type("\x1b");  // a lone Esc, after its pause: erases the line
   EXPECT_TRUE(waitFor([](const ScreenCopy& s) { return s.lines[4] == firstPrompt && s.cursorX == 45; })) << copy.text();
   type("\r");
-  EXPECT_TRUE(waitFor([](const ScreenCopy& s) { return s.lines[6] == "Enter LAYER Name for Walls:                <CURRENT>:"; }))
-      << copy.text();
+  EXPECT_TRUE(waitFor([](const ScreenCopy& s) {
+    return s.lines[6] == "Enter LAYER Name for Walls:                <CURRENT>:";
+  })) << copy.text();
 }
 
 }  // namespace

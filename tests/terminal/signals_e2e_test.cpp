@@ -41,8 +41,8 @@ void waitAtTheKeyPrompt(PtyRun& run, const std::string& failure = "") {
 // Every signal whose default action ends the process, sent at a question, ends the run with
 // 128 + n and the terminal given back; none kills it with the terminal raw.
 TEST(SignalsAtAQuestion, EachEndsTheRunWithItsStatusAndTheTerminalRestored) {
-  for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                           SIGPWR, SIGSTKFLT, SIGIO, SIGRTMIN + 1, SIGRTMAX}) {
+  for (int signalNumber : {SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPWR,
+                           SIGSTKFLT, SIGIO, SIGRTMIN + 1, SIGRTMAX}) {
     TempDir dir;
     PtyRun run;
     ASSERT_TRUE(startOnPty(run, dir.path()));
@@ -90,8 +90,8 @@ TEST(SignalsAtAQuestion, SignalsIgnoredAtStartStayIgnored) {
 TEST(SignalsAtAQuestion, AtTheKeyPromptASignalGivesItsOwnStatus) {
   struct Case {
     const char* what;
-    std::string typed;   // at the first question
-    int signalNumber;    // 0: a key is typed at the prompt
+    std::string typed;  // at the first question
+    int signalNumber;   // 0: a key is typed at the prompt
     int status;
   };
   const Case cases[] = {

@@ -23,9 +23,12 @@ class TerminalRun : public testing::Test {
 
   // Waits until prompt 1 shows with the cursor after it.
   void waitForFirstPrompt() {
-    bool shown = waitForScreen(tmux, [](const TmuxScreen& s) {
-      return s.lines[4] == "Enter a Name for the LISP File: <HINGECUT>:" && cursorAt(s, 44, 4, true);
-    }, screen);
+    bool shown = waitForScreen(
+        tmux,
+        [](const TmuxScreen& s) {
+          return s.lines[4] == "Enter a Name for the LISP File: <HINGECUT>:" && cursorAt(s, 44, 4, true);
+        },
+        screen);
     ASSERT_TRUE(shown) << screen.text();
   }
 
@@ -33,7 +36,8 @@ class TerminalRun : public testing::Test {
   void typeAbcAtFirstPrompt() {
     ASSERT_NO_FATAL_FAILURE(waitForFirstPrompt());
     sendLiteral(tmux, "abc");
-    ASSERT_TRUE(waitForScreen(tmux, [](const TmuxScreen& s) { return cursorAt(s, 47, 4, true); }, screen))
+    ASSERT_TRUE(waitForScreen(
+        tmux, [](const TmuxScreen& s) { return cursorAt(s, 47, 4, true); }, screen))
         << screen.text();
   }
 
@@ -86,9 +90,8 @@ TEST_F(TerminalRun, StartShowsTitleNoticeRuleAndFirstPrompt) {
 TEST_F(TerminalRun, EightEntersShowSixteenLinesAndPromptNine) {
   waitForFirstPrompt();
   pressEnter(tmux, 8);
-  bool shown = waitForScreen(tmux, [](const TmuxScreen& s) {
-    return screenIs(s, dialogueLines()) && cursorAt(s, 57, 16, true);
-  }, screen);
+  bool shown = waitForScreen(
+      tmux, [](const TmuxScreen& s) { return screenIs(s, dialogueLines()) && cursorAt(s, 57, 16, true); }, screen);
   EXPECT_TRUE(shown) << screen.text();
 }
 
@@ -113,7 +116,8 @@ TEST_F(TerminalRun, ErrorReportWaitsForOneKeyThenEnds) {
   expected[4] += " nosuch\\door";
   expected.insert(expected.end(), {"", "Path not found in module HINGECUT at address 0002:0000", "",
                                    "Hit any key to return to system"});
-  bool shown = waitForScreen(tmux, [&](const TmuxScreen& s) { return screenIs(s, expected); }, screen);
+  bool shown = waitForScreen(
+      tmux, [&](const TmuxScreen& s) { return screenIs(s, expected); }, screen);
   ASSERT_TRUE(shown) << screen.text();
   EXPECT_TRUE(cursorAt(screen, 31, 20, false)) << screen.text();
   pid_t program = programPid(tmux);
@@ -145,10 +149,13 @@ TEST_F(TerminalRun, SigintDuringQuestionIsTheBreakKey) {
   pid_t program = programPid(tmux);
   ASSERT_GT(program, 0);
   kill(program, SIGINT);
-  bool shown = waitForScreen(tmux, [](const TmuxScreen& s) {
-    return s.lines[4] == "Enter a Name for the LISP File: <HINGECUT>: abc*Break*" &&
-           s.lines[5] == "Hit any key to return to system";
-  }, screen);
+  bool shown = waitForScreen(
+      tmux,
+      [](const TmuxScreen& s) {
+        return s.lines[4] == "Enter a Name for the LISP File: <HINGECUT>: abc*Break*" &&
+               s.lines[5] == "Hit any key to return to system";
+      },
+      screen);
   ASSERT_TRUE(shown) << screen.text();
   EXPECT_TRUE(waitUntilBlocked(program));  // keys before the prompt's pause ends are thrown away
   sendKey(tmux, "Enter");
@@ -164,19 +171,18 @@ TEST_F(TerminalRun, ResizeRepaintsWholeScreen) {
   ASSERT_GE(terminal, 0);
   ASSERT_EQ(write(terminal, "\x1b[H\x1b[2J", 7), 7);
   close(terminal);
-  ASSERT_TRUE(waitForScreen(tmux, [](const TmuxScreen& s) { return screenIs(s, {}); }, screen));
+  ASSERT_TRUE(waitForScreen(
+      tmux, [](const TmuxScreen& s) { return screenIs(s, {}); }, screen));
   runTmux(tmux, {"resize-window", "-t", "hc", "-x", "100", "-y", "30"});
   std::vector<std::string> expected = firstDialogueLines(5);
   expected[4] += " abc";
-  bool shown = waitForScreen(tmux, [&](const TmuxScreen& s) {
-    return screenIs(s, expected) && cursorAt(s, 47, 4, true);
-  }, screen);
+  bool shown = waitForScreen(
+      tmux, [&](const TmuxScreen& s) { return screenIs(s, expected) && cursorAt(s, 47, 4, true); }, screen);
   EXPECT_TRUE(shown) << screen.text();
   sendKey(tmux, "Escape");  // the line entry still works after the repaint
   expected[4] = "Enter a Name for the LISP File: <HINGECUT>:";
-  shown = waitForScreen(tmux, [&](const TmuxScreen& s) {
-    return screenIs(s, expected) && cursorAt(s, 44, 4, true);
-  }, screen);
+  shown = waitForScreen(
+      tmux, [&](const TmuxScreen& s) { return screenIs(s, expected) && cursorAt(s, 44, 4, true); }, screen);
   EXPECT_TRUE(shown) << screen.text();
 }
 
@@ -226,7 +232,7 @@ std::string rule40(size_t count) {
 
 // The screen of W = 40 after "abc" at the first question: the rule and the prompt take two rows.
 std::vector<std::string> narrowLinesWithAbc() {
-  return {"HINGECUT.LSP - Installation Program.", makersNotice, rule40(40), rule40(39), "",
+  return {"HINGECUT.LSP - Installation Program.",     makersNotice, rule40(40), rule40(39), "",
           "Enter a Name for the LISP File: <HINGECU", "T>: abc"};
 }
 
@@ -256,7 +262,8 @@ TEST_F(OtherTerminal, RoutineToConScrollsTheWindowAboveTheLabelRow) {
     std::vector<std::string> expected(written.end() - static_cast<long>(windowRows), written.end());
     expected.resize(static_cast<size_t>(terminalRows));
     TmuxScreen last;
-    bool shown = waitForScreen(pane, [&](const TmuxScreen& s) { return s.lines == expected; }, last);
+    bool shown = waitForScreen(
+        pane, [&](const TmuxScreen& s) { return s.lines == expected; }, last);
     EXPECT_TRUE(shown) << last.text();
     EXPECT_TRUE(cursorAt(last, 31, static_cast<int>(windowRows) - 1, false)) << last.text();
     ASSERT_TRUE(waitUntilBlocked(programPid(pane)));
@@ -266,18 +273,21 @@ TEST_F(OtherTerminal, RoutineToConScrollsTheWindowAboveTheLabelRow) {
 }
 
 TEST_F(OtherTerminal, SmallWindowsShowTheScreensFirstColumnsNeverWrapped) {
-  struct { int columns, rows; } sizes[] = {{30, 12}, {39, 20}};
+  struct {
+    int columns, rows;
+  } sizes[] = {{30, 12}, {39, 20}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size.columns) + "x" + std::to_string(size.rows));
     TempDir runDir;
     TmuxSession run;
     ASSERT_TRUE(startInTmux(run, runDir.path(), size.columns, size.rows));
-    ASSERT_TRUE(waitForScreen(run, [](const TmuxScreen& s) { return s.lines[6] == "T>:" && s.cursorVisible; }, screen))
+    ASSERT_TRUE(waitForScreen(
+        run, [](const TmuxScreen& s) { return s.lines[6] == "T>:" && s.cursorVisible; }, screen))
         << screen.text();
     sendLiteral(run, "abc");
     std::vector<std::string> expected = clipped(narrowLinesWithAbc(), static_cast<size_t>(size.columns), 99);
-    bool shown = waitForScreen(run, [&](const TmuxScreen& s) { return screenIs(s, expected) && cursorAt(s, 7, 6, true); },
-                               screen);
+    bool shown = waitForScreen(
+        run, [&](const TmuxScreen& s) { return screenIs(s, expected) && cursorAt(s, 7, 6, true); }, screen);
     EXPECT_TRUE(shown) << screen.text();
   }
 }
@@ -286,8 +296,9 @@ TEST_F(OtherTerminal, CursorInAColumnBeyondANarrowWindowIsHiddenAndShownAgainWhe
   start(30, 12);
   ASSERT_TRUE(waitFor([](const TmuxScreen& s) { return s.lines[6] == "T>:" && s.cursorVisible; })) << screen.text();
   sendLiteral(tmux, "abcdefghijklmnopqrstuvwxyz");  // the cursor goes to column 31 of 40
-  ASSERT_TRUE(waitFor([](const TmuxScreen& s) { return s.lines[6] == "T>: abcdefghijklmnopqrstuvwxyz" && !s.cursorVisible; }))
-      << screen.text();
+  ASSERT_TRUE(waitFor([](const TmuxScreen& s) {
+    return s.lines[6] == "T>: abcdefghijklmnopqrstuvwxyz" && !s.cursorVisible;
+  })) << screen.text();
   sendKey(tmux, "Left");
   EXPECT_TRUE(waitFor([](const TmuxScreen& s) { return cursorAt(s, 29, 6, true); })) << screen.text();
 }
@@ -392,9 +403,11 @@ TEST_F(OtherTerminal, EndsBySignalLeaveTheCursorAtColumn1OfTheRowBelow) {
     TempDir runDir;
     TmuxSession run;
     ASSERT_TRUE(startInTmux(run, runDir.path()));
-    ASSERT_TRUE(waitForScreen(run, [](const TmuxScreen& s) { return cursorAt(s, 44, 4, true); }, screen));
+    ASSERT_TRUE(waitForScreen(
+        run, [](const TmuxScreen& s) { return cursorAt(s, 44, 4, true); }, screen));
     sendLiteral(run, "abc");
-    ASSERT_TRUE(waitForScreen(run, [](const TmuxScreen& s) { return cursorAt(s, 47, 4, true); }, screen));
+    ASSERT_TRUE(waitForScreen(
+        run, [](const TmuxScreen& s) { return cursorAt(s, 47, 4, true); }, screen));
     pid_t program = programPid(run);
     ASSERT_GT(program, 0);
     kill(program, signalNumber);
@@ -412,7 +425,8 @@ TEST_F(OtherTerminal, EscThenEnterInOneReadIsAltEnterAndChangesNothing) {
   sendBytes({"1b", "0d"});
   sendLiteral(tmux, "d");
   EXPECT_TRUE(waitFor([](const TmuxScreen& s) {
-    return cursorAt(s, 48, 4, true) && s.lines[4] == "Enter a Name for the LISP File: <HINGECUT>: abcd" && s.lines[6].empty();
+    return cursorAt(s, 48, 4, true) && s.lines[4] == "Enter a Name for the LISP File: <HINGECUT>: abcd" &&
+           s.lines[6].empty();
   })) << screen.text();
 }
 
@@ -420,8 +434,9 @@ TEST_F(OtherTerminal, EscThenEnterInOneReadIsAltEnterAndChangesNothing) {
 TEST_F(OtherTerminal, LocaleWithoutUtf8ShowsAsciiOnlyAndTakesLatin1Keys) {
   start(80, 25, "LANG=C");
   // tmux gives the rows and the cursor in two answers: the test waits for both to agree.
-  EXPECT_TRUE(waitFor([](const TmuxScreen& s) { return cursorAt(s, 44, 4, true) && s.lines[2] == std::string(79, '-'); }))
-      << screen.text();
+  EXPECT_TRUE(waitFor([](const TmuxScreen& s) {
+    return cursorAt(s, 44, 4, true) && s.lines[2] == std::string(79, '-');
+  })) << screen.text();
   sendKey(tmux, "Enter");
   sendLiteral(tmux, "W");
   sendBytes({"e9", "80", "a0", "fc"});  // é, a C1 byte (no character: refused), no-break space, ü
@@ -433,7 +448,8 @@ TEST_F(OtherTerminal, LocaleWithoutUtf8ShowsAsciiOnlyAndTakesLatin1Keys) {
   pressEnter(tmux, 8);
   ASSERT_EQ(waitForExit(tmux), 0);
   // The answer is the code page 437 text, whatever the locale it was typed in.
-  EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")), batchRoutine({"", "W\x82\xFF\x81", "", "", "", "", "", "", ""}, "HINGECUT.LSP"));
+  EXPECT_EQ(readFile(dir.file("HINGECUT.LSP")),
+            batchRoutine({"", "W\x82\xFF\x81", "", "", "", "", "", "", ""}, "HINGECUT.LSP"));
   EXPECT_NE(readFile(dir.file("HINGECUT.LSP")).find("\"W\x82\xFF\x81\""), std::string::npos);
 }
 

@@ -29,7 +29,8 @@ class TerminalHabits : public testing::Test {
   bool waitForPrompt(size_t question) {
     std::string prompt = prompts[question];
     prompt.pop_back();  // tmux drops the trailing blank
-    return waitFor([&](const TmuxScreen& s) { return std::find(s.lines.begin(), s.lines.end(), prompt) != s.lines.end(); });
+    return waitFor(
+        [&](const TmuxScreen& s) { return std::find(s.lines.begin(), s.lines.end(), prompt) != s.lines.end(); });
   }
 
   TempDir dir;
@@ -70,11 +71,18 @@ TEST_F(TerminalHabits, ATerminalWithoutCursorAddressingShowsEachLineOnceInItsCha
   sendLiteral(tmux, "c");
   sendKey(tmux, "Enter");
   // Below the line on standard error, the transcript with the terminal's own echo of the keys.
-  std::vector<std::string> expected = {"HINGECUT.LSP - Installation Program.", makersNotice, rule(), "",
-                                       firstPrompt + " door", "", secondPrompt + " ab^[[Dc", thirdPrompt};
+  std::vector<std::string> expected = {"HINGECUT.LSP - Installation Program.",
+                                       makersNotice,
+                                       rule(),
+                                       "",
+                                       firstPrompt + " door",
+                                       "",
+                                       secondPrompt + " ab^[[Dc",
+                                       thirdPrompt};
   EXPECT_TRUE(waitFor([&](const TmuxScreen& s) {
     auto title = std::find(s.lines.begin(), s.lines.end(), expected[0]);
-    return s.lines.end() - title >= static_cast<long>(expected.size()) && std::equal(expected.begin(), expected.end(), title);
+    return s.lines.end() - title >= static_cast<long>(expected.size()) &&
+           std::equal(expected.begin(), expected.end(), title);
   })) << screen.text();
   sendKey(tmux, "Enter");
   for (size_t question = 3; question < prompts.size(); ++question) {
@@ -88,7 +96,11 @@ TEST_F(TerminalHabits, ATerminalWithoutCursorAddressingShowsEachLineOnceInItsCha
 
 // There, too, every end leaves the cursor at column 1 of a row of its own, for the shell's prompt.
 TEST_F(TerminalHabits, ATerminalWithoutCursorAddressingGetsEveryEndOnARowOfItsOwn) {
-  struct { int signalNumber; int status; const char* rowEnd; } ends[] = {
+  struct {
+    int signalNumber;
+    int status;
+    const char* rowEnd;
+  } ends[] = {
       {SIGINT, 130, " ab*Break*"},  // the break key, as the terminal sends it on Ctrl+C
       {SIGTERM, 143, " ab"},
   };
@@ -115,7 +127,11 @@ TEST_F(TerminalHabits, ATerminalWithoutCursorAddressingGetsEveryEndOnARowOfItsOw
 // does, and the log receives the transcript, as with an answers file. Through tee the transcript
 // shows on the terminal only once the run has ended, below nothing of the dialogue.
 TEST_F(TerminalHabits, WithStandardOutputRedirectedTheDialogueIsDrawnOnTheTerminal) {
-  struct { const char* redirection; const char* launcher; bool shownAfter; } cases[] = {
+  struct {
+    const char* redirection;
+    const char* launcher;
+    bool shownAfter;
+  } cases[] = {
       {"> out.txt", "", false},
       {"| tee out.txt", "", true},
       {"> out.txt", "setsid -w", false},
@@ -126,7 +142,9 @@ TEST_F(TerminalHabits, WithStandardOutputRedirectedTheDialogueIsDrawnOnTheTermin
   sendLiteral(plain, "door");
   pressEnter(plain, 8);
   TmuxScreen shown;
-  ASSERT_TRUE(waitForScreen(plain, [](const TmuxScreen& s) { return cursorAt(s, 57, 16); }, shown)) << shown.text();
+  ASSERT_TRUE(waitForScreen(
+      plain, [](const TmuxScreen& s) { return cursorAt(s, 57, 16); }, shown))
+      << shown.text();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.launcher) + " hingecut " + c.redirection);
     TempDir runDir;
@@ -136,9 +154,10 @@ TEST_F(TerminalHabits, WithStandardOutputRedirectedTheDialogueIsDrawnOnTheTermin
     ASSERT_TRUE(startInTmux(run, runDir.path())) << "no prompt on the terminal";
     sendLiteral(run, "door");
     pressEnter(run, 8);
-    EXPECT_TRUE(waitForScreen(run, [&](const TmuxScreen& s) { return s.lines == shown.lines && cursorAt(s, 57, 16); },
-                              screen))
-        << screen.text() << "\nexpected\n" << shown.text();
+    EXPECT_TRUE(waitForScreen(
+        run, [&](const TmuxScreen& s) { return s.lines == shown.lines && cursorAt(s, 57, 16); }, screen))
+        << screen.text() << "\nexpected\n"
+        << shown.text();
     sendKey(run, "Enter");
     ASSERT_EQ(waitForExit(run), 0);
     EXPECT_EQ(readFile(runDir.file("out.txt")), transcript(answersFor("door")));
@@ -164,9 +183,17 @@ TEST_F(TerminalHabits, WithStandardOutputRedirectedTheDialogueIsDrawnOnTheTermin
 TEST_F(TerminalHabits, ThroughTeeTheTranscriptFollowsEveryEndOfTheRun) {
   std::string begun = transcript(answersFor(""));
   begun.resize(begun.find(prompts[0]) + prompts[0].size());
-  struct { const char* end; std::string typed; int enters; int signalNumber; std::string held; std::string lastRow;
-           std::string copied; } ends[] = {
-      {"error report", "nosuch\\door", 9, 0, transcript(answersFor("nosuch\\door")) + report("Path not found", "0002:0000"),
+  struct {
+    const char* end;
+    std::string typed;
+    int enters;
+    int signalNumber;
+    std::string held;
+    std::string lastRow;
+    std::string copied;
+  } ends[] = {
+      {"error report", "nosuch\\door", 9, 0,
+       transcript(answersFor("nosuch\\door")) + report("Path not found", "0002:0000"),
        "Path not found in module HINGECUT at address 0002:0000",
        "hingecut: Path not found in module HINGECUT at address 0002:0000 (file \"nosuch\\\\door.lsp\")"},
       {"SIGTERM", "ab", 0, SIGTERM, begun, firstPrompt + " ab", ""},
@@ -222,7 +249,10 @@ TEST_F(TerminalHabits, TheStandardErrorCopyOfAReportFollowsTheGivenBackTerminal)
 // cannot take (the full device, a pipe whose reader has gone) is said on standard error once the
 // terminal is given back, the run ends with status 1, and the files are written.
 TEST_F(TerminalHabits, ATypedRunsTranscriptThatStandardOutputCannotTakeIsReported) {
-  struct { const char* redirection; const char* reason; } cases[] = {
+  struct {
+    const char* redirection;
+    const char* reason;
+  } cases[] = {
       {"> /dev/full", "No space left on device"},
       // The reader closes its end at once and says so, then stays until the run has ended.
       {"2> err.txt | { exec 0<&-; touch reader.gone; sleep 1; }", "Broken pipe"},

@@ -40,6 +40,7 @@ struct ScreenCase {
 
 const std::string a80(80, 'a');
 
+// clang-format off
 const ScreenCase screenCases[] = {
     {"W characters with a line end use one row", 80, 25,
      [] { writeText(a80, true); writeText("b", true); },
@@ -138,6 +139,7 @@ const ScreenCase screenCases[] = {
     {"screen step back from column 1 goes to column W of the row above", 80, 25,
      [] { moveToRow(3); screenStepBack(); }, {}, 2, 80},
 };
+// clang-format on
 
 void PrintTo(const ScreenCase& c, std::ostream* out) { *out << c.name; }
 
@@ -154,7 +156,8 @@ TEST_P(ScreenModel, RowsAndCursor) {
 
 std::string caseName(const testing::TestParamInfo<ScreenCase>& info) {
   std::string name;
-  for (const char* p = info.param.name; *p != '\0'; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  for (const char* p = info.param.name; *p != '\0'; ++p)
+    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
 }
 
@@ -204,9 +207,9 @@ std::string captureStandardOutput(const std::function<void()>& write) {
 TEST(RedirectedOutput, LineEndsAsCrLfAndTheOutputColumnDecidesTheLineFit) {
   useScreenModel(80, 25, false, true);
   std::string out = captureStandardOutput([] {
-    writeText("abc", false);               // output column 4
+    writeText("abc", false);                 // output column 4
     writeText(std::string(77, 'y'), false);  // fits the 77 cells left: no line end
-    writeText("z", false);                 // none left: a line end first
+    writeText("z", false);                   // none left: a line end first
     writeText("x\ny\rw", true);
     writeChar('\t');
   });
@@ -216,9 +219,12 @@ TEST(RedirectedOutput, LineEndsAsCrLfAndTheOutputColumnDecidesTheLineFit) {
 }
 
 TEST(RedirectedOutput, OutputColumnCountsTabStopsAndEveryByte) {
-  struct { std::string bytes; int column; } cases[] = {
-      {"a\tb", 10}, {"12345678\t", 17}, {"1234567\t", 9}, {"\x07\x1b", 3}, {"abc\r", 1}, {"abc\n", 1},
-      {std::string(100, 'q'), 101},
+  struct {
+    std::string bytes;
+    int column;
+  } cases[] = {
+      {"a\tb", 10}, {"12345678\t", 17},           {"1234567\t", 9}, {"\x07\x1b", 3}, {"abc\r", 1},
+      {"abc\n", 1}, {std::string(100, 'q'), 101},
   };
   for (const auto& c : cases) {
     useScreenModel(80, 25, false, true);
@@ -358,11 +364,24 @@ TEST_F(Renderer, ConsoleEndBeforeTheScreenWasUsedSendsNothing) {
 }
 
 TEST(ScreenSize, FromTheTerminalsSize) {
-  struct { int columns, rows, width, height; } cases[] = {
-      {80, 25, 80, 25}, {200, 60, 80, 50}, {80, 49, 80, 43}, {100, 42, 80, 25},
-      {79, 25, 40, 25}, {40, 25, 40, 25}, {80, 24, 80, 24}, {80, 10, 80, 10}, {80, 1, 80, 2},
+  struct {
+    int columns, rows, width, height;
+  } cases[] = {
+      {80, 25, 80, 25},
+      {200, 60, 80, 50},
+      {80, 49, 80, 43},
+      {100, 42, 80, 25},
+      {79, 25, 40, 25},
+      {40, 25, 40, 25},
+      {80, 24, 80, 24},
+      {80, 10, 80, 10},
+      {80, 1, 80, 2},
       // Each size at its edge: 43 and 50 rows are taken as they are, one row fewer is the size below.
-      {80, 43, 80, 43}, {80, 50, 80, 50}, {80, 26, 80, 25}, {80, 2, 80, 2}, {39, 43, 40, 43},
+      {80, 43, 80, 43},
+      {80, 50, 80, 50},
+      {80, 26, 80, 25},
+      {80, 2, 80, 2},
+      {39, 43, 40, 43},
   };
   for (const auto& c : cases) {
     ScreenSize size = screenSizeFor(c.columns, c.rows);

@@ -138,9 +138,8 @@ Extended roundQuotient(const Big& numerator, const Big& denominator) {
 void expectSameExtended(Extended actual, Extended expected, const std::string& what) {
   EXPECT_EQ(actual.negative, expected.negative) << what;
   EXPECT_EQ(actual.exponent, expected.exponent) << what;
-  EXPECT_EQ(actual.significand, expected.significand) << std::hex << what << " got 0x"
-                                                      << actual.significand << " want 0x"
-                                                      << expected.significand;
+  EXPECT_EQ(actual.significand, expected.significand)
+      << std::hex << what << " got 0x" << actual.significand << " want 0x" << expected.significand;
 }
 
 TEST(PowerTables, EveryEntryIsTheCorrectlyRoundedPower) {
@@ -162,8 +161,7 @@ TEST(ExtendedConstants, AreTheValuesTheyStandFor) {
   expectSameExtended(largestDouble, roundQuotient(largest, bigFrom(1)), "largest double");
   expectSameExtended(largestDouble, extendedFromDouble(DBL_MAX), "largest double");
   Big limitNumerator = bigFrom(0xFFFFFFFFFFFFFFFFULL - 921);  // 2^64 − 922
-  expectSameExtended(normalisingLimit, roundQuotient(limitNumerator, shiftLeft(bigFrom(1), 64)),
-                     "1 - 922 * 2^-64");
+  expectSameExtended(normalisingLimit, roundQuotient(limitNumerator, shiftLeft(bigFrom(1), 64)), "1 - 922 * 2^-64");
 }
 
 uint64_t nextRandom(uint64_t& state) {  // splitmix64
@@ -206,8 +204,8 @@ TEST(ExtendedMultiply, RoundsToNearestTiesToEven) {
     Extended product = extendedMultiply(x, y);
     Extended exact = roundQuotient(multiply(bigFrom(a), bigFrom(b)), bigFrom(1));
     // exact is a × b as an integer; the factors carry 2^(exponent − bias − 63) each.
-    exact.exponent = static_cast<uint16_t>(exact.exponent + (x.exponent - extendedBias - 63) +
-                                           (y.exponent - extendedBias - 63));
+    exact.exponent =
+        static_cast<uint16_t>(exact.exponent + (x.exponent - extendedBias - 63) + (y.exponent - extendedBias - 63));
     exact.negative = y.negative;
     expectSameExtended(product, exact, std::to_string(i));
     if (HasFailure()) break;
@@ -240,8 +238,8 @@ double fromBits(uint64_t bits) {
 TEST(ExtendedConversions, DoublesComeInExactly) {
   expectSameExtended(extendedFromDouble(1.0), Extended{false, 0x3FFF, 0x8000000000000000}, "1");
   expectSameExtended(extendedFromDouble(0.1), Extended{false, 0x3FFB, 0xCCCCCCCCCCCCD000}, "0.1");
-  expectSameExtended(extendedFromDouble(fromBits(1)),
-                     Extended{false, extendedBias - 1074, 0x8000000000000000}, "smallest subnormal");
+  expectSameExtended(extendedFromDouble(fromBits(1)), Extended{false, extendedBias - 1074, 0x8000000000000000},
+                     "smallest subnormal");
   expectSameExtended(extendedFromDouble(-fromBits(0x000FFFFFFFFFFFFF)),
                      Extended{true, extendedBias - 1023, 0xFFFFFFFFFFFFF000}, "largest subnormal");
   uint64_t state = 3;

@@ -51,6 +51,7 @@ TEST(FullPath, ExamplesWithWorkAsCurrentDirectory) {
 }
 
 TEST(FullPath, RelativeNameOnADriveWhoseDirectoryIsTheRoot) {
+  // clang-format off
   const PathCase cases[] = {
       {"A:door.lsp", "A:\\DOOR.LSP", 0},
       {"door.lsp", "A:\\DOOR.LSP", 0},
@@ -58,6 +59,7 @@ TEST(FullPath, RelativeNameOnADriveWhoseDirectoryIsTheRoot) {
       {"..\\door.lsp", nullptr, 64},  // above the root
       {"sub\\..\\..\\door.lsp", nullptr, 64},
   };
+  // clang-format on
   expectCases(cases, std::size(cases), 'A', std::string(""));
 }
 
@@ -137,7 +139,7 @@ TEST(FullPath, LengthLimitCountsTheCurrentDirectory) {
   EXPECT_EQ(buildFullPath("ABCDE\\", 'C', directory, path), 64);
   EXPECT_EQ(buildFullPath("ABCD.", 'C', directory, path), 0);
   EXPECT_EQ(buildFullPath("ABCDE.", 'C', directory, path), 64);
-  EXPECT_EQ(buildFullPath("\\x", 'C', std::string(126, 'D'), path), 0);   // an absolute name needs none
+  EXPECT_EQ(buildFullPath("\\x", 'C', std::string(126, 'D'), path), 0);  // an absolute name needs none
 }
 
 TEST(FullPath, CurrentDirectoryKeepsItsSpellingAndCanBeMissing) {

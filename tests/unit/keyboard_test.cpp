@@ -64,6 +64,7 @@ struct DecodeCase {
   Keys keys;
 };
 
+// clang-format off
 const DecodeCase decodeCases[] = {
     {"letters and Enter", "ab\r", {ch('a'), ch('b'), ch(0x0D)}},
     {"Backspace DEL and BS", "\x7f\x08", {ch(0x08), ch(0x08)}},
@@ -243,3 +244,4 @@ TEST_F(KeyWait, TerminalGoneCountsAsHangup) {
 }
 
 }  // namespace
+// clang-format on

@@ -20,14 +20,14 @@ namespace {
 
 using Keys = std::vector<KeyWord>;
 
-const KeyWord enter{0x0D, 0}, backspace{0x08, 0}, tab{0x09, 0}, esc{0x1B, 0x01}, ctrlZ{0x1A, 0},
-    ctrlT{0x14, 0}, ctrlJ{0x0A, 0}, ctrlG{0x07, 0}, ctrlL{0x0C, 0}, ctrlC{0x03, 0}, ctrlBreak{0, 0};
+const KeyWord enter{0x0D, 0}, backspace{0x08, 0}, tab{0x09, 0}, esc{0x1B, 0x01}, ctrlZ{0x1A, 0}, ctrlT{0x14, 0},
+    ctrlJ{0x0A, 0}, ctrlG{0x07, 0}, ctrlL{0x0C, 0}, ctrlC{0x03, 0}, ctrlBreak{0, 0};
 
-const KeyWord left{0, 0x4B}, right{0, 0x4D}, up{0, 0x48}, down{0, 0x50}, home{0, 0x47}, end{0, 0x4F},
-    ins{0, 0x52}, del{0, 0x53}, pgUp{0, 0x49}, pgDn{0, 0x51}, ctrlLeft{0, 0x73}, ctrlRight{0, 0x74},
-    ctrlEnd{0, 0x75}, ctrlHome{0, 0x77}, ctrlPgDn{0, 0x76}, shiftTab{0, 0x0F}, shiftF1{0, 0x54},
-    altQ{0, 0x10}, altM{0, 0x32}, alt1{0, 0x78}, ctrlF12{0, 0x8A}, f1{0, 0x3B}, f10{0, 0x44},
-    f11{0, 0x85}, f12{0, 0x86}, altEsc{0, 0x01}, ctrlUp{0, 0x8D};
+const KeyWord left{0, 0x4B}, right{0, 0x4D}, up{0, 0x48}, down{0, 0x50}, home{0, 0x47}, end{0, 0x4F}, ins{0, 0x52},
+    del{0, 0x53}, pgUp{0, 0x49}, pgDn{0, 0x51}, ctrlLeft{0, 0x73}, ctrlRight{0, 0x74}, ctrlEnd{0, 0x75},
+    ctrlHome{0, 0x77}, ctrlPgDn{0, 0x76}, shiftTab{0, 0x0F}, shiftF1{0, 0x54}, altQ{0, 0x10}, altM{0, 0x32},
+    alt1{0, 0x78}, ctrlF12{0, 0x8A}, f1{0, 0x3B}, f10{0, 0x44}, f11{0, 0x85}, f12{0, 0x86}, altEsc{0, 0x01},
+    ctrlUp{0, 0x8D};
 
 Keys text(const std::string& characters) {
   Keys keys;
@@ -178,6 +178,7 @@ struct EditCase {
 
 const std::string x255(255, 'x');
 
+// clang-format off
 const EditCase editCases[] = {
     {"typing", text("abc"), "abc", 3, false, 0},
     {"overwrite in the middle", text("abcdef") + Keys{home, right} + text("XY"), "aXYdef", 3, false, 0},
@@ -224,6 +225,7 @@ const EditCase editCases[] = {
      std::string(250, 'x') + "     ", 255, false, 1},
     {"Right at the end of 255 beeps", text(x255) + Keys{right}, x255, 255, false, 1},
 };
+// clang-format on
 
 TEST_F(LineEntry, EditingKeysGiveLineCursorInsertModeAndBeeps) {
   for (const EditCase& c : editCases) {
@@ -272,11 +274,10 @@ TEST_F(LineEntry, InsertModeAfterEachKey) {
     KeyWord key;
     bool insertAfter;
   };
-  const Case cases[] = {{left, false},     {right, false},    {home, false},      {end, false},
-                        {ctrlEnd, false},  {esc, false},      {ctrlLeft, false},  {ctrlRight, false},
-                        {ctrlJ, false},    {backspace, true}, {del, true},        {tab, true},
-                        {KeyWord{'x', 0}, true}, {ctrlT, true}, {up, true},       {f1, true},
-                        {altQ, true}};
+  const Case cases[] = {{left, false}, {right, false},    {home, false},           {end, false},   {ctrlEnd, false},
+                        {esc, false},  {ctrlLeft, false}, {ctrlRight, false},      {ctrlJ, false}, {backspace, true},
+                        {del, true},   {tab, true},       {KeyWord{'x', 0}, true}, {ctrlT, true},  {up, true},
+                        {f1, true},    {altQ, true}};
   for (const Case& c : cases) {
     resetConsole(2, 1);
     begin(2, "> ");
@@ -490,6 +491,7 @@ struct RedirectedCase {
   std::vector<std::string> lines;
 };
 
+// clang-format off
 const RedirectedCase redirectedCases[] = {
     {"LF line ends", "one\ntwo\n", {"one", "two"}},
     {"CR LF line ends", "one\r\ntwo\r\n", {"one", "two"}},
@@ -502,6 +504,7 @@ const RedirectedCase redirectedCases[] = {
     {"blanks and punctuation kept", " \"a,b\" \r", {" \"a,b\" "}},
     {"a 300-byte line keeps its first 255 bytes", pattern300() + "\r", {pattern300().substr(0, 255)}},
 };
+// clang-format on
 
 TEST_F(LineEntry, RedirectedInputLinesAndTheirTranscript) {
   for (const RedirectedCase& c : redirectedCases) {

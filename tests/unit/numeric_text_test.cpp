@@ -32,6 +32,7 @@ struct ItemCase {
 };
 
 TEST(NumberItem, AnswerTextsBecomeTheirItems) {
+  // clang-format off
   const std::vector<ItemCase> cases = {
       {"40", " 40 "}, {"50", " 50 "}, {"7", " 7 "},
       {"", " 0 "}, {"   ", " 0 "}, {"red", " 0 "}, {"abc", " 0 "},
@@ -57,14 +58,17 @@ TEST(NumberItem, AnswerTextsBecomeTheirItems) {
       {"40%", " 40 "}, {"40#", " 40 "}, {"40!", " 40 "}, {"40&", " 40 "},
       {"40.5%", "error 13"}, {"%", "error 13"}, {"1.5&", "error 13"}, {"32768%", "error 13"},
   };
+  // clang-format on
   for (const ItemCase& c : cases) EXPECT_EQ(itemOf(c.answer), c.item) << '"' << c.answer << '"';
 }
 
 TEST(NumberItem, BlanksInsideADecimalNumberAreIgnored) {
+  // clang-format off
   const std::vector<ItemCase> cases = {
       {"- 1 2 . 5", "-12.5 "}, {"1 E 3", " 1000 "}, {"1e - 2", " .01 "}, {"\t\n 40", " 40 "},
       {"4\r0", " 40 "}, {"\r-\r4\t0\n.\r5", "-40.5 "}, {"1 2 3 x 4", " 123 "},
   };
+  // clang-format on
   for (const ItemCase& c : cases) EXPECT_EQ(itemOf(c.answer), c.item) << '"' << c.answer << '"';
 }
 
@@ -136,6 +140,7 @@ struct PrefixedCase {
 };
 
 TEST(ReadNumber, PrefixedNumbers) {
+  // clang-format off
   const std::vector<PrefixedCase> cases = {
       {"&H10", 16}, {"&h1f", 31}, {"&HFFFF", -1}, {"&H8000", -32768}, {"&HFFFF&", 65535},
       {"&H10000", 65536}, {"&HFFFFFFFF", -1}, {"&H80000000", -2147483648.0}, {"&H-10", -16},
@@ -150,20 +155,25 @@ TEST(ReadNumber, PrefixedNumbers) {
       {"&H123456789", 305419896}, {"&H123456789%", 305419896}, {"&HFFFFFFFFF&", -1},
       {"&H-123456789", -305419896}, {"&O77777777777", 1073741823}, {"&H000000000010", 16},
   };
+  // clang-format on
   for (const PrefixedCase& c : cases) EXPECT_EQ(readOrFail(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(ReadNumber, TypeSuffixes) {
+  // clang-format off
   const std::vector<PrefixedCase> accepted = {
       {"40%", 40}, {"40 %", 40}, {"4 0%", 40}, {"-32768%", -32768}, {"32767%", 32767}, {"0%", 0},
       {"-0%", 0}, {"0000000000000000000000000040%", 40}, {"40&", 40}, {"2147483647&", 2147483647},
       {"-2147483648&", -2147483648.0}, {"&H8000%", -32768}, {"40#", 40}, {"40.5#", 40.5}, {"1e3!", 1000}, {"40x%", 40},
   };
+  // clang-format on
   for (const PrefixedCase& c : accepted) EXPECT_EQ(readOrFail(c.text), c.value) << '"' << c.text << '"';
+  // clang-format off
   const std::vector<std::string> mismatched = {
       "40.5%", "40.%", "4E1%", "4E%", "32768%", "-32769%", "1.5&", "2147483648&", "-2147483649&",
       "%", "-%", ".%", "E%", "-&H10", "\r&H10", "99999999999999999999%", "&H10000%",
       "&HFFFFFFFF&", "&%", "&H&", "&H-80000001&"};
+  // clang-format on
   for (const std::string& text : mismatched) {
     double value = -1;
     EXPECT_EQ(readNumberStatus(text, value), 13) << '"' << text << '"';
@@ -183,6 +193,7 @@ TEST(FormatNumber, HalfwayValuesRoundDownBecauseTheBiasIsJustUnderAHalf) {
 }
 
 TEST(FormatNumber, Layouts) {
+  // clang-format off
   const std::vector<std::pair<double, std::string>> cases = {
       {0.0, " 0"}, {-0.0, " 0"}, {40, " 40"}, {-3, "-3"}, {1500, " 1500"},
       {1e15, " 1000000000000000"}, {1e16, " 1D+16"}, {40.5, " 40.5"}, {0.5, " .5"},
@@ -195,6 +206,7 @@ TEST(FormatNumber, Layouts) {
       {std::nextafter(0.0, 1.0), " 4.940656458412465D-324"}, {0.1, " .1"}, {0.3, " .3"},
       {1.0 / 3, " .3333333333333333"}, {2.0 / 3, " .6666666666666666"}, {9.5, " 9.5"},
   };
+  // clang-format on
   for (const auto& [value, text] : cases) EXPECT_EQ(formatNumber(value), text) << value;
 }
 

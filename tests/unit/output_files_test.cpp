@@ -318,9 +318,18 @@ TEST_F(OutputFiles, ChannelMisuseEndsTheRun) {
       {"open on channel 0", [&] { openDoor(0); }, 52, "0002:0000"},
       {"open on channel 256", [&] { openDoor(256); }, 52, "0002:0000"},
       {"empty name", [] { openOutputFile("", 1, openPlace); }, 52, "0002:0000"},
-      {"channel already open", [&] { openDoor(1); openDoor(1); }, 55, "0002:0000"},
-      {"same path on two channels", [&] { openDoor(1); openOutputFile("DOOR.LSP", 2, openPlace); }, 55,
-       "0002:0000"},
+      {"channel already open",
+       [&] {
+         openDoor(1);
+         openDoor(1);
+       },
+       55, "0002:0000"},
+      {"same path on two channels",
+       [&] {
+         openDoor(1);
+         openOutputFile("DOOR.LSP", 2, openPlace);
+       },
+       55, "0002:0000"},
       {"a bad name before a bad channel", [] { openOutputFile("door.x.lsp", 0, openPlace); }, 64, "0002:0000"},
   });
 }
@@ -341,9 +350,17 @@ TEST_F(OutputFiles, DevicesOfTheServiceAndNamesThatCannotBeOpened) {
       {"relative name on A:", open("A:door.lsp"), 68, "0002:0000"},
       {"absolute name on A:", open("A:\\door.lsp"), 76, "0002:0000"},
       {"missing directory", open("nosuch\\door.lsp"), 76, "0002:0000"},
-      {"file as directory", [] { writeFile("plain", "x"); openOutputFile("plain\\door.lsp", 1, openPlace); }, 76,
-       "0002:0000"},
-      {"..\\ from the root", [] { if (chdir("/") != 0) _exit(99); openOutputFile("..\\door.lsp", 1, openPlace); },
+      {"file as directory",
+       [] {
+         writeFile("plain", "x");
+         openOutputFile("plain\\door.lsp", 1, openPlace);
+       },
+       76, "0002:0000"},
+      {"..\\ from the root",
+       [] {
+         if (chdir("/") != 0) _exit(99);
+         openOutputFile("..\\door.lsp", 1, openPlace);
+       },
        64, "0002:0000"},
   });
   EXPECT_EQ(names(), std::vector<std::string>{"plain"});  // made by the "file as directory" case
@@ -352,6 +369,7 @@ TEST_F(OutputFiles, DevicesOfTheServiceAndNamesThatCannotBeOpened) {
 // COM1: and COM2: read the text after the colon as settings: speed, parity, data bits, stop bits,
 // then further options; valid settings find no line here (68), anything else is a bad name (64).
 TEST_F(OutputFiles, ComDeviceSettingsAreCheckedFieldByField) {
+  // clang-format off
   const std::vector<std::pair<const char*, int>> settings = {
       {"", 68},           {"75", 68},         {"110", 68},           {"9600", 68},         {"19200", 64},
       {"9601", 64},       {"96OO", 64},       {",N", 68},            {",e", 68},           {",O", 68},
@@ -362,6 +380,7 @@ TEST_F(OutputFiles, ComDeviceSettingsAreCheckedFieldByField) {
       {",,,,XX", 64},     {",,,,LF,PE,BIN,ASC", 68},               {",,,,RS,RS", 68},    {" 300 , N , 7 , 2 ", 68},
       {"1200,N,8,1,LF", 68}, {"1200,N,8,1,LF,X", 64},              {".lsp", 64},         {"9600,N,8,1.lsp", 64},
   };
+  // clang-format on
   std::vector<ErrorEndCase> cases;
   for (const auto& [options, error] : settings)
     for (const char* device : {"COM1:", "com2:"}) {
@@ -377,8 +396,8 @@ TEST_F(OutputFiles, ComDeviceSettingsAreCheckedFieldByField) {
 // only begins or ends like one is a file.
 TEST_F(OutputFiles, DeviceNamesAreTheLastPartWithoutItsExtension) {
   for (const char* device : {"PRN", "AUX", "COM1", "COM2", "COM3", "COM4", "LPT1", "LPT2", "LPT3"})
-    for (const std::string& name : {std::string(device) + ".lsp", "nosuch\\" + std::string(device),
-                                    "X\\" + std::string(device) + ".MNU"}) {
+    for (const std::string& name :
+         {std::string(device) + ".lsp", "nosuch\\" + std::string(device), "X\\" + std::string(device) + ".MNU"}) {
       for (const std::string& given : {name, lowerCase(name)}) {
         ChildEnd end = runInChild([&] {
           openOutputFile(given, 1, openPlace);
@@ -529,7 +548,10 @@ TEST_F(OutputFiles, NoRoomForANewFileGivesTooManyFiles) {
 TEST_F(OutputFiles, CharacterDevicesOfTheSystem) {
   ChildEnd con = runInChild([] {
     openOutputFile("con.lsp", 1, openPlace);
-    writeChannelLine(1, "to the \x1A" "console", writePlace);
+    writeChannelLine(1,
+                     "to the \x1A"
+                     "console",
+                     writePlace);
     closeChannel(1, closePlace);
   });
   EXPECT_EQ(con.exitStatus, 0);
@@ -546,7 +568,10 @@ TEST_F(OutputFiles, CharacterDevicesOfTheSystem) {
 TEST_F(OutputFiles, ScreenAndConsoleDevices) {
   ChildEnd cons = runInChild([] {
     openOutputFile("CONS:.lsp", 1, openPlace);
-    writeChannelText(1, "a\xFF" "b", writePlace);
+    writeChannelText(1,
+                     "a\xFF"
+                     "b",
+                     writePlace);
     writeChannelLine(1, std::string(300, 'c'), writePlace);
     if (channelWidth(1, writePlace) != 255 || channelColumn(1, writePlace) != 0) _exit(3);
     closeChannel(1, closePlace);
@@ -601,10 +626,19 @@ TEST(DosFiles, HostErrorsMapToDosOutcomes) {
     bool inDirectory;
     int errorCode, criticalCondition;
   } rows[] = {
-      {ENOENT, false, 2, -1},  {ENOENT, true, 3, -1},  {ENOTDIR, false, 3, -1}, {EACCES, false, 5, -1},
-      {EPERM, false, 5, -1},   {EISDIR, false, 5, -1}, {EMFILE, false, 4, -1},  {ENFILE, false, 4, -1},
-      {EROFS, false, 0, criticalWriteProtected},        {EIO, false, 0, criticalGeneralFailure},
-      {ENOSPC, false, 0, -1},  {EFBIG, false, 0, -1},  {ENXIO, false, 0x1F, -1},
+      {ENOENT, false, 2, -1},
+      {ENOENT, true, 3, -1},
+      {ENOTDIR, false, 3, -1},
+      {EACCES, false, 5, -1},
+      {EPERM, false, 5, -1},
+      {EISDIR, false, 5, -1},
+      {EMFILE, false, 4, -1},
+      {ENFILE, false, 4, -1},
+      {EROFS, false, 0, criticalWriteProtected},
+      {EIO, false, 0, criticalGeneralFailure},
+      {ENOSPC, false, 0, -1},
+      {EFBIG, false, 0, -1},
+      {ENXIO, false, 0x1F, -1},
   };
   for (const Row& row : rows) {
     DosResult result = dosResultFromErrno(row.hostErrno, row.inDirectory);

@@ -26,6 +26,7 @@ TEST(PreviewBounds, DrawingWorkCountsAgainstTheStepBudget) {
     const char* what;
     std::string text;
   };
+  // clang-format off
   const WorkCase cases[] = {
       {"osnap against 1000 lines",
        points + "(command \"line\" " + repeated("p q ", 500) + "\"\")\n" + repeated("(osnap p \"nea\")\n", 70)},
@@ -39,6 +40,7 @@ TEST(PreviewBounds, DrawingWorkCountsAgainstTheStepBudget) {
        points + "(setq s (ssadd))\n" + repeated("(command \"line\" p q \"\") (ssadd (entlast) s)\n", 300) +
            "(command \"move\"" + repeated(" s", 700) + " \"\" p q)\n(princ)\n"},
   };
+  // clang-format on
   for (const WorkCase& c : cases) {
     Outcome out = evaluateText(c.text);
     EXPECT_NE(out.value.find("the routine runs too long (more than 200000 steps)"), std::string::npos)
@@ -89,6 +91,7 @@ TEST(PreviewBounds, MemoryBudgetStopsARoutineThatHoldsTooMuch) {
     std::string text;
     int firstLine, lastLine;  // where the budget runs out: the form that needs the byte too many
   };
+  // clang-format off
   const MemoryCase cases[] = {
       // 17000 copies of 4 KiB waiting as the arguments of one call, one to a line.
       {"arguments", longString + "(= 1\n" + repeated("(substr s 1)\n", 17000) + ")", 15000, 16500},
@@ -97,6 +100,7 @@ TEST(PreviewBounds, MemoryBudgetStopsARoutineThatHoldsTooMuch) {
        longString + "(defun f (n" + parameters + ") (if (= n 90) nil (f (+ n 1)" + arguments + ")))\n(f 0" + arguments + ")",
        2, 2},
   };
+  // clang-format on
   for (const MemoryCase& c : cases) {
     Outcome out = evaluateText(c.text);
     size_t colon = out.value.find(':');

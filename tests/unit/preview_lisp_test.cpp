@@ -112,11 +112,29 @@ TEST(PreviewReader, ReadsAsAutoLispDoes) {
 // Every number item the routine writer makes is one AutoLISP number, apart from the symbol in
 // front of it, and reads back as the value it was made from (to its 16 digits).
 TEST(PreviewReader, RoutineNumberItemsReadBackAsTheirNumbers) {
-  std::vector<double> values = {0, 0.5, -0.5, 0.25, -5, 40, 1e15, 1e16, 1e20, 1e-20, -1.5e-7, 1e-5, 0.1, -1e-300,
-                                1e300, 2147483647, 2147483648, -2147483649.0, 123456789.0123456};
+  std::vector<double> values = {0,
+                                0.5,
+                                -0.5,
+                                0.25,
+                                -5,
+                                40,
+                                1e15,
+                                1e16,
+                                1e20,
+                                1e-20,
+                                -1.5e-7,
+                                1e-5,
+                                0.1,
+                                -1e-300,
+                                1e300,
+                                2147483647,
+                                2147483648,
+                                -2147483649.0,
+                                123456789.0123456};
   std::mt19937_64 random(16);
   for (int i = 0; i < 2000; ++i) {
-    double x = std::ldexp(static_cast<double>(random() >> 11) / 9007199254740992.0, static_cast<int>(random() % 400) - 200);
+    double x =
+        std::ldexp(static_cast<double>(random() >> 11) / 9007199254740992.0, static_cast<int>(random() % 400) - 200);
     values.push_back(i % 2 ? -x : x);
   }
   for (double x : values) {
@@ -145,6 +163,7 @@ TEST(PreviewReader, DeepNestingIsAnErrorNotACrash) {
 TEST(PreviewEvaluator, ValuesAsAutoLispGivesThem) {
   const char* hinge = "(entsel \"\\nSelect hinge point of door: \")";
   const std::string h = hinge;
+  // clang-format off
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"(+ 1 2)", "3"},
       {"(+ 2147483647 1)", "-2147483648"},
@@ -302,6 +321,7 @@ TEST(PreviewEvaluator, ValuesAsAutoLispGivesThem) {
       {"(inters 1 2 3 4)", "error 1:9 bad argument to inters: a point wanted, got 1"},
       {"(inters nil nil nil)", "error 1:1 inters: too few arguments"},
   };
+  // clang-format on
   for (const auto& [text, expected] : cases) EXPECT_EQ(evaluateText(text).value, expected) << text;
 }
 
@@ -325,6 +345,7 @@ TEST(PreviewEvaluator, UserActionsAtThePromptsWithInitget) {
   Scene enterWidth = with([](Scene& s) { s.enterAt = Prompt::width; });
   Scene enterDirection = with([](Scene& s) { s.enterAt = Prompt::direction; });
   Scene missHinge = with([](Scene& s) { s.missAt = Prompt::hinge; });
+  // clang-format off
   const Case cases[] = {
       {"Enter at the width", enterWidth, width, "nil"},
       {"Enter at the width, once", enterWidth, width + " " + width, "810.0"},
@@ -348,6 +369,7 @@ TEST(PreviewEvaluator, UserActionsAtThePromptsWithInitget) {
        "error 1:1 setvar: AutoCAD rejects the setting: this release has no system variable BLIPMODE"},
       {"--osmode", with([](Scene& s) { s.osmode = 5; }), "(getvar \"osmode\")", "5"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Lisp lisp = newLisp(c.scene);
@@ -369,7 +391,8 @@ TEST(PreviewEvaluator, UserActionsAtThePromptsWithInitget) {
 TEST(PreviewEvaluator, ErrorHandlerOnEscAndOnAnError) {
   const std::string routine =
       "(defun c:t () (setq olderr *error*)\n"
-      " (defun *error* (msg) (setq *error* olderr) (setvar \"cmdecho\" 1) (princ msg) (setvar \"blipmode\" 1) (princ \"|end\"))\n"
+      " (defun *error* (msg) (setq *error* olderr) (setvar \"cmdecho\" 1) (princ msg) (setvar \"blipmode\" 1) (princ "
+      "\"|end\"))\n"
       " (setvar \"cmdecho\" 0) (command \"line\" (getvar \"lastpoint\"))\n"
       " (entsel \"\\nSelect hinge point of door: \") (car 1))\n";
   auto run = [&](Scene scene, std::string& error) {
@@ -403,8 +426,9 @@ TEST(PreviewEvaluator, ErrorHandlerOnEscAndOnAnError) {
   Lisp stopped = run(esc, error);
   EXPECT_EQ(stopped.printed, "Function cancelled");
   ASSERT_EQ(stopped.drawing.warnings.size(), 1u);
-  EXPECT_EQ(stopped.drawing.warnings[0].text, "*error* stops at an error of its own: setvar: AutoCAD rejects the "
-                                              "setting: this release has no system variable BLIPMODE");
+  EXPECT_EQ(stopped.drawing.warnings[0].text,
+            "*error* stops at an error of its own: setvar: AutoCAD rejects the "
+            "setting: this release has no system variable BLIPMODE");
   EXPECT_EQ(stopped.drawing.warnings[0].line, 2);
   EXPECT_EQ(printValue(lookup(stopped, "*error*")), "nil");
   // Esc with no handler: the routine ends there all the same.
@@ -477,6 +501,7 @@ TEST(PreviewEvaluator, BuiltinsAtTheirEdges) {
 // passes over items that are not lists (a point's numbers), even when looking for nil.
 TEST(PreviewEvaluator, ListFunctionsOnDottedPairsAndPlainItems) {
   const std::string hinge = "(setq e (entget (car (entsel \"\\nSelect hinge point of door: \")))) ";
+  // clang-format off
   const std::vector<std::pair<std::string, std::string>> cases = {
       {hinge + "(cadr (assoc 0 e))", "error 1:73 bad argument to cadr: a list of two items or more wanted, got (0 . \"LINE\")"},
       {hinge + "(cdr (assoc 0 e))", "\"LINE\""},
@@ -484,6 +509,7 @@ TEST(PreviewEvaluator, ListFunctionsOnDottedPairsAndPlainItems) {
       {"(assoc 0.0 (getvar \"lastpoint\"))", "nil"},
       {"(cadr (getvar \"lastpoint\"))", "0.0"},
   };
+  // clang-format on
   for (const auto& [text, expected] : cases) EXPECT_EQ(evaluateText(text).value, expected) << text;
 }
 
@@ -533,7 +559,8 @@ TEST(PreviewDrawing, ACommandWaitsForTheNextCallAndCancelsWithAnEmptyOne) {
   Outcome cancelled = runCommand("(command \"pline\" o q) (command)");
   ASSERT_EQ(cancelled.value, "done");
   EXPECT_EQ(cancelled.lisp.drawing.entities.size(), 2u);
-  EXPECT_EQ(runCommand("(command \"pline\" o q)").value, "error 1:79 the routine ends while PLINE still waits for input");
+  EXPECT_EQ(runCommand("(command \"pline\" o q)").value,
+            "error 1:79 the routine ends while PLINE still waits for input");
 }
 
 // The x of the ends of the lines from entity `first` on that are still there.
@@ -568,7 +595,9 @@ TEST(PreviewDrawing, BreakRemovesThePartBetweenThePoints) {
     }
   }
   // Without f, the point the object was picked at is the first point.
-  Outcome picked = runCommand("(setvar \"osmode\" 0) (command \"break\" (entsel \"Select hinge point\") (polar (getpoint \"direction\") 0 100))");
+  Outcome picked = runCommand(
+      "(setvar \"osmode\" 0) (command \"break\" (entsel \"Select hinge point\") (polar (getpoint \"direction\") 0 "
+      "100))");
   ASSERT_EQ(picked.value, "done");
   std::vector<std::pair<double, double>> wall = linesLeft(picked.lisp.drawing, 0);
   std::vector<std::pair<double, double>> want{{0, 1000}, {0, 2910}, {1600, 2910}};
@@ -626,6 +655,7 @@ TEST(PreviewDrawing, SnapsReachAsFarAsTheAperture) {
   EXPECT_EQ(evaluateText("(setvar \"osmode\" (+ 4133 16384)) (getpoint \"direction\")").value, "(1500.0 0.0 0.0)")
       << "OSMODE's bit 16384 switches the running snaps off";
   const std::string direction = "(progn (setvar \"osmode\" 0) (getpoint \"direction\"))";
+  // clang-format off
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"(osnap (polar " + direction + " (/ pi 2) 24.9) \"nea\")", "(1500.0 0.0 0.0)"},
       {"(osnap (polar " + direction + " (/ pi 2) 25) \"nea\")", "(1500.0 0.0 0.0)"},  // at the aperture itself
@@ -638,12 +668,14 @@ TEST(PreviewDrawing, SnapsReachAsFarAsTheAperture) {
       {"(command \"osnap\" \"int\") (getpoint \"direction\")",
        "error 1:25 getpoint: the running snap INTERSECTION is one the preview does not model"},
   };
+  // clang-format on
   for (const auto& [text, expected] : cases) EXPECT_EQ(evaluateText(text).value, expected) << text;
   Scene off;
   off.pickOff = 20;
   off.osmode = 0;
-  const std::string probe = "(defun c:probe () (princ (cadr (entsel \"hinge point\"))) (princ (getpoint \"direction\"))"
-                            " (command \"osnap\" \"nea\") (princ (cadr (entsel \"hinge point\"))) (princ (getpoint \"direction\")))";
+  const std::string probe =
+      "(defun c:probe () (princ (cadr (entsel \"hinge point\"))) (princ (getpoint \"direction\"))"
+      " (command \"osnap\" \"nea\") (princ (cadr (entsel \"hinge point\"))) (princ (getpoint \"direction\")))";
   const std::string firstThree = "(1000.0 -20.0 0.0)(1500.0 -20.0 0.0)(1000.0 -20.0 0.0)";  // none snapped
   EXPECT_EQ(previewRoutine(probe, off).printed, firstThree + "(1500.0 0.0 0.0)")
       << "entsel ignores the running snap; getpoint takes it";
@@ -694,6 +726,7 @@ TEST(PreviewDrawing, ColourAnswers) {
     const char* result;  // CECOLOR afterwards, or the error
     bool warns;
   };
+  // clang-format off
   const ColourCase cases[] = {
       // BYBLOCK and a shortened name warn; plain readings do not.
       {"1", "1", false},         {"256", "BYLAYER", false}, {"0", "BYBLOCK", true},
@@ -705,12 +738,15 @@ TEST(PreviewDrawing, ColourAnswers) {
       {"\"pink\"", "error COLOR: \"pink\" names no colour", false},
       {"o", "error COLOR wants a colour, not (0.0 0.0 0.0)", false},
   };
+  // clang-format on
   for (const ColourCase& c : cases) {
     std::string text = std::string("(command \"color\" ") + c.answer + ") (getvar \"cecolor\")";
     Outcome out = evaluateText("(setq o (getvar \"lastpoint\")) " + text);
     std::string got = out.value;
-    if (got.compare(0, 6, "error ") == 0) got = "error " + got.substr(got.find(' ', 6) + 1);
-    else got = got.substr(1, got.size() - 2);
+    if (got.compare(0, 6, "error ") == 0)
+      got = "error " + got.substr(got.find(' ', 6) + 1);
+    else
+      got = got.substr(1, got.size() - 2);
     EXPECT_EQ(got, c.result) << c.answer;
     EXPECT_EQ(!out.lisp.drawing.warnings.empty(), c.warns) << c.answer;
   }
@@ -743,7 +779,8 @@ TEST(PreviewDrawing, LayerNames) {
   Outcome blank = evaluateText("(command \"layer\" \"m\" \" \" \"\") (getvar \"clayer\")");
   EXPECT_EQ(blank.value, "\"0\"");
   ASSERT_EQ(blank.lisp.drawing.warnings.size(), 1u);
-  EXPECT_EQ(blank.lisp.drawing.warnings[0].text, "layer name of blanks: a blank answers the prompt as Enter, the current layer stays");
+  EXPECT_EQ(blank.lisp.drawing.warnings[0].text,
+            "layer name of blanks: a blank answers the prompt as Enter, the current layer stays");
   // Names as AutoCAD 2000 and later take them: up to 255 characters, none a control character
   // or one of < > / \ " : ; ? * | , = `; the blanks around a name dropped, a to z in capitals.
   struct NameCase {
@@ -787,7 +824,8 @@ TEST(PreviewDrawing, LayerNames) {
             "layer name \"T\x81r\" holds a character beyond ASCII: AutoCAD 2021 and later read a routine file as "
             "Unicode or in the Windows code page, so the name may arrive as other letters");
   EXPECT_EQ(evaluateText("(command \"layer\" \"s\" \"nosuch\" \"\")").value, "error 1:22 LAYER s: no layer NOSUCH");
-  EXPECT_EQ(evaluateText("(command \"zoom\" \"e\")").value, "error 1:10 command ZOOM is not one the preview carries out");
+  EXPECT_EQ(evaluateText("(command \"zoom\" \"e\")").value,
+            "error 1:10 command ZOOM is not one the preview carries out");
 }
 
 }  // namespace

@@ -21,8 +21,14 @@ TEST(SceneTurn, QuarterTurnsAreExactAndOtherAnglesTurnCounterClockwise) {
     double angle, x, y;
   };
   // The point (1000, 100) in wall coordinates.
-  for (const Case& c : std::vector<Case>{{0, 1000, 100}, {90, -100, 1000}, {180, -1000, -100}, {270, 100, -1000},
-                                         {-90, 100, -1000}, {360, 1000, 100}, {-360, 1000, 100}, {-270, -100, 1000}}) {
+  for (const Case& c : std::vector<Case>{{0, 1000, 100},
+                                         {90, -100, 1000},
+                                         {180, -1000, -100},
+                                         {270, 100, -1000},
+                                         {-90, 100, -1000},
+                                         {360, 1000, 100},
+                                         {-360, 1000, 100},
+                                         {-270, -100, 1000}}) {
     Scene scene;
     scene.angle = c.angle;
     Point p = scenePoint(scene, 1000, 100);
@@ -107,14 +113,13 @@ TEST(SceneOptions, DecimalNumbersOnly) {
     bool reads;
     double value;
   };
-  for (const Case& c : std::vector<Case>{{"30", true, 30},      {"-135", true, -135}, {"+5", true, 5},
-                                         {"22.5", true, 22.5},  {".5", true, 0.5},    {"5.", true, 5},
-                                         {"1e2", true, 100},    {"-1E-1", true, -0.1}, {"", false, 0},
-                                         {"-", false, 0},       {".", false, 0},      {"0x10", false, 0},
-                                         {" 5", false, 0},      {"5 ", false, 0},     {"inf", false, 0},
-                                         {"nan", false, 0},     {"1e", false, 0},     {"1e+", false, 0},
-                                         {"--5", false, 0},     {"+-5", false, 0},    {"1e400", false, 0},
-                                         {"1.2.3", false, 0},   {"5mm", false, 0},    {"\xef\xbc\x95", false, 0}}) {
+  for (const Case& c :
+       std::vector<Case>{{"30", true, 30},    {"-135", true, -135}, {"+5", true, 5},    {"22.5", true, 22.5},
+                         {".5", true, 0.5},   {"5.", true, 5},      {"1e2", true, 100}, {"-1E-1", true, -0.1},
+                         {"", false, 0},      {"-", false, 0},      {".", false, 0},    {"0x10", false, 0},
+                         {" 5", false, 0},    {"5 ", false, 0},     {"inf", false, 0},  {"nan", false, 0},
+                         {"1e", false, 0},    {"1e+", false, 0},    {"--5", false, 0},  {"+-5", false, 0},
+                         {"1e400", false, 0}, {"1.2.3", false, 0},  {"5mm", false, 0},  {"\xef\xbc\x95", false, 0}}) {
     double value = 0;
     EXPECT_EQ(readOptionNumber(c.text, true, value), c.reads) << '"' << c.text << '"';
     if (c.reads) {
@@ -148,8 +153,10 @@ TEST(SceneOptions, RangesAtTheirEdgesAndTheLastValueGiven) {
   for (const char* edge : {"-900", "900"}) EXPECT_EQ(readSceneOption(choice, "--pick-along", edge).message, "") << edge;
   for (const char* edge : {"1", "1000"}) EXPECT_EQ(readSceneOption(choice, "--aperture", edge).message, "") << edge;
   for (const char* edge : {"0", "1000"}) EXPECT_EQ(readSceneOption(choice, "--plinewid", edge).message, "") << edge;
-  for (const char* beyond : {"-0.001", "100.001"}) EXPECT_NE(readSceneOption(choice, "--pick-off", beyond).message, "") << beyond;
-  for (const char* beyond : {"0.999", "1000.001"}) EXPECT_NE(readSceneOption(choice, "--aperture", beyond).message, "") << beyond;
+  for (const char* beyond : {"-0.001", "100.001"})
+    EXPECT_NE(readSceneOption(choice, "--pick-off", beyond).message, "") << beyond;
+  for (const char* beyond : {"0.999", "1000.001"})
+    EXPECT_NE(readSceneOption(choice, "--aperture", beyond).message, "") << beyond;
   EXPECT_EQ(readSceneOption(choice, "--walls", "pline").message, "");
   EXPECT_TRUE(choice.scene.polylineWalls);
   EXPECT_EQ(choice.scene.plinewid, 1000);

@@ -33,7 +33,7 @@ TEST(DxfWriter, ArcAnglesAreWrittenFrom0ToBelow360) {
     const char* degrees;
   };
   // Just under a whole turn rounds to 360, which is written as 0.
-  const Case cases[] = {{-1e-13, "0"},  {2 * pi - 1e-13, "0"}, {2 * pi, "0"},     {0, "0"},
+  const Case cases[] = {{-1e-13, "0"},  {2 * pi - 1e-13, "0"}, {2 * pi, "0"},   {0, "0"},
                         {pi / 2, "90"}, {-pi / 2, "270"},      {5 * pi, "180"}, {-7 * pi / 4, "45"}};
   for (const Case& c : cases) {
     Drawing drawing;
@@ -137,10 +137,12 @@ TEST(DxfWriter, HeaderCodePageAndPolylineFlags) {
   EXPECT_EQ(*(at + 1), (std::pair<int, std::string>{3, "dos437"}));
   auto polyline = std::find(pairs.begin(), pairs.end(), std::pair<int, std::string>{0, "POLYLINE"});
   ASSERT_NE(polyline, pairs.end());
-  std::vector<std::pair<int, std::string>> entity(polyline, std::find(polyline, pairs.end(), std::pair<int, std::string>{0, "SEQEND"}));
+  std::vector<std::pair<int, std::string>> entity(
+      polyline, std::find(polyline, pairs.end(), std::pair<int, std::string>{0, "SEQEND"}));
   EXPECT_NE(std::find(entity.begin(), entity.end(), std::pair<int, std::string>{66, "1"}), entity.end());
   EXPECT_EQ(std::count(entity.begin(), entity.end(), std::pair<int, std::string>{0, "VERTEX"}), 3);
-  EXPECT_EQ(std::count(entity.begin(), entity.end(), std::pair<int, std::string>{70, "0"}), 4) << "the polyline and its vertices";
+  EXPECT_EQ(std::count(entity.begin(), entity.end(), std::pair<int, std::string>{70, "0"}), 4)
+      << "the polyline and its vertices";
 }
 
 // Texts in the SVG are XML text: the four markup characters as entities, control bytes and DEL
@@ -160,9 +162,11 @@ TEST(SvgWriter, NamesAndCaptionsAreEscapedAsXmlText) {
 // The named colours, the greys, and the hues every 15 degrees from red at 10, each in five
 // shades (the first at full value) and, on odd numbers, a paler form.
 TEST(SvgWriter, ColourNumbersAsAutoCadShowsThem) {
+  // clang-format off
   const std::pair<int, const char*> cases[] = {
       {1, "#FF0000"},  {7, "#FFFFFF"},  {8, "#808080"},  {10, "#FF0000"},  {11, "#FF7F7F"},  {12, "#A50000"},
       {30, "#FF7F00"}, {80, "#3FFF00"}, {130, "#00FFFF"}, {170, "#0000FF"}, {250, "#333333"}, {255, "#FFFFFF"}};
+  // clang-format on
   for (const auto& [colour, rgb] : cases) {
     Drawing drawing;
     drawing.currentColour = colour;
@@ -179,7 +183,8 @@ TEST(SvgWriter, PixelSizeKeepsTheViewBoxProportions) {
   for (Point corner : far) {
     Drawing drawing;
     addLine(drawing, {0, 0, 0}, corner);
-    for (const std::string& svg : {svgText(drawing, "door"), svgSheetText(composeSheet({drawing, drawing, drawing}, {"a", "b", "c"}, ""))}) {
+    for (const std::string& svg :
+         {svgText(drawing, "door"), svgSheetText(composeSheet({drawing, drawing, drawing}, {"a", "b", "c"}, ""))}) {
       std::string opening = svg.substr(svg.find("<svg "));
       double wide = std::stod(attribute(opening, "width")), high = std::stod(attribute(opening, "height"));
       std::string view = attribute(opening, "viewBox");

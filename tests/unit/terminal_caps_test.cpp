@@ -138,8 +138,17 @@ InputEvent text(uint8_t byte) { return characterEvent(byte); }
 
 TEST(DeclaredKeys, TheEntrysKeysGoBeforeTheXtermAndAltReadings) {
   KeyDecoding vt52 = capsFor("vt52").keys;
-  EXPECT_EQ(decodeAll("\x1b" "A\x1b" "D\x1b" "C", vt52), Keys({scan(0x48), scan(0x4B), scan(0x4D)}));
-  EXPECT_EQ(decodeAll("\x1b" "A", KeyDecoding{}), Keys({scan(0x1E)})) << "elsewhere ESC A is Alt+A";
+  EXPECT_EQ(decodeAll("\x1b"
+                      "A\x1b"
+                      "D\x1b"
+                      "C",
+                      vt52),
+            Keys({scan(0x48), scan(0x4B), scan(0x4D)}));
+  EXPECT_EQ(decodeAll("\x1b"
+                      "A",
+                      KeyDecoding{}),
+            Keys({scan(0x1E)}))
+      << "elsewhere ESC A is Alt+A";
   KeyDecoding linux = capsFor("linux").keys;
   EXPECT_EQ(decodeAll("\x1b\t\x1b[[A\x1b[1~", linux), Keys({scan(0x0F), scan(0x3B), scan(0x47)}));
   EXPECT_EQ(decodeAll("\x1b\t", KeyDecoding{}), Keys()) << "elsewhere ESC Tab is Alt+Tab, dropped";
@@ -166,7 +175,8 @@ TEST(AsciiLookAlikes, EveryByteIsShownAsPrintableAsciiLinesAndBlocksAsTheirShape
       EXPECT_EQ(shown, byte);
     }
   }
-  for (int byte = 0xB3; byte <= 0xDA; ++byte) EXPECT_NE(std::string("-|+").find(asciiLookAlike(byte)), std::string::npos) << byte;
+  for (int byte = 0xB3; byte <= 0xDA; ++byte)
+    EXPECT_NE(std::string("-|+").find(asciiLookAlike(byte)), std::string::npos) << byte;
   for (int byte : {0xB0, 0xB1, 0xB2, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF, 0xFE}) EXPECT_EQ(asciiLookAlike(byte), '#') << byte;
   EXPECT_EQ(asciiLookAlike(0xC4), '-');
   EXPECT_EQ(asciiLookAlike(0xCD), '-');
@@ -208,7 +218,8 @@ class Render : public testing::Test {
   }
   void put(int row, int column, const std::string& text) {
     for (size_t i = 0; i < text.size(); ++i)
-      cells[static_cast<size_t>((row - 1) * width + column - 1 + static_cast<int>(i))].character = static_cast<uint8_t>(text[i]);
+      cells[static_cast<size_t>((row - 1) * width + column - 1 + static_cast<int>(i))].character =
+          static_cast<uint8_t>(text[i]);
   }
   std::string present(CursorRequest cursor = {}) {
     presentTerminal(display, cells.data(), width, rows, cursor);
@@ -338,6 +349,8 @@ TEST_P(EndRow, TheSignalRestoreGoesToColumn1OfARowOfItsOwn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Render, EndRow, testing::ValuesIn(endRowCases),
-                         [](const testing::TestParamInfo<EndRowCase>& info) { return "case" + std::to_string(info.index); });
+                         [](const testing::TestParamInfo<EndRowCase>& info) {
+                           return "case" + std::to_string(info.index);
+                         });
 
 }  // namespace
