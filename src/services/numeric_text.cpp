@@ -20,8 +20,8 @@ constexpr long scanWindow = 255;
 constexpr int significantDigits = 18;  // significant digits kept, as one whole number
 constexpr int64_t smallestDecimalExponent = -346;
 constexpr int64_t largestDecimalExponent = 314;
-// Exponent digits saturate here: far beyond the clamp, even after adding digitsBeforePoint − leadingZeros (at most
-// ±255).
+// Exponent digits saturate here: far beyond the clamp, even after adding digitsBeforePoint −
+// leadingZeros (at most ±255).
 constexpr int64_t exponentDigitsCeiling = 1000000;
 // Typed whole numbers saturate here: above every suffix range.
 constexpr int64_t wholeNumberCeiling = int64_t{1} << 40;
