@@ -45,7 +45,7 @@ size_t cursorCell() {
 
 size_t entryStart = 0;  // cell where the line entry began
 
-void begin(LineEditor& editor, bool shown) {
+void startEditor(LineEditor& editor, bool shown) {
   if (consoleView().cursorRow > 18) resetConsole(1, consoleView().cursorColumn);  // room for 255 bytes: no scrolling
   startLineEntry(editor, shown);
   entryStart = cursorCell();
@@ -64,7 +64,7 @@ void feed(LineEditor& editor, const InputEvent& input, bool typedAhead) {
   checkEditor(editor);
   if (editor.shown && step != EntryStep::lineEnded) checkScreen(editor);  // Enter: back where it was
   if (step != EntryStep::goOn) {
-    begin(editor, editor.shown);
+    startEditor(editor, editor.shown);
   } else if (!typedAhead) {
     putTypedAhead(editor);
   }
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   data += 2;
   size -= 2;
   LineEditor editor;
-  begin(editor, (mode & 1) != 0);
+  startEditor(editor, (mode & 1) != 0);
   checkEditor(editor);
   bool typedAhead = (mode & 2) != 0;  // keys arrive faster than the editor looks
   bool decoded = (mode & 8) != 0;     // terminal: Latin-1 bytes; redirected: lines decoded as UTF-8 text
