@@ -57,9 +57,9 @@ check_completion() {
   expect_completion "--walls" --preview door.lsp --wall 150 --wa
   expect_completion "--pick-along --pick-off --plinewid" --preview door.lsp --p
   expect_completion "--sheet --shift" --preview door.lsp --s
-  expect_completion "--angle --aperture --basepoint --cancel-at --direction --direction-off --enter-at --hinge-wall --miss --no-blipmode --osmode --pick-along --pick-off --plinewid --sheet --shift --wall --walls -o" \
+  expect_completion "--angle --aperture --basepoint --cancel-at --direction --direction-off --enter-at --hinge-wall --lock-wait --miss --no-blipmode --osmode --pick-along --pick-off --plinewid --sheet --shift --wall --walls -o" \
     --preview door.lsp --width 900 -
-  expect_completion "--angle --aperture --basepoint --cancel-at --direction-off --enter-at --miss --no-blipmode --osmode --pick-along --pick-off --plinewid --shift --wall --walls --width -o" \
+  expect_completion "--angle --aperture --basepoint --cancel-at --direction-off --enter-at --lock-wait --miss --no-blipmode --osmode --pick-along --pick-off --plinewid --shift --wall --walls --width -o" \
     --preview door.lsp --sheet -
   expect_completion "--shift" --preview door.lsp --direction back --s
   # Routine files whatever the case typed.

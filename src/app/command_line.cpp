@@ -50,6 +50,7 @@ const char usageRest[] =
     "    --no-blipmode     a release without BLIPMODE: getvar gives nil, setvar fails\n"
     "    --sheet           the four placements of hinge wall and direction side by side\n"
     "    -o BASE           name of the drawings (default: FILE's name without its extension)\n"
+    "    --lock-wait S     wait at most S seconds, 1 to 3600, for another run's lock (default 10)\n"
     "  -h, --help      show this text and exit\n"
     "  --version       show the version and exit\n"
     "\n"

@@ -34,7 +34,8 @@ const char previewSynopsis[] =
     "                [--direction ahead|back] [--basepoint hinge|far] [--shift MM] [--sheet] [-o BASE]\n"
     "                [--pick-off MM] [--pick-along MM] [--aperture MM] [--walls line|pline] [--plinewid MM]\n"
     "                [--cancel-at width|hinge|opposite|direction|basepoint|move] [--miss hinge|opposite]\n"
-    "                [--enter-at width|direction] [--direction-off MM] [--osmode N] [--no-blipmode]";
+    "                [--enter-at width|direction] [--direction-off MM] [--osmode N] [--no-blipmode]\n"
+    "                [--lock-wait SECONDS]";
 
 namespace {
 
@@ -43,14 +44,26 @@ constexpr long maxRoutineBytes = 256 << 10;  // a routine is under 40 KiB even w
 struct Options {
   std::string file;
   std::string base;  // as -o gives it; empty: none
+  int lockWaitSeconds = 10;  // --lock-wait: how long to wait for another run's lock on the directory
   SceneChoice choice;
 };
+
+constexpr int longestLockWait = 3600;
+const std::string lockWaitOption = "--lock-wait";
 
 // Reads the option and its value: fine, or the refusal of the command line.
 StepOutcome readOptionValue(const std::string& name, const std::string& value, Options& options) {
   if (name == "-o") {
     if (value.empty()) return refusal(name + " needs a file name base");
     options.base = value;
+    return fine();
+  }
+  if (name == lockWaitOption) {
+    size_t digits = value.find_first_not_of("0123456789");
+    int seconds = value.empty() || digits != std::string::npos || value.size() > 4 ? 0 : std::stoi(value);
+    if (seconds < 1 || seconds > longestLockWait)
+      return refusal(name + " takes whole seconds, 1 to " + std::to_string(longestLockWait) + ", not \"" + value + "\"");
+    options.lockWaitSeconds = seconds;
     return fine();
   }
   return readSceneOption(options.choice, name, value);
@@ -82,7 +95,7 @@ StepOutcome readOptions(const std::vector<std::string>& arguments, Options& opti
       optionsEnded = true;
     } else if (!optionsEnded && isOption(argument)) {
       WrittenOption option = splitOption(argument);
-      int values = option.name == "-o" ? 1 : sceneOptionValues(option.name);
+      int values = option.name == "-o" || option.name == lockWaitOption ? 1 : sceneOptionValues(option.name);
       if (values < 0) return refusal("unknown option " + argument);
       if (values == 0 && option.value) return refusal(option.name + " takes no value, not \"" + *option.value + "\"");
       if (values == 0) {
@@ -326,7 +339,7 @@ StepOutcome previewFile(const Options& options) {
   std::vector<std::string> settingsLines = settingsReportLines(runs);
   std::vector<OutputFile> files =
       drawingFiles(std::move(runs), options.choice.sheet, outputBase(options.base, options.file));
-  if (StepOutcome written = writeOutputFiles(files, routine); !written.ok()) return written;
+  if (StepOutcome written = writeOutputFiles(files, routine, options.lockWaitSeconds); !written.ok()) return written;
   printWarnings(options.file, warnings, answers);
   warnOfUntypableCommand(options.file, commandName);
   if (int status = endingSignalStatus()) return {status, ""};

@@ -225,9 +225,10 @@ int openLockableDirectory(const std::string& path) {
   return directory;
 }
 
-// How long a preview waits for another's turn in silence, and how long it waits in all.
+// How long a preview waits for another's turn in silence.
 constexpr long long lockQuietMilliseconds = 500;
-constexpr long long lockGiveUpMilliseconds = 10000;
+
+std::string secondsText(int seconds) { return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds"); }
 
 long long steadyMilliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -290,10 +291,10 @@ StepOutcome pauseForLock(long long milliseconds) {
 // and place their files one after the other, so that the two names always hold one run's pair.
 // Any program may hold a flock on a directory it can read (flock -s DIR sleep 60), and a preview
 // may be stopped while it holds it: a run that does not get it at once says so after half a
-// second, naming the directory and the holder, and gives up after ten seconds, nothing written.
+// second, naming the directory and the holder, and gives up after `giveUpSeconds`, nothing written.
 // A directory that cannot be locked (one opened as a path only, a file system without flock)
 // is written unlocked. Fine, or giving up, or the end by a signal.
-StepOutcome waitForDirectoryLock(int directory, const std::string& path) {
+StepOutcome waitForDirectoryLock(int directory, const std::string& path, int giveUpSeconds) {
   long long start = steadyMilliseconds();
   bool said = false;
   for (long long pause = 1;; pause = std::min(pause * 2, 20LL)) {
@@ -304,12 +305,12 @@ StepOutcome waitForDirectoryLock(int directory, const std::string& path) {
     }
     if (errno != EWOULDBLOCK) return fine();
     long long waited = steadyMilliseconds() - start;
-    if (waited >= lockGiveUpMilliseconds)
-      return failure("gave up after " + std::to_string(lockGiveUpMilliseconds / 1000) +
-                     " seconds: " + directoryName(path) + " is still locked" + heldBy(directory) + "; nothing written");
+    if (waited >= giveUpSeconds * 1000LL)
+      return failure("gave up after " + secondsText(giveUpSeconds) + ": " + directoryName(path) + " is still locked" +
+                     heldBy(directory) + "; nothing written");
     if (!said && waited >= lockQuietMilliseconds) {
-      std::fprintf(stderr, "hingecut: waiting for the lock on %s%s; giving up after %lld seconds\n",
-                   directoryName(path).c_str(), heldBy(directory).c_str(), lockGiveUpMilliseconds / 1000);
+      std::fprintf(stderr, "hingecut: waiting for the lock on %s%s; giving up after %s\n", directoryName(path).c_str(),
+                   heldBy(directory).c_str(), secondsText(giveUpSeconds).c_str());
       said = true;
     }
     if (StepOutcome paused = pauseForLock(pause); !paused.ok()) return paused;
@@ -369,11 +370,11 @@ std::string outputBase(const std::string& given, const std::string& routineFile)
   return given.back() == '/' ? given + name : given + "/" + name;
 }
 
-StepOutcome writeOutputFiles(const std::vector<OutputFile>& files, const RoutineFile& routine) {
+StepOutcome writeOutputFiles(const std::vector<OutputFile>& files, const RoutineFile& routine, int lockWaitSeconds) {
   std::string directoryPath = directoryPart(files.at(0).path);
   int directory = openLockableDirectory(directoryPath);
   if (directory < 0) return failWithErrno(files[0].path, errno);
-  StepOutcome outcome = waitForDirectoryLock(directory, directoryPath);
+  StepOutcome outcome = waitForDirectoryLock(directory, directoryPath, lockWaitSeconds);
   std::vector<std::string> names;
   for (const OutputFile& file : files) {
     names.push_back(namePart(file.path));

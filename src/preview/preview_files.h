@@ -45,10 +45,11 @@ std::string outputBase(const std::string& given, const std::string& routineFile)
 // before anything is written: a name that is a directory, a FIFO, socket or device, a file
 // without write permission (for root too), or the routine file. A symbolic link at a name is
 // replaced, never written through. Every file must be in the same directory; runs into one
-// directory take turns under a lock on it, from the checks to the last rename.
+// directory take turns under a lock on it, from the checks to the last rename; a run that does not
+// get the lock at once says so after half a second and gives up after `lockWaitSeconds`.
 // Fine, or why not: status 1 with its message, or 128 + n after ending signal n, without one.
 // A failure removes the run's own temporary files and nothing else.
-StepOutcome writeOutputFiles(const std::vector<OutputFile>& files, const RoutineFile& routine);
+StepOutcome writeOutputFiles(const std::vector<OutputFile>& files, const RoutineFile& routine, int lockWaitSeconds);
 
 // Removes the temporary files this run made that are still there (after an allocation failure).
 void removeOwnTemporaryFiles();

@@ -26,20 +26,19 @@ std::string fullPath(const std::string& directory) {
 }
 
 // A preview into `dir` while `holder` holds the directory's lock: it says so while it waits,
-// naming the directory and the holder, gives up after ten seconds with exit 1, and leaves the
+// naming the directory and the holder, gives up after `--lock-wait 1` with exit 1, and leaves the
 // directory as it was.
 void expectGivenUpWhileHeld(const TempDir& dir, const std::string& holder) {
   std::vector<std::string> before = contents(dir.path());
   TempDir logs;
-  pid_t waiting = startPreview(dir.path(), logs.path(), {"DOOR.LSP", "-o", "plan"});
+  pid_t waiting = startPreview(dir.path(), logs.path(), {"DOOR.LSP", "-o", "plan", "--lock-wait", "1"});
   const std::string said =
-      "hingecut: waiting for the lock on " + fullPath(dir.path()) + " (" + holder + "); giving up after 10 seconds\n";
+      "hingecut: waiting for the lock on " + fullPath(dir.path()) + " (" + holder + "); giving up after 1 second\n";
   ASSERT_TRUE(waitUntil([&] { return readFile(logs.file("err")) == said || hasEnded(waiting); }, 60000, 5));
-  EXPECT_FALSE(hasEnded(waiting)) << "ended before it said it waits: " << readFile(logs.file("err"));
   Outcome r = finishPreview(waiting, logs.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, said + "hingecut: gave up after 10 seconds: " + fullPath(dir.path()) + " is still locked (" +
-                       holder + "); nothing written\n");
+  EXPECT_EQ(r.err, said + "hingecut: gave up after 1 second: " + fullPath(dir.path()) + " is still locked (" + holder +
+                       "); nothing written\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(contents(dir.path()), before);
 }
@@ -70,20 +69,31 @@ TEST(PreviewFiles, ConcurrentRunsToOneBaseLeaveThePairOfOneRun) {
 }
 
 // Any program may hold a flock on a directory it can read, as `flock -s DIR sleep 60` does: a
-// preview into it does not wait for ever in silence.
-TEST(PreviewFiles, ALockHeldByAnotherProgramIsSaidAndGivenUpAfterTenSeconds) {
+// preview into it does not wait for ever in silence. By default it says it will give up after ten
+// seconds, and takes the lock once the holder has gone.
+TEST(PreviewFiles, ALockHeldByAnotherProgramIsSaidAndGivenUp) {
   TempDir dir;
   writeFile(dir.file("DOOR.LSP"), doorRoutine());
   pid_t holder = holdLockWithFlock(dir.path());
   ASSERT_FALSE(hasEnded(holder));
-  expectGivenUpWhileHeld(dir, "process " + std::to_string(holder) + ", flock");
+  std::string heldBy = "process " + std::to_string(holder) + ", flock";
+  expectGivenUpWhileHeld(dir, heldBy);
+  TempDir logs;
+  pid_t waiting = startPreview(dir.path(), logs.path(), {"DOOR.LSP", "-o", "plan"});
+  const std::string said =
+      "hingecut: waiting for the lock on " + fullPath(dir.path()) + " (" + heldBy + "); giving up after 10 seconds\n";
+  ASSERT_TRUE(waitUntil([&] { return readFile(logs.file("err")) == said || hasEnded(waiting); }, 60000, 5));
+  EXPECT_FALSE(hasEnded(waiting)) << "ended before it said it waits: " << readFile(logs.file("err"));
   killLockHolder(holder);
-  EXPECT_EQ(preview(dir.path(), {"DOOR.LSP", "-o", "plan"}).status, 0) << "the lock is free again";
+  Outcome r = finishPreview(waiting, logs.path());
+  EXPECT_EQ(r.status, 0) << "the lock is free again: " << r.err;
+  EXPECT_EQ(r.err, said);
+  EXPECT_EQ(listDirectory(dir.path()), (std::vector<std::string>{"DOOR.LSP", "plan.dxf", "plan.svg"}));
 }
 
 // A preview stopped (SIGSTOP) between its two renames holds the lock: another preview into the
 // directory names it as stopped and gives up; continued, the stopped one ends as it would have.
-TEST(PreviewFiles, ALockHeldByAStoppedPreviewIsSaidAndGivenUpAfterTenSeconds) {
+TEST(PreviewFiles, ALockHeldByAStoppedPreviewIsSaidAndGivenUp) {
   TempDir dir, heldLogs;
   writeFile(dir.file("DOOR.LSP"), doorRoutine());
   pid_t held = startPreview(dir.path(), heldLogs.path(), {"DOOR.LSP", "-o", "plan"}, {}, "", true);
