@@ -43,7 +43,7 @@ constexpr long maxRoutineBytes = 256 << 10;  // a routine is under 40 KiB even w
 
 struct Options {
   std::string file;
-  std::string base;  // as -o gives it; empty: none
+  std::string base;          // as -o gives it; empty: none
   int lockWaitSeconds = 10;  // --lock-wait: how long to wait for another run's lock on the directory
   SceneChoice choice;
 };
@@ -62,7 +62,8 @@ StepOutcome readOptionValue(const std::string& name, const std::string& value, O
     size_t digits = value.find_first_not_of("0123456789");
     int seconds = value.empty() || digits != std::string::npos || value.size() > 4 ? 0 : std::stoi(value);
     if (seconds < 1 || seconds > longestLockWait)
-      return refusal(name + " takes whole seconds, 1 to " + std::to_string(longestLockWait) + ", not \"" + value + "\"");
+      return refusal(name + " takes whole seconds, 1 to " + std::to_string(longestLockWait) + ", not \"" + value +
+                     "\"");
     options.lockWaitSeconds = seconds;
     return fine();
   }
