@@ -62,7 +62,7 @@ StepOutcome readOptionValue(const std::string& name, const std::string& value, O
     size_t digits = value.find_first_not_of("0123456789");
     int seconds = value.empty() || digits != std::string::npos || value.size() > 4 ? 0 : std::stoi(value);
     if (seconds < 1 || seconds > longestLockWait)
-      return refusal(name + " takes whole seconds, 1 to " + std::to_string(longestLockWait) + ", not \"" + value +
+      return refusal(name + " wants whole seconds, 1 to " + std::to_string(longestLockWait) + ", not \"" + value +
                      "\"");
     options.lockWaitSeconds = seconds;
     return fine();

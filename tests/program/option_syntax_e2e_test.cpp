@@ -101,6 +101,10 @@ TEST(PreviewOptionSyntax, RefusedFormsExit2WithTheirLineAndWriteNothing) {
       {{"--preview=DOOR.LSP", "DOOR.LSP"}, "one routine file only"},
       {{"--preview="}, "--preview= needs a routine file"},
       {{"--preview", "--"}, "no routine file given"},
+      {{"--preview", "DOOR.LSP", "--lock-wait", "0"}, "--lock-wait wants whole seconds, 1 to 3600, not \"0\""},
+      {{"--preview", "DOOR.LSP", "--lock-wait=3601"}, "--lock-wait wants whole seconds, 1 to 3600, not \"3601\""},
+      {{"--preview", "DOOR.LSP", "--lock-wait", "1.5"}, "--lock-wait wants whole seconds, 1 to 3600, not \"1.5\""},
+      {{"--preview", "DOOR.LSP", "--lock-wait"}, "--lock-wait needs a value"},
   };
   TempDir dir;
   writeFile(dir.file("DOOR.LSP"), golden("all_enter.lsp"));
