@@ -96,6 +96,29 @@ struct ShellRun {
     EXPECT_EQ(screen.cursorY, static_cast<int>(dialogue.size()) + 2) << screen.text();
   }
 
+  // `kill %1` ends the job `program`, which exits with 143 by itself. How the run ended comes from the kernel while the
+  // program is a zombie, or else from the shell's report: bash's own bookkeeping is not enough.
+  // Under load bash -b left an exited background child unreaped and reported nothing, and `wait`
+  // can give the stop it saw before the kill (150) for a job that has already ended.
+  void killTheJobAndSee143(pid_t program, const std::string& shell) {
+    typeCommand(tmux, "kill %1");
+    int zombieStatus = -1;
+    ASSERT_TRUE(waitUntil([&] {
+      char state = processState(program);
+      if (state == 'Z') zombieStatus = zombieWaitStatus(program);
+      return zombieStatus >= 0 || state == '?';
+    })) << "the job did not end\n"
+        << captureScreen(tmux).text();
+    recordRunEnd(tmux);  // a command line: bash reports a job it has reaped before its prompt
+    ASSERT_GE(waitForExit(tmux), 0) << captureScreen(tmux).text();
+    if (zombieStatus >= 0) {
+      EXPECT_TRUE(WIFEXITED(zombieStatus) && WEXITSTATUS(zombieStatus) == 143) << "wait status " << zombieStatus;
+    } else {
+      std::string ended = shell == "bash" ? "Exit 143" : "Done(143)";
+      EXPECT_TRUE(waitForReports(ended, 1)) << screen.text();
+    }
+  }
+
   // A command line that leaves the job in the background, where the terminal stops it. The stop is
   // seen in /proc: the program stopped, and switched out since the command (so not still stopped
   // from before a bg). The shell reports it before its next prompt.
@@ -239,27 +262,9 @@ TEST_F(ShellJobs, KilledInTheBackgroundTheRunEndsBySignalAndLeavesTheShellsTermi
       } else {
         ASSERT_NO_FATAL_FAILURE(run.backgroundUntilStopped("$HC &"));
       }
-      // How the run ended comes from the kernel while the program is a zombie, or else from the
-      // shell's report: bash's own bookkeeping is not enough. Under load bash -b left an exited
-      // background child unreaped and reported nothing, and `wait` can give the stop it saw before
-      // the kill (150) for a job that has already ended.
       pid_t program = programPid(run.tmux);
       ASSERT_EQ(processName(program), "hingecut");
-      typeCommand(run.tmux, "kill %1");
-      int zombieStatus = -1;
-      ASSERT_TRUE(waitUntil([&] {
-        char state = processState(program);
-        if (state == 'Z') zombieStatus = zombieWaitStatus(program);
-        return zombieStatus >= 0 || state == '?';
-      })) << "the program did not end";
-      recordRunEnd(run.tmux);  // a command line: bash reports a job it has reaped before its prompt
-      ASSERT_GE(waitForExit(run.tmux), 0) << captureScreen(run.tmux).text();
-      if (zombieStatus >= 0) {
-        EXPECT_TRUE(WIFEXITED(zombieStatus) && WEXITSTATUS(zombieStatus) == 143) << "wait status " << zombieStatus;
-      } else {
-        std::string ended = std::string(shell) == "bash" ? "Exit 143" : "Done(143)";
-        EXPECT_TRUE(run.waitForReports(ended, 1)) << run.screen.text();
-      }
+      ASSERT_NO_FATAL_FAILURE(run.killTheJobAndSee143(program, shell));
       EXPECT_EQ(sttyAfter(run.tmux), sttyBefore(run.tmux));
       EXPECT_FALSE(fileExists(run.dir.file("DOOR.LSP")));
       std::vector<std::string> history = captureHistory(run.tmux);
@@ -301,22 +306,7 @@ TEST_F(ShellJobs, KilledAfterAStopTheJobEndsWith143AndTheShellsTerminalIsAsItWas
           << "the shell took no command line\n"
           << captureScreen(run.tmux).text();
       EXPECT_EQ(readFile(run.dir.file("stty.stopped")), sttyBefore(run.tmux));
-      typeCommand(run.tmux, "kill %1");
-      int zombieStatus = -1;
-      ASSERT_TRUE(waitUntil([&] {
-        char state = processState(program);
-        if (state == 'Z') zombieStatus = zombieWaitStatus(program);
-        return zombieStatus >= 0 || state == '?';
-      })) << "the job did not end\n"
-          << captureScreen(run.tmux).text();
-      recordRunEnd(run.tmux);
-      ASSERT_GE(waitForExit(run.tmux), 0) << captureScreen(run.tmux).text();
-      if (zombieStatus >= 0) {
-        EXPECT_EQ(shellStatus(zombieStatus), 143) << "wait status " << zombieStatus;
-      } else {
-        std::string ended = std::string(shell) == "bash" ? "Exit 143" : "Done(143)";
-        EXPECT_TRUE(run.waitForReports(ended, 1)) << run.screen.text();
-      }
+      ASSERT_NO_FATAL_FAILURE(run.killTheJobAndSee143(program, shell));
       EXPECT_EQ(sttyAfter(run.tmux), sttyBefore(run.tmux));
       EXPECT_FALSE(fileExists(run.dir.file("DOOR.LSP")));
     }
