@@ -11,7 +11,7 @@
 //   opening a regular file: links followed or refused, special files refused;
 //   the temporary file of a disk file, and placing it under its name;
 //   device names, the shared open and the write;
-//   the name of a temporary file, which the preview's files use too;
+//   the name of a temporary file and its undoable rename, which the preview's files use too;
 //   the DOS functions, and the test seam of dos_files_testing.h.
 #include "platform/dos_files.h"
 #include "platform/dos_files_testing.h"
@@ -344,41 +344,12 @@ bool holdsMadeFile(const DosFileHandle& file, const std::string& name) {
          info.st_ino == file.madeInode;
 }
 
-enum class Placed { exchanged, fresh, plain };
-
 // Renames the temporary file over its name so that it can be taken back: an existing entry is
 // swapped into the temporary name and stays there until every file is placed. False with errno.
 bool placeUndoably(DosFileHandle& file, Placed& placed) {
-  const char* made = file.temporaryName.c_str();
-  const char* name = file.name.c_str();
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    if (renameat2(file.directoryFd, made, file.directoryFd, name, RENAME_EXCHANGE) == 0) {
-      struct stat old;
-      // A directory that took the name since it was checked goes back where it was.
-      if (fstatat(file.directoryFd, made, &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(old.st_mode)) {
-        renameat2(file.directoryFd, made, file.directoryFd, name, RENAME_EXCHANGE);
-        errno = EISDIR;
-        return false;
-      }
-      placed = Placed::exchanged;
-      return true;
-    }
-    if (errno == ENOENT) {
-      if (renameat2(file.directoryFd, made, file.directoryFd, name, RENAME_NOREPLACE) == 0) {
-        placed = Placed::fresh;
-        return true;
-      }
-      if (errno == EEXIST) continue;  // another program put a file there meanwhile
-    }
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without exchange: a plain rename, which cannot be taken back.
-    if (renameat(file.directoryFd, made, file.directoryFd, name) != 0) return false;
-    placed = Placed::plain;
-    file.temporaryName.clear();
-    return true;
-  }
-  errno = EEXIST;
-  return false;
+  placed = renameUndoably(file.directoryFd, file.temporaryName, file.name);
+  if (placed == Placed::plain) file.temporaryName.clear();
+  return placed != Placed::failed;
 }
 
 // Takes a placing back, only while the name still holds the file this run wrote. An exchange
@@ -481,7 +452,7 @@ DosResult writeHostFile(DosFileHandle& handle, const uint8_t* bytes, size_t coun
 
 }  // namespace
 
-// ---- The name of a temporary file (the dialogue's files and the preview's) ----
+// ---- The name of a temporary file and its undoable rename (the dialogue's files and the preview's) ----
 
 std::string hiddenTemporaryName(const std::string& name) {
   static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -495,6 +466,30 @@ std::string hiddenTemporaryName(const std::string& name) {
   for (unsigned char byte : random) text += letters[byte % (sizeof letters - 1)];
   size_t dot = name.find_last_of('.');
   return text + (dot == std::string::npos ? "" : name.substr(dot));
+}
+
+Placed renameUndoably(int directory, const std::string& made, const std::string& name) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (renameat2(directory, made.c_str(), directory, name.c_str(), RENAME_EXCHANGE) == 0) {
+      struct stat old;
+      // A directory that took the name since it was checked goes back where it was.
+      if (fstatat(directory, made.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(old.st_mode)) {
+        renameat2(directory, made.c_str(), directory, name.c_str(), RENAME_EXCHANGE);
+        errno = EISDIR;
+        return Placed::failed;
+      }
+      return Placed::exchanged;
+    }
+    if (errno == ENOENT) {
+      if (renameat2(directory, made.c_str(), directory, name.c_str(), RENAME_NOREPLACE) == 0) return Placed::fresh;
+      if (errno == EEXIST) continue;  // another program put a file there meanwhile
+    }
+    if (errno != EINVAL && errno != ENOSYS) return Placed::failed;
+    // A file system without exchange: a plain rename, which cannot be taken back.
+    return renameat(directory, made.c_str(), directory, name.c_str()) == 0 ? Placed::plain : Placed::failed;
+  }
+  errno = EEXIST;
+  return Placed::failed;
 }
 
 // ---- The DOS functions ----

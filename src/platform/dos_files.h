@@ -108,6 +108,13 @@ struct DosFileHandle {
 // extension of `name`; no DOS name can reach it. The dialogue's files and the preview's use it.
 std::string hiddenTemporaryName(const std::string& name);
 
+// How a temporary file took its name: swapped with the entry that held it (now under the
+// temporary name), given a name nothing held, renamed plainly on a file system without exchange
+// (which cannot be taken back), or not at all (errno says why; EISDIR for a directory there).
+enum class Placed { failed, exchanged, fresh, plain };
+// Renames `made` over `name` in `directory` so that, but for `plain`, it can be taken back.
+Placed renameUndoably(int directory, const std::string& made, const std::string& name);
+
 // The outcome of one call. A failed call has errorCode set, and extendedError as function 59h
 // would give it right after. A call ended by a critical-error report has criticalCondition set
 // (and criticalOnCharDevice when the report names a character device).

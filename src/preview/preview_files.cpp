@@ -150,40 +150,11 @@ StepOutcome writeTemporary(int directory, const std::string& name, const OutputF
   return failed ? failWithErrno(file.path, failed) : fine();
 }
 
-enum class Placed { exchanged, fresh, plain };
-
-// Renames the temporary file over `name` so that it can be undone: an existing entry is swapped
-// into the temporary name and kept there until every rename is done.
+// Renames a temporary file over its output so that it can be taken back. False with errno.
 bool placeUndoably(int directory, Temporary& temp, const std::string& name, Placed& placed) {
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    if (renameat2(directory, temp.name.c_str(), directory, name.c_str(), RENAME_EXCHANGE) == 0) {
-      struct stat old;
-      // A directory that took the name since it was checked goes back where it was.
-      if (fstatat(directory, temp.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(old.st_mode)) {
-        renameat2(directory, temp.name.c_str(), directory, name.c_str(), RENAME_EXCHANGE);
-        errno = EISDIR;
-        return false;
-      }
-      placed = Placed::exchanged;
-      return true;
-    }
-    if (errno == ENOENT) {
-      if (renameat2(directory, temp.name.c_str(), directory, name.c_str(), RENAME_NOREPLACE) == 0) {
-        placed = Placed::fresh;
-        temp.present = false;
-        return true;
-      }
-      if (errno == EEXIST) continue;  // another run put a file there meanwhile
-    }
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    // A file system without exchange: a plain rename, which cannot be undone.
-    if (renameat(directory, temp.name.c_str(), directory, name.c_str()) != 0) return false;
-    placed = Placed::plain;
-    temp.present = false;
-    return true;
-  }
-  errno = EEXIST;
-  return false;
+  placed = renameUndoably(directory, temp.name, name);
+  if (placed == Placed::fresh || placed == Placed::plain) temp.present = false;
+  return placed != Placed::failed;
 }
 
 // Whether `name` in `directory` is still the file this run wrote.
